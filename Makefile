@@ -1,0 +1,33 @@
+# Front door for developers and CI. Every target first installs what this machine lacks.
+SHELL := /bin/bash
+.DEFAULT_GOAL := build
+
+WINDOWS := build/windows
+NATIVE := build/native
+
+.PHONY: deps build build-windows build-native test demo bench dist play clean
+
+deps:
+	@scripts/install-deps.sh
+
+build-windows: deps
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows
+
+build-native: deps
+	@cmake --preset native >/dev/null
+	@cmake --build --preset native
+
+build: build-windows build-native
+
+# Every test of both builds; fails when any of them does.
+test: build
+	@ctest --preset native
+	@ctest --preset windows
+
+# The plugin in the stand-in game, playing the demo scenario.
+demo: build-windows
+	@scripts/demo.sh $(WINDOWS)
+
+clean:
+	rm -rf build dist

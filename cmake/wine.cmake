@@ -1,0 +1,23 @@
+# Windows programs of this tree run under Wine through one wrapper with one prefix per tree.
+find_program(GLOWMENDER_WINE NAMES wine wine64 REQUIRED)
+find_program(GLOWMENDER_WINEBOOT NAMES wineboot REQUIRED)
+set(GLOWMENDER_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
+set(WINE "${GLOWMENDER_WINE}")
+set(WINEBOOT "${GLOWMENDER_WINEBOOT}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${CMAKE_BINARY_DIR}/wine-run
+    @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
+set(GLOWMENDER_WINE_RUN "${CMAKE_BINARY_DIR}/wine-run")
+set(CMAKE_CROSSCOMPILING_EMULATOR "${GLOWMENDER_WINE_RUN}")
+
+# Every test that starts a Windows program requires this fixture, so the prefix exists before
+# the first of them runs.
+add_test(NAME wine_prefix COMMAND ${GLOWMENDER_WINE_RUN} cmd /c exit 0)
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
+
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+
+# Every binary runs on a player's machine or under Wine without MinGW's runtime DLLs.
+add_link_options(-static -static-libgcc -static-libstdc++)

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs from Debian's packages whatever the build, the tests, the demo and the release need and
+# this machine lacks; does nothing when all of it is there.
+set -euo pipefail
+
+packages=(
+    make cmake ninja-build g++              # native build of the core, tests and benchmarks
+    g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev  # the plugin itself
+    wine wine64                             # runs the plugin and its stand-ins on Linux
+    googletest libbenchmark-dev             # unit tests (both builds) and benchmarks
+    python3                                 # end-to-end test driver and build helpers
+    zip unzip util-linux                    # release archive; flock for the Wine prefix
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing missing packages: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+    as_root=(env)
+else
+    as_root=(sudo env)
+fi
+"${as_root[@]}" apt-get update
+"${as_root[@]}" DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,192 @@
+// Stand-in GTA5.exe: loads every *.asi of its folder as an ASI loader does, runs frames through
+// the stand-in script hook, plays a scenario of key messages and file edits, unloads the plugins
+// so that their process detach runs, and writes a transcript of all of it. Test equipment only.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "actions.h"
+#include "gameimage.h"
+#include "scenario.h"
+#include "simhook.h"
+#include "transcript.h"
+
+#ifndef GLOWMENDER_VERSION
+#define GLOWMENDER_VERSION "0"
+#endif
+
+namespace {
+
+struct Options {
+    std::string scenarioPath;
+    std::string transcriptPath = "transcript.txt";
+    ConsoleEcho echo = ConsoleEcho::FeedOnly;
+    std::string colour = "auto";
+    unsigned frameMilliseconds = 0;
+};
+
+int usage(const char* problem) {
+    std::fprintf(stderr,
+                 "GTA5.exe (stand-in): %s\n"
+                 "usage: GTA5.exe [--scenario FILE] [--transcript FILE] [--echo feed|all|none]\n"
+                 "                [--color auto|always|never] [--frame-ms N] [--version]\n",
+                 problem);
+    return 2;
+}
+
+std::string folderOfExecutable() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    char* slash = std::strrchr(path, '\\');
+    if (slash != nullptr) {
+        slash[1] = '\0';
+    }
+    return path;
+}
+
+std::vector<std::string> pluginsInFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "*.asi").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            names.push_back(found.cFileName);
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool stdoutIsTerminal() {
+    return GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR;
+}
+
+void recordFromHook(const char* line) {
+    recordLine(line);
+}
+
+struct LoadedPlugin {
+    std::string name;
+    HMODULE module;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--version") {
+            std::printf("GTA5.exe stand-in for Glowmender %s\n", GLOWMENDER_VERSION);
+            return 0;
+        } else if (arg == "--scenario" && hasValue) {
+            options.scenarioPath = argv[++i];
+        } else if (arg == "--transcript" && hasValue) {
+            options.transcriptPath = argv[++i];
+        } else if (arg == "--echo" && hasValue) {
+            const std::string value = argv[++i];
+            if (value == "feed") {
+                options.echo = ConsoleEcho::FeedOnly;
+            } else if (value == "all") {
+                options.echo = ConsoleEcho::Everything;
+            } else if (value == "none") {
+                options.echo = ConsoleEcho::Nothing;
+            } else {
+                return usage("--echo takes feed, all or none");
+            }
+        } else if (arg == "--color" && hasValue) {
+            options.colour = argv[++i];
+            if (options.colour != "auto" && options.colour != "always" && options.colour != "never") {
+                return usage("--color takes auto, always or never");
+            }
+        } else if (arg == "--frame-ms" && hasValue) {
+            options.frameMilliseconds = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        } else {
+            return usage(("unknown argument " + arg).c_str());
+        }
+    }
+
+    Scenario scenario;
+    if (!options.scenarioPath.empty()) {
+        std::ifstream file(options.scenarioPath, std::ios::binary);
+        if (!file) {
+            return usage(("cannot read scenario " + options.scenarioPath).c_str());
+        }
+        std::stringstream text;
+        text << file.rdbuf();
+        std::string error;
+        if (!parseScenario(text.str(), scenario, error)) {
+            std::fprintf(stderr, "GTA5.exe (stand-in): %s: %s\n", options.scenarioPath.c_str(),
+                         error.c_str());
+            return 2;
+        }
+    }
+
+    const bool colour = options.colour == "always" || (options.colour == "auto" && stdoutIsTerminal());
+    setConsoleEcho(options.echo, colour);
+    if (!openTranscript(options.transcriptPath)) {
+        return usage(("cannot write transcript " + options.transcriptPath).c_str());
+    }
+    simSetRecorder(recordFromHook);
+
+    std::string error;
+    if (!prepareGameImage(scenario.switches, error)) {
+        recordLine("game: refusing to run: " + error);
+        std::fprintf(stderr, "GTA5.exe (stand-in): refusing to run: %s\n", error.c_str());
+        closeTranscript();
+        return 3;
+    }
+    setLoaderActions(scenario.loaderActions);
+    if (!startInputThread()) {
+        std::fprintf(stderr, "GTA5.exe (stand-in): cannot start the input thread\n");
+        return 3;
+    }
+
+    // As an ASI loader does: every *.asi beside the executable, in name order.
+    std::vector<LoadedPlugin> plugins;
+    for (const std::string& name : pluginsInFolder(folderOfExecutable())) {
+        recordLine("game: loading " + name);
+        HMODULE module = LoadLibraryA((folderOfExecutable() + name).c_str());
+        if (module == nullptr) {
+            recordLine("game: " + name + " failed to load (error " + std::to_string(GetLastError()) + ")");
+            continue;
+        }
+        recordLine("game: loaded " + name);
+        plugins.push_back({name, module});
+    }
+
+    std::size_t next = 0;
+    for (unsigned frame = 0; frame < scenario.frames; ++frame) {
+        recordLine("frame " + std::to_string(frame));
+        for (; next < scenario.actions.size() && scenario.actions[next].frame <= frame; ++next) {
+            performAction(scenario.actions[next]);
+        }
+        simRunFrame(frame);
+        if (options.frameMilliseconds != 0) {
+            Sleep(options.frameMilliseconds);
+        }
+    }
+
+    for (auto plugin = plugins.rbegin(); plugin != plugins.rend(); ++plugin) {
+        recordLine("game: unloading " + plugin->name);
+        FreeLibrary(plugin->module);
+        recordLine("game: unloaded " + plugin->name);
+    }
+    stopInputThread();
+    recordLine("game: ended after " + std::to_string(scenario.frames) + " frames; " +
+               std::to_string(simRegisteredScripts()) + " script(s) and " +
+               std::to_string(simRegisteredHandlers()) + " keyboard handler(s) still registered");
+    closeTranscript();
+    return 0;
+}

@@ -1,0 +1,236 @@
+#include "scenario.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace {
+
+bool readUnsigned(std::istringstream& in, unsigned long long& value) {
+    std::string word;
+    if (!(in >> word)) {
+        return false;
+    }
+    try {
+        std::size_t used = 0;
+        value = std::stoull(word, &used, 0);
+        return used == word.size();
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string restOfLine(std::istringstream& in) {
+    std::string rest;
+    std::getline(in, rest);
+    const std::size_t start = rest.find_first_not_of(" \t");
+    return start == std::string::npos ? std::string() : rest.substr(start);
+}
+
+std::string unescape(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        switch (text[++i]) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        default: out += text[i]; break;
+        }
+    }
+    return out;
+}
+
+// Paths stay inside the game folder.
+bool isGameFolderPath(const std::string& path) {
+    if (path.empty() || path[0] == '/' || path[0] == '\\' || path.find(':') != std::string::npos) {
+        return false;
+    }
+    std::string part;
+    std::istringstream parts(path);
+    while (std::getline(parts, part, '/')) {
+        if (part == "..") {
+            return false;
+        }
+    }
+    return path.find("\\..") == std::string::npos && path.rfind("..\\", 0) != 0;
+}
+
+bool parseAction(std::istringstream& in, Action& action, std::string& reason) {
+    std::string verb;
+    if (!(in >> verb)) {
+        reason = "missing action";
+        return false;
+    }
+    unsigned long long value = 0;
+    if (verb == "key") {
+        std::string how;
+        if (!readUnsigned(in, value) || value > 0xFFFFFFFFull || !(in >> how)) {
+            reason = "expected: key <vk> down|up|press";
+            return false;
+        }
+        action.kind = ActionKind::Key;
+        if (how == "down" || how == "up") {
+            action.message = keyMessageFor(static_cast<DWORD>(value), how == "up");
+            return true;
+        }
+        if (how == "press") {  // marked by repeats 0 here; expanded into down and up by the caller
+            action.message = keyMessageFor(static_cast<DWORD>(value), false);
+            action.text = "press";
+            return true;
+        }
+        reason = "expected down, up or press";
+        return false;
+    }
+    if (verb == "keymsg") {
+        unsigned long long fields[7];
+        for (auto& field : fields) {
+            if (!readUnsigned(in, field)) {
+                reason = "expected: keymsg <vk> <repeats> <scan> <extended> <alt> <wasDown> <isUp>";
+                return false;
+            }
+        }
+        action.kind = ActionKind::Key;
+        action.message = {static_cast<DWORD>(fields[0]), static_cast<WORD>(fields[1]),
+                          static_cast<BYTE>(fields[2]),  static_cast<BOOL>(fields[3]),
+                          static_cast<BOOL>(fields[4]),  static_cast<BOOL>(fields[5]),
+                          static_cast<BOOL>(fields[6])};
+        return true;
+    }
+    if (verb == "sleep") {
+        if (!readUnsigned(in, value) || value > 60000) {
+            reason = "expected: sleep <ms> (at most 60000)";
+            return false;
+        }
+        action.kind = ActionKind::Sleep;
+        action.milliseconds = static_cast<unsigned>(value);
+        return true;
+    }
+    if (verb == "wake") {
+        action.kind = ActionKind::Wake;
+        return true;
+    }
+    const struct {
+        const char* verb;
+        ActionKind kind;
+        bool takesText;
+    } fileVerbs[] = {
+        {"write", ActionKind::Write, true},        {"append", ActionKind::Append, true},
+        {"delete", ActionKind::Delete, false},     {"mkdir", ActionKind::MakeDirectory, false},
+        {"rmdir", ActionKind::RemoveDirectory, false},
+    };
+    for (const auto& fileVerb : fileVerbs) {
+        if (verb != fileVerb.verb) {
+            continue;
+        }
+        if (!(in >> action.path) || !isGameFolderPath(action.path)) {
+            reason = "expected a path inside the game folder";
+            return false;
+        }
+        action.kind = fileVerb.kind;
+        if (fileVerb.takesText) {
+            action.text = unescape(restOfLine(in));
+        }
+        return true;
+    }
+    reason = "unknown action \"" + verb + "\"";
+    return false;
+}
+
+}  // namespace
+
+KeyMessage keyMessageFor(DWORD key, bool release) {
+    // Set-1 scan codes of the keys scenarios use; others get 0.
+    BYTE scan = 0;
+    if (key >= VK_F1 && key <= VK_F10) {
+        scan = static_cast<BYTE>(0x3B + (key - VK_F1));
+    } else if (key == VK_F11) {
+        scan = 0x57;
+    } else if (key == VK_F12) {
+        scan = 0x58;
+    } else if (key >= 'A' && key <= 'Z') {
+        static const BYTE letters[] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                       0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                       0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+        scan = letters[key - 'A'];
+    }
+    return {key, 1, scan, FALSE, FALSE, release ? TRUE : FALSE, release ? TRUE : FALSE};
+}
+
+bool parseScenario(const std::string& text, Scenario& scenario, std::string& error) {
+    std::istringstream lines(text);
+    std::string line;
+    unsigned number = 0;
+    bool framesGiven = false;
+    unsigned lastFrame = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        std::istringstream in(line);
+        std::string word;
+        if (!(in >> word) || word[0] == '#') {
+            continue;
+        }
+        std::string reason;
+        unsigned long long value = 0;
+        if (word == "frames") {
+            if (!readUnsigned(in, value) || value == 0 || value > 1000000) {
+                reason = "expected: frames <count> (1 to 1000000)";
+            } else {
+                scenario.frames = static_cast<unsigned>(value);
+                framesGiven = true;
+            }
+        } else if (word == "switch") {
+            Switch entry;
+            if (!(in >> entry.name)) {
+                reason = "expected: switch <name> [value]";
+            } else {
+                entry.value = restOfLine(in);
+                scenario.switches.push_back(entry);
+            }
+        } else if (word == "at") {
+            Action action;
+            if (!readUnsigned(in, value) || value > 1000000) {
+                reason = "expected: at <frame> <action>";
+            } else {
+                action.frame = static_cast<unsigned>(value);
+                if (parseAction(in, action, reason)) {
+                    lastFrame = std::max(lastFrame, action.frame);
+                    if (action.kind == ActionKind::Key && action.text == "press") {
+                        action.text.clear();
+                        scenario.actions.push_back(action);
+                        action.message = keyMessageFor(action.message.key, true);
+                    }
+                    scenario.actions.push_back(action);
+                }
+            }
+        } else if (word == "on") {
+            LoaderAction entry;
+            if (!(in >> entry.loader)) {
+                reason = "expected: on <loader> <action>";
+            } else if (parseAction(in, entry.action, reason)) {
+                scenario.loaderActions.push_back(entry);
+            }
+        } else {
+            reason = "unknown statement \"" + word + "\"";
+        }
+        if (!reason.empty()) {
+            error = "line " + std::to_string(number) + ": " + reason;
+            return false;
+        }
+    }
+    std::stable_sort(scenario.actions.begin(), scenario.actions.end(),
+                     [](const Action& a, const Action& b) { return a.frame < b.frame; });
+    if (!framesGiven && !scenario.actions.empty()) {
+        scenario.frames = std::max(scenario.frames, lastFrame + 3);
+    }
+    if (framesGiven && !scenario.actions.empty() && lastFrame >= scenario.frames) {
+        error = "an action at frame " + std::to_string(lastFrame) + " lies beyond the last frame";
+        return false;
+    }
+    return true;
+}

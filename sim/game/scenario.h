@@ -1,0 +1,64 @@
+// A scenario for the stand-in game: how many frames to run, switches that change its image before
+// plugins load, and actions at given frames (key messages, file edits, pauses).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+struct KeyMessage {
+    DWORD key;
+    WORD repeats;
+    BYTE scanCode;
+    BOOL isExtended;
+    BOOL isWithAlt;
+    BOOL wasDownBefore;
+    BOOL isUpNow;
+};
+
+enum class ActionKind { Key, Sleep, Write, Append, Delete, MakeDirectory, RemoveDirectory, Wake };
+
+struct Action {
+    ActionKind kind;
+    unsigned frame = 0;  // performed before this frame's script tick
+    KeyMessage message{};
+    unsigned milliseconds = 0;
+    std::string path;  // relative to the game folder
+    std::string text;
+};
+
+struct Switch {
+    std::string name;
+    std::string value;
+};
+
+// An action that the game performs from inside one of its loaders, while the plugin waits for
+// that loader to return: `on <loader> <action>`.
+struct LoaderAction {
+    std::string loader;
+    Action action;
+};
+
+struct Scenario {
+    unsigned frames = 10;
+    std::vector<Switch> switches;
+    std::vector<Action> actions;          // in file order; stable within a frame
+    std::vector<LoaderAction> loaderActions;
+};
+
+// Parses scenario text; on failure answers false with the line number and reason in `error`.
+//   frames <count>
+//   switch <name> [value]
+//   at <frame> key <vk> down|up|press
+//   at <frame> keymsg <vk> <repeats> <scan> <extended> <alt> <wasDown> <isUp>
+//   at <frame> sleep <ms>
+//   at <frame> write|append <path> [text]     (text: rest of line; \n \r \t \\ escapes)
+//   at <frame> delete|mkdir|rmdir <path>
+//   at <frame> wake
+//   on <loader> <action as after "at <frame>">
+// Blank lines and lines starting with # are ignored.
+bool parseScenario(const std::string& text, Scenario& scenario, std::string& error);
+
+// The message a key press or release of `key` produces from a keyboard.
+KeyMessage keyMessageFor(DWORD key, bool release);

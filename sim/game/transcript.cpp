@@ -1,0 +1,90 @@
+#include "transcript.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+namespace {
+
+FILE* transcript;
+CRITICAL_SECTION lock;
+bool lockReady;
+ConsoleEcho echo = ConsoleEcho::FeedOnly;
+bool colourOn;
+
+void ensureLock() {
+    if (!lockReady) {
+        InitializeCriticalSection(&lock);
+        lockReady = true;
+    }
+}
+
+}  // namespace
+
+bool openTranscript(const std::string& path) {
+    ensureLock();
+    transcript = std::fopen(path.c_str(), "wb");
+    return transcript != nullptr;
+}
+
+void closeTranscript() {
+    if (transcript != nullptr) {
+        std::fclose(transcript);
+        transcript = nullptr;
+    }
+}
+
+void setConsoleEcho(ConsoleEcho newEcho, bool colour) {
+    echo = newEcho;
+    colourOn = colour;
+}
+
+std::string renderFeedText(const std::string& text, bool colour) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '~' && i + 2 < text.size() && text[i + 2] == '~') {
+            const char* code = nullptr;
+            switch (text[i + 1]) {
+            case 'g': code = "\x1b[32m"; break;
+            case 'r': code = "\x1b[31m"; break;
+            case 'w': code = "\x1b[97m"; break;
+            case 'y': code = "\x1b[33m"; break;
+            case 'b': code = "\x1b[34m"; break;
+            case 's': code = "\x1b[0m"; break;
+            default: break;
+            }
+            if (code != nullptr) {
+                if (colour) {
+                    out += code;
+                }
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    if (colour) {
+        out += "\x1b[0m";
+    }
+    return out;
+}
+
+void recordLine(const std::string& line) {
+    ensureLock();
+    EnterCriticalSection(&lock);
+    if (transcript != nullptr) {
+        std::fwrite(line.data(), 1, line.size(), transcript);
+        std::fputc('\n', transcript);
+        std::fflush(transcript);
+    }
+    const bool isFeed = line.rfind("feed: ", 0) == 0;
+    if (echo == ConsoleEcho::Everything && !isFeed) {
+        std::printf("%s\n", line.c_str());
+    }
+    if (echo != ConsoleEcho::Nothing && isFeed) {
+        // The feed as the game shows it: a white ticker line with the codes turned into colours.
+        std::printf("[feed] %s\n", renderFeedText("~w~" + line.substr(6), colourOn).c_str());
+    }
+    std::fflush(stdout);
+    LeaveCriticalSection(&lock);
+}

@@ -1,0 +1,21 @@
+// The stand-in game's transcript: every event of a run, one line each, in the order it happened,
+// written through as it happens so that a crash still leaves what came before it.
+#pragma once
+
+#include <string>
+
+enum class ConsoleEcho { FeedOnly, Everything, Nothing };
+
+// Opens (replaces) the transcript file; false when it cannot be written.
+bool openTranscript(const std::string& path);
+void closeTranscript();
+
+// What the console shows besides the file, and whether the feed's colour codes become colours.
+void setConsoleEcho(ConsoleEcho echo, bool colour);
+
+// Appends one line; safe from any thread. Lines starting with "feed: " are also rendered on the
+// console as the game would show them.
+void recordLine(const std::string& line);
+
+// Renders the game's inline colour codes (~g~, ~r~, ~w~, ...) as terminal colours, or drops them.
+std::string renderFeedText(const std::string& text, bool colour);

@@ -1,0 +1,406 @@
+// Stand-in ScriptHookV.dll: runs each registered script on a fiber of its own, one tick per game
+// frame; hands keyboard messages to the registered handlers; answers natives by hash from a
+// table; and records everything a plugin asked of it, for tests to read.
+#define SIM_HOOK_BUILD
+#include "simhook.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hook/scripthook.h"
+
+namespace {
+
+SimRecorder recorder;
+CRITICAL_SECTION recordLock;
+CRITICAL_SECTION handlerLock;
+
+std::string format(const char* fmt, ...) __attribute__((format(gnu_printf, 1, 2)));
+std::string format(const char* fmt, ...) {
+    va_list arguments;
+    va_start(arguments, fmt);
+    char buffer[2048];
+    std::vsnprintf(buffer, sizeof buffer, fmt, arguments);
+    va_end(arguments);
+    return buffer;
+}
+
+void record(const std::string& line) {
+    EnterCriticalSection(&recordLock);
+    if (recorder != nullptr) {
+        recorder(line.c_str());
+    } else {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    LeaveCriticalSection(&recordLock);
+}
+
+std::string moduleName(HMODULE module) {
+    char path[MAX_PATH] = {};
+    if (module == nullptr || GetModuleFileNameA(module, path, MAX_PATH) == 0) {
+        return format("<no module %p>", static_cast<void*>(module));
+    }
+    const char* name = std::strrchr(path, '\\');
+    return name != nullptr ? name + 1 : path;
+}
+
+// Names the module whose image holds `address`, so transcripts stay free of raw addresses.
+std::string whereIs(const void* address) {
+    HMODULE module = nullptr;
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<LPCSTR>(address), &module)) {
+        return "in " + moduleName(module);
+    }
+    return "outside any module";
+}
+
+// Plugin texts are shown quoted, with control characters escaped.
+std::string quoted(const char* text) {
+    if (text == nullptr) {
+        return "null";
+    }
+    std::string out = "\"";
+    for (std::size_t i = 0; text[i] != '\0' && i < 1024; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            out += format("\\x%02X", c);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+// ---- Scripts ------------------------------------------------------------------------------
+
+enum class ScriptState { NotStarted, Waiting, Parked, Returned };
+
+struct Script {
+    HMODULE module;
+    ScriptMainFunction main;
+    std::string name;
+    void* fiber = nullptr;
+    ScriptState state = ScriptState::NotStarted;
+    unsigned resumeFrame = 0;     // first frame on which the wait may end
+    ULONGLONG resumeTick = 0;     // and the tick count it must have reached
+};
+
+std::vector<std::unique_ptr<Script>> scripts;
+void* frameFiber;
+Script* runningScript;
+unsigned currentFrame;
+
+void CALLBACK scriptFiber(void* parameter) {
+    Script* script = static_cast<Script*>(parameter);
+    script->main();
+    script->state = ScriptState::Returned;
+    record("hook: " + script->name + " script returned");
+    SwitchToFiber(frameFiber);
+}
+
+bool isDue(const Script& script, unsigned frame, ULONGLONG now) {
+    switch (script.state) {
+    case ScriptState::NotStarted:
+        return true;
+    case ScriptState::Waiting:
+        return frame >= script.resumeFrame && now >= script.resumeTick;
+    default:
+        return false;
+    }
+}
+
+// ---- Keyboard -----------------------------------------------------------------------------
+
+std::vector<KeyboardHandler> handlers;
+
+// ---- Natives --------------------------------------------------------------------------------
+
+struct NativeCall {
+    bool open = false;
+    std::uint64_t hash = 0;
+    std::vector<std::uint64_t> arguments;
+};
+NativeCall pendingNative;
+std::uint64_t resultBlock[4];
+
+const char* textAt(std::uint64_t word) {
+    return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(word));
+}
+
+std::string describeText(std::uint64_t word) {
+    const char* text = textAt(word);
+    return quoted(text) + " " + whereIs(text);
+}
+
+struct FeedEntry {
+    bool begun = false;
+    std::string label;
+    std::string text;
+};
+FeedEntry feed;
+int feedPosts;
+
+using NativeHandler = std::string (*)(const std::vector<std::uint64_t>& arguments);
+
+std::string expectArguments(const std::vector<std::uint64_t>& arguments, std::size_t count) {
+    if (arguments.size() == count) {
+        return {};
+    }
+    return format(" [expected %zu argument(s), got %zu]", count, arguments.size());
+}
+
+std::string feedBegin(const std::vector<std::uint64_t>& arguments) {
+    std::string problem = expectArguments(arguments, 1);
+    if (!problem.empty()) {
+        return "feed.begin" + problem;
+    }
+    feed = FeedEntry{true, textAt(arguments[0]), {}};
+    return "feed.begin(" + describeText(arguments[0]) + ")";
+}
+
+std::string feedAddText(const std::vector<std::uint64_t>& arguments) {
+    std::string problem = expectArguments(arguments, 1);
+    if (!problem.empty()) {
+        return "feed.addText" + problem;
+    }
+    if (feed.begun) {
+        feed.text += textAt(arguments[0]);
+    }
+    return "feed.addText(" + describeText(arguments[0]) + ")" +
+           (feed.begun ? "" : " [no feed text begun]");
+}
+
+std::string feedPost(const std::vector<std::uint64_t>& arguments) {
+    std::string problem = expectArguments(arguments, 2);
+    if (!problem.empty()) {
+        return "feed.post" + problem;
+    }
+    std::string line = format("feed.post(0x%016llX, 0x%016llX)",
+                              static_cast<unsigned long long>(arguments[0]),
+                              static_cast<unsigned long long>(arguments[1]));
+    if (!feed.begun) {
+        return line + " [no feed text begun]";
+    }
+    const int id = ++feedPosts;
+    std::int32_t result = id;
+    std::memcpy(resultBlock, &result, sizeof result);
+    line += format(" -> %d", id);
+    if (feed.label != "STRING") {
+        line += " [label " + quoted(feed.label.c_str()) + " is not \"STRING\"]";
+    }
+    record("hook: native " + line);
+    record("feed: " + feed.text);
+    feed = FeedEntry{};
+    return {};
+}
+
+const std::map<std::uint64_t, NativeHandler> natives = {
+    {0x202709F4C58A0424ull, feedBegin},
+    {0x6C188BE134E074AAull, feedAddText},
+    {0x2ED7843F8F801023ull, feedPost},
+};
+
+}  // namespace
+
+// ---- The hook's own eight functions ------------------------------------------------------------
+
+extern "C" {
+
+void scriptRegister(HMODULE module, ScriptMainFunction script) {
+    auto entry = std::make_unique<Script>();
+    entry->module = module;
+    entry->main = script;
+    entry->name = moduleName(module);
+    record("hook: scriptRegister(module=" + entry->name + ", script " +
+           whereIs(reinterpret_cast<const void*>(script)) + ")");
+    scripts.push_back(std::move(entry));
+}
+
+void scriptUnregister(HMODULE module) {
+    int removed = 0;
+    for (auto it = scripts.begin(); it != scripts.end();) {
+        if ((*it)->module == module) {
+            // A script cannot delete the fiber it runs on; that one is left to the process.
+            if ((*it)->fiber != nullptr && it->get() != runningScript) {
+                DeleteFiber((*it)->fiber);
+            }
+            it = scripts.erase(it);
+            ++removed;
+        } else {
+            ++it;
+        }
+    }
+    record(format("hook: scriptUnregister(module=%s): %d script(s) removed",
+                  moduleName(module).c_str(), removed));
+}
+
+void scriptWait(DWORD milliseconds) {
+    Script* script = runningScript;
+    if (script == nullptr) {
+        record(format("hook: scriptWait(%lu) outside any script: ignored", milliseconds));
+        return;
+    }
+    if (milliseconds == scriptWaitForever) {
+        script->state = ScriptState::Parked;
+        record(format("hook: %s scriptWait(%lu): parked", script->name.c_str(), milliseconds));
+    } else {
+        script->state = ScriptState::Waiting;
+        script->resumeFrame = currentFrame + 1;
+        script->resumeTick = GetTickCount64() + milliseconds;
+        record(format("hook: %s scriptWait(%lu)", script->name.c_str(), milliseconds));
+    }
+    SwitchToFiber(frameFiber);
+}
+
+void keyboardHandlerRegister(KeyboardHandler handler) {
+    EnterCriticalSection(&handlerLock);
+    handlers.push_back(handler);
+    LeaveCriticalSection(&handlerLock);
+    record("hook: keyboardHandlerRegister(handler " +
+           whereIs(reinterpret_cast<const void*>(handler)) + ")");
+}
+
+void keyboardHandlerUnregister(KeyboardHandler handler) {
+    EnterCriticalSection(&handlerLock);
+    int removed = 0;
+    for (auto it = handlers.begin(); it != handlers.end();) {
+        if (*it == handler) {
+            it = handlers.erase(it);
+            ++removed;
+        } else {
+            ++it;
+        }
+    }
+    LeaveCriticalSection(&handlerLock);
+    record(format("hook: keyboardHandlerUnregister(handler %s): %d handler(s) removed",
+                  whereIs(reinterpret_cast<const void*>(handler)).c_str(), removed));
+}
+
+void nativeInit(std::uint64_t hash) {
+    if (pendingNative.open) {
+        record(format("hook: native 0x%016llX abandoned before nativeCall",
+                      static_cast<unsigned long long>(pendingNative.hash)));
+    }
+    pendingNative = NativeCall{true, hash, {}};
+}
+
+void nativePush64(std::uint64_t value) {
+    if (!pendingNative.open) {
+        record(format("hook: nativePush64(0x%016llX) without nativeInit: ignored",
+                      static_cast<unsigned long long>(value)));
+        return;
+    }
+    pendingNative.arguments.push_back(value);
+}
+
+std::uint64_t* nativeCall() {
+    std::memset(resultBlock, 0, sizeof resultBlock);
+    if (!pendingNative.open) {
+        record("hook: nativeCall without nativeInit: zeroed result");
+        return resultBlock;
+    }
+    const NativeCall call = pendingNative;
+    pendingNative = NativeCall{};
+    const auto native = natives.find(call.hash);
+    if (native == natives.end()) {
+        std::string line = format("hook: native 0x%016llX unknown (", static_cast<unsigned long long>(call.hash));
+        for (std::size_t i = 0; i < call.arguments.size(); ++i) {
+            line += format("%s0x%016llX", i == 0 ? "" : ", ",
+                           static_cast<unsigned long long>(call.arguments[i]));
+        }
+        record(line + "): zeroed result");
+        return resultBlock;
+    }
+    const std::string line = native->second(call.arguments);
+    if (!line.empty()) {
+        record("hook: native " + line);
+    }
+    return resultBlock;
+}
+
+}  // extern "C"
+
+// ---- What the stand-in game drives ---------------------------------------------------------------
+
+SIM_HOOK_API void simSetRecorder(SimRecorder sink) {
+    recorder = sink;
+}
+
+SIM_HOOK_API void simRunFrame(unsigned frame) {
+    if (frameFiber == nullptr) {
+        frameFiber = ConvertThreadToFiber(nullptr);
+    }
+    currentFrame = frame;
+    const ULONGLONG now = GetTickCount64();
+    // Scripts registered during this frame start on the next one.
+    std::vector<Script*> due;
+    for (const auto& script : scripts) {
+        if (isDue(*script, frame, now)) {
+            due.push_back(script.get());
+        }
+    }
+    for (Script* script : due) {
+        if (script->fiber == nullptr) {
+            script->fiber = CreateFiber(0, scriptFiber, script);
+            if (script->fiber == nullptr) {
+                record("hook: " + script->name + " could not get a fiber");
+                script->state = ScriptState::Returned;
+                continue;
+            }
+            record("hook: " + script->name + " script started");
+        }
+        runningScript = script;
+        SwitchToFiber(script->fiber);
+        runningScript = nullptr;
+    }
+}
+
+SIM_HOOK_API void simKeyboardMessage(DWORD key, WORD repeats, BYTE scanCode, BOOL isExtended,
+                                     BOOL isWithAlt, BOOL wasDownBefore, BOOL isUpNow) {
+    EnterCriticalSection(&handlerLock);
+    const std::vector<KeyboardHandler> targets = handlers;
+    LeaveCriticalSection(&handlerLock);
+    for (KeyboardHandler handler : targets) {
+        handler(key, repeats, scanCode, isExtended, isWithAlt, wasDownBefore, isUpNow);
+    }
+}
+
+SIM_HOOK_API void simWakeParkedScripts() {
+    for (const auto& script : scripts) {
+        if (script->state == ScriptState::Parked) {
+            script->state = ScriptState::Waiting;
+            script->resumeFrame = 0;
+            script->resumeTick = 0;
+            record("hook: " + script->name + " woken from its park");
+        }
+    }
+}
+
+SIM_HOOK_API int simRegisteredScripts() {
+    return static_cast<int>(scripts.size());
+}
+
+SIM_HOOK_API int simRegisteredHandlers() {
+    EnterCriticalSection(&handlerLock);
+    const int count = static_cast<int>(handlers.size());
+    LeaveCriticalSection(&handlerLock);
+    return count;
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        InitializeCriticalSection(&recordLock);
+        InitializeCriticalSection(&handlerLock);
+    }
+    return TRUE;
+}

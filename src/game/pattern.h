@@ -1,0 +1,38 @@
+// Byte-pattern search over a range of memory: the plugin's only way of finding game code and
+// data. A pattern is text of two-digit hexadecimal byte tokens and "?"/"??" wildcards separated by
+// white space. Free of Windows; the module wrapper findPattern lives in game/image.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One parsed element of a pattern.
+struct PatternByte {
+    bool wildcard;       // matches any byte
+    std::uint8_t value;  // the byte to match when not a wildcard; 0 for a wildcard
+};
+
+// The value of a two-character hexadecimal token; 0 when the token does not read as hexadecimal.
+std::uint8_t parseHexByte(const std::string& token);
+
+// Splits `pattern` into elements. False, with `elements` unspecified, when a token is neither a
+// wildcard (first character "?") nor exactly two hexadecimal digits.
+bool parsePattern(const char* pattern, std::vector<PatternByte>& elements);
+
+// The lowest address in [base, base + size) where `pattern` matches, or null when it does not
+// occur or is malformed. Never reads a byte outside the range; a malformed pattern reads none.
+// A pattern without tokens matches at base when size is greater than 0.
+const std::uint8_t* scanForPattern(const std::uint8_t* base, std::uint64_t size,
+                                   const char* pattern);
+
+// The same answers as scanForPattern for every pattern, found in one pass over the range so that
+// each part of it is read from memory once. results[i] belongs to patterns[i].
+void scanForPatterns(const std::uint8_t* base, std::uint64_t size, const char* const* patterns,
+                     std::size_t count, const std::uint8_t** results);
+
+// The plain left-to-right scan that defines the answers: every offset, every element, no skip.
+// Kept as the reference for tests and benchmarks.
+const std::uint8_t* scanForPatternPlain(const std::uint8_t* base, std::uint64_t size,
+                                        const char* pattern);

@@ -1,0 +1,32 @@
+// The per-key record of the last keyboard message, shared by the keyboard callback (writer) and
+// the script loop (reader). Free of Windows so that the arithmetic is tested natively; the tick
+// count is passed in.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// The keyboard callback runs on the game's window thread and the query on the script thread, so
+// every field is a separate 32-bit atomic. A slot whose four fields are zero is empty.
+struct KeySlot {
+    std::atomic<std::uint32_t> tickCount; // tick count when the message was stored, in ms
+    std::atomic<std::int32_t> fifthArg;   // handler's fifth argument, kept unread
+    std::atomic<std::int32_t> sixthArg;   // handler's sixth argument, kept unread
+    std::atomic<std::int32_t> upFlag;     // handler's seventh argument; non-zero for a release
+};
+
+// Codes 0 to 254 have a slot; 255 and above are ignored by both operations.
+inline constexpr std::uint32_t keySlotCount = 255;
+
+// A release counts while fewer than this many milliseconds have passed since it was stored.
+inline constexpr std::uint32_t keyReleaseWindowMs = 100;
+
+// Stores one message in the slot of `key`, the release flag last. Called for every keyboard
+// message; never allocates.
+void storeKeyMessage(KeySlot* slots, std::uint32_t key, std::uint32_t now, std::int32_t fifth,
+                     std::int32_t sixth, std::int32_t seventh);
+
+// Answers whether `key` was released less than keyReleaseWindowMs before `now`; with `consume`,
+// a release that answers true is cleared so it fires once. Elapsed time is taken modulo 2^32, so
+// the answer is right across the wrap of the tick counter.
+bool takeKeyRelease(KeySlot* slots, std::uint32_t key, std::uint32_t now, bool consume);

@@ -1,0 +1,75 @@
+// The library's entry point and its one script: the plugin's spine.
+#include <windows.h>
+#include <psapi.h>
+
+#include "game/addresses.h"
+#include "game/redirect.h"
+#include "hook/scripthook.h"
+#include "log/log.h"
+#include "log/report.h"
+#include "plugin/keyboard.h"
+#include "plugin/modulepath.h"
+#include "reload/reload.h"
+
+namespace {
+
+// The reload hotkey, read once from the INI file when the script starts; only the script reads it.
+DWORD reloadKey;
+
+constexpr char iniPath[] = "./Glowmender\\Glowmender.ini";
+constexpr int defaultReloadKey = 121;  // F10
+
+void scriptMain() {
+    reloadKey = GetPrivateProfileIntA("GLOBAL", "reload_key", defaultReloadKey, iniPath);
+    resolveGameAddresses();
+    // A missing signature parks the script inside the resolution; should that park ever end, the
+    // table is still incomplete and nothing may use it, so the script stays parked.
+    while (!gameAddressesComplete(gameAddresses)) {
+        scriptWait(scriptWaitForever);
+    }
+    redirectDataPaths();
+    for (;;) {
+        if (wasKeyReleased(reloadKey, true)) {
+            runReloadPass();
+        }
+        scriptWait(0);
+    }
+}
+
+void attach(HMODULE module) {
+    createLogFile();
+    writeStartupReport();
+
+    HMODULE mainModule = GetModuleHandleA(nullptr);
+    HANDLE process = GetCurrentProcess();
+    MODULEINFO info{};
+    if (K32GetModuleInformation(process, mainModule, &info, sizeof info) != 0) {
+        logInit("Successfully retrieved MODULEINFO: %s => 0x%p (0x%08X)\n", modulePath().c_str(),
+                info.lpBaseOfDll, static_cast<unsigned>(info.SizeOfImage));
+        scriptRegister(module, scriptMain);
+        keyboardHandlerRegister(handleKeyMessage);
+    } else {
+        logError("Unable to retrieve MODULEINFO from GTA5.exe. Aborting...\n");
+    }
+}
+
+void detach(HMODULE module) {
+    scriptUnregister(module);
+    keyboardHandlerUnregister(handleKeyMessage);
+}
+
+}  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+    switch (reason) {
+    case DLL_PROCESS_ATTACH:
+        attach(module);
+        break;
+    case DLL_PROCESS_DETACH:
+        detach(module);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}

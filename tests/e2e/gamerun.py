@@ -1,0 +1,107 @@
+"""Runs the real Glowmender.asi inside the stand-in game under Wine, in a fresh game folder.
+
+Every end-to-end test goes through here: make a game folder holding GTA5.exe, ScriptHookV.dll
+and Glowmender.asi (the very files the build produced), add whatever files the case needs, play
+a scenario, and read back the game's transcript and the plugin's log.
+"""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+from dataclasses import dataclass
+from pathlib import Path
+
+BIN = Path(os.environ.get("GLOWMENDER_BIN", Path(__file__).resolve().parents[2] / "build/windows/bin"))
+WINE_RUN = os.environ.get("GLOWMENDER_WINE_RUN", str(BIN.parent / "wine-run"))
+WORK = Path(os.environ.get("GLOWMENDER_WORK", BIN.parent / "e2e-work"))
+GAME_FILES = ("GTA5.exe", "ScriptHookV.dll", "Glowmender.asi")
+
+TIME_STAMP = re.compile(rb"^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] ")
+
+
+@dataclass
+class GameRun:
+    folder: Path
+    returncode: int
+    stdout: str
+    stderr: str
+    transcript: list
+
+    @property
+    def log_path(self):
+        return self.folder / "Glowmender.log"
+
+    def log_bytes(self):
+        """The log exactly as written, or None when there is none."""
+        return self.log_path.read_bytes() if self.log_path.exists() else None
+
+    def log_lines(self):
+        """The log's lines without their CR LF ends; fails when a line ends otherwise."""
+        data = self.log_bytes()
+        if data is None:
+            return None
+        assert data == b"" or data.endswith(b"\r\n"), f"log does not end in CR LF: {data[-20:]!r}"
+        lines = data.split(b"\r\n")[:-1]
+        for line in lines:
+            assert b"\n" not in line and b"\r" not in line, f"bare line end in log line {line!r}"
+        return [line.decode("latin-1") for line in lines]
+
+    def normalized_log(self):
+        """Log lines with the time of writing replaced by <time>."""
+        lines = self.log_lines()
+        if lines is None:
+            return None
+        return [TIME_STAMP.sub(b"[<time>] ", line.encode("latin-1")).decode("latin-1") for line in lines]
+
+    def lines(self, prefix):
+        return [line for line in self.transcript if line.startswith(prefix)]
+
+    def frames(self):
+        """Transcript lines grouped by frame: {frame number: [lines]}."""
+        frames, current = {}, None
+        for line in self.transcript:
+            if line.startswith("frame "):
+                current = int(line.split()[1])
+                frames[current] = []
+            elif current is not None:
+                frames[current].append(line)
+        return frames
+
+
+def make_game_folder(name, files=GAME_FILES):
+    """A fresh game folder under the work directory, holding the built game files."""
+    WORK.mkdir(parents=True, exist_ok=True)
+    folder = Path(tempfile.mkdtemp(prefix=re.sub(r"[^A-Za-z0-9_.-]", "_", name) + "-", dir=WORK))
+    for file in files:
+        shutil.copy2(BIN / file, folder / file)
+    return folder
+
+
+def write_file(folder, relative, content=b"x"):
+    path = folder / relative
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(content if isinstance(content, bytes) else content.encode("latin-1"))
+    return path
+
+
+def run_game(folder, scenario="frames 3\n", args=(), env=None, timeout=120, check=True):
+    """Plays `scenario` in `folder` and returns what happened."""
+    folder = Path(folder)
+    (folder / "scenario.txt").write_text(scenario)
+    transcript = folder / "transcript.txt"
+    if transcript.exists():
+        transcript.unlink()
+    run_env = dict(os.environ)
+    run_env.update(env or {})
+    result = subprocess.run(
+        [WINE_RUN, "GTA5.exe", "--scenario", "scenario.txt", "--transcript", "transcript.txt",
+         "--echo", "none", "--color", "never", *args],
+        cwd=folder, env=run_env, capture_output=True, timeout=timeout)
+    lines = transcript.read_text(encoding="latin-1").splitlines() if transcript.exists() else []
+    run = GameRun(folder, result.returncode, result.stdout.decode("latin-1"),
+                  result.stderr.decode("latin-1"), lines)
+    if check and result.returncode != 0:
+        raise AssertionError(f"stand-in game exited with {result.returncode}:\n{run.stderr}\n"
+                             + "\n".join(lines[-30:]))
+    return run

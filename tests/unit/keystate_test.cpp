@@ -1,0 +1,158 @@
+// The hotkey's key state: the 100 ms release window, consumption, the key range and the wrap of
+// the tick counter, with the tick passed in; and the handler racing the script loop.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <random>
+
+#include "plugin/keystate.h"
+#include "test_thread.h"
+
+namespace {
+
+struct Slots {
+    KeySlot slots[keySlotCount] = {};
+    void release(std::uint32_t key, std::uint32_t tick) { storeKeyMessage(slots, key, tick, 0, 1, 1); }
+    void press(std::uint32_t key, std::uint32_t tick) { storeKeyMessage(slots, key, tick, 0, 0, 0); }
+    bool take(std::uint32_t key, std::uint32_t now, bool consume = true) {
+        return takeKeyRelease(slots, key, now, consume);
+    }
+    bool empty(std::uint32_t key) const {
+        const KeySlot& s = slots[key];
+        return s.tickCount == 0 && s.fifthArg == 0 && s.sixthArg == 0 && s.upFlag == 0;
+    }
+};
+
+struct WindowCase {
+    const char* name;
+    std::uint32_t releasedAt;
+    std::uint32_t queriedAt;
+    bool fires;
+};
+
+TEST(KeyState, ReleaseWindowIsHundredMillisecondsExclusiveAcrossTheWrap) {
+    const WindowCase cases[] = {
+        {"same tick", 5000, 5000, true},
+        {"99 ms later", 5000, 5099, true},
+        {"100 ms later", 5000, 5100, false},
+        {"long after", 5000, 90000, false},
+        {"query before the release tick", 5000, 4999, false},
+        // A release in the last 100 ms before the counter wraps is still seen after the wrap.
+        {"before the wrap, queried before it", 0xFFFFFFC0u, 0xFFFFFFF0u, true},
+        {"before the wrap, queried after it", 0xFFFFFFC0u, 0x00000010u, true},
+        {"before the wrap, 100 ms after it", 0xFFFFFFC0u, 0x00000024u, false},
+        // An old release still in its slot must not come back when the counter wraps.
+        {"expired long before the wrap", 0x10000000u, 0x00000010u, false},
+        {"stored at the very last tick", 0xFFFFFFFFu, 0x00000062u, true},
+        {"stored at the very last tick, 100 ms on", 0xFFFFFFFFu, 0x00000063u, false},
+    };
+    for (const WindowCase& c : cases) {
+        Slots s;
+        s.release(121, c.releasedAt);
+        EXPECT_EQ(s.take(121, c.queriedAt), c.fires) << c.name;
+        // Consumed when it fired; untouched otherwise.
+        EXPECT_EQ(s.empty(121), c.fires) << c.name;
+    }
+}
+
+TEST(KeyState, EmptySlotNeverFiresEvenAtTheStartOfTheCounter) {
+    Slots s;
+    EXPECT_FALSE(s.take(121, 0));
+    EXPECT_FALSE(s.take(121, 50));
+    EXPECT_TRUE(s.empty(121));
+}
+
+TEST(KeyState, KeyRangeEndsAt254) {
+    Slots s;
+    s.release(254, 1000);
+    EXPECT_TRUE(s.take(254, 1010));
+
+    for (std::uint32_t key : {255u, 256u, 0xFFFFFFFFu}) {
+        storeKeyMessage(s.slots, key, 1000, 1, 1, 1);
+        EXPECT_FALSE(s.take(key, 1010)) << key;
+    }
+    for (std::uint32_t key = 0; key < keySlotCount; ++key) {
+        EXPECT_TRUE(s.empty(key)) << "a message for 255 or above changed slot " << key;
+    }
+}
+
+TEST(KeyState, HandlerStoresItsArgumentsUnchanged) {
+    Slots s;
+    storeKeyMessage(s.slots, 65, 1234, -7, 9, 3);
+    EXPECT_EQ(s.slots[65].tickCount, 1234u);
+    EXPECT_EQ(s.slots[65].fifthArg, -7);
+    EXPECT_EQ(s.slots[65].sixthArg, 9);
+    EXPECT_EQ(s.slots[65].upFlag, 3);
+    EXPECT_TRUE(s.take(65, 1234));  // any non-zero seventh argument is a release
+}
+
+TEST(KeyState, ConsumingQueryFiresOncePeekingLeavesTheSlot) {
+    Slots s;
+    s.release(121, 1000);
+    EXPECT_TRUE(s.take(121, 1010, false));
+    EXPECT_TRUE(s.take(121, 1020, false));
+    EXPECT_FALSE(s.empty(121));
+    EXPECT_TRUE(s.take(121, 1030, true));
+    EXPECT_TRUE(s.empty(121));
+    EXPECT_FALSE(s.take(121, 1040, true));
+}
+
+TEST(KeyState, LaterMessageReplacesTheWholeSlot) {
+    Slots s;
+    s.release(121, 1000);
+    s.press(121, 1010);  // a key-down before the query: the release is lost
+    EXPECT_FALSE(s.take(121, 1020));
+
+    s.release(121, 1000);
+    s.release(121, 1090);  // a second release restarts the window at its own tick
+    EXPECT_TRUE(s.take(121, 1150));
+    EXPECT_FALSE(s.take(121, 1151));  // two releases, one query: one answer
+}
+
+TEST(KeyState, ExpiredReleaseStaysUntilReplaced) {
+    Slots s;
+    s.release(121, 1000);
+    EXPECT_FALSE(s.take(121, 1200));
+    EXPECT_FALSE(s.empty(121));
+    s.release(121, 1300);
+    EXPECT_TRUE(s.take(121, 1301));
+}
+
+// The keyboard callback runs on the game's window thread while the script loop polls. Each round
+// the handler stores one release while the poller is querying as fast as it can; the release
+// must be reported exactly once, whatever the interleaving of the stores and the loads.
+TEST(KeyState, HandlerOnAnotherThreadNeitherMissesNorDoublesReleases) {
+    constexpr int rounds = 20000;
+    constexpr std::uint32_t now = 500000;
+    auto owned = std::make_unique<Slots>();
+    Slots& s = *owned;
+    std::atomic<int> reported{0};
+    std::atomic<bool> done{false};
+
+    TestThread poller([&] {
+        while (!done.load()) {
+            if (s.take(121, now)) {
+                reported.fetch_add(1);
+            }
+        }
+    });
+    std::mt19937 random(7);
+    for (int round = 1; round <= rounds; ++round) {
+        // Noise on other keys, and an expired release of the hotkey that must not count.
+        storeKeyMessage(s.slots, static_cast<std::uint32_t>(random() % 120), now, 0, 1, 1);
+        storeKeyMessage(s.slots, 121, now - 1000, 0, 1, 1);
+        s.release(121, now - static_cast<std::uint32_t>(random() % 100));
+        while (reported.load() < round) {
+            // Waits for the poller; a lost release would hang here until the test's timeout.
+        }
+        ASSERT_EQ(reported.load(), round) << "a release was reported twice";
+    }
+    done = true;
+    poller.join();
+    EXPECT_EQ(reported.load(), rounds);
+    EXPECT_FALSE(s.take(121, now));
+}
+
+}  // namespace

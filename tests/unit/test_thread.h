@@ -1,0 +1,51 @@
+// A thread for tests that builds natively and with MinGW's win32 thread model, which has no
+// std::thread.
+#pragma once
+
+#include <functional>
+#include <utility>
+
+#ifdef _WIN32
+#include <windows.h>
+
+class TestThread {
+public:
+    explicit TestThread(std::function<void()> body) : body_(std::move(body)) {
+        handle_ = CreateThread(nullptr, 0, &TestThread::run, this, 0, nullptr);
+    }
+    ~TestThread() {
+        if (handle_ != nullptr) {
+            join();
+        }
+    }
+    void join() {
+        WaitForSingleObject(handle_, INFINITE);
+        CloseHandle(handle_);
+        handle_ = nullptr;
+    }
+
+private:
+    static DWORD WINAPI run(void* self) {
+        static_cast<TestThread*>(self)->body_();
+        return 0;
+    }
+    std::function<void()> body_;
+    HANDLE handle_;
+};
+#else
+#include <thread>
+
+class TestThread {
+public:
+    explicit TestThread(std::function<void()> body) : thread_(std::move(body)) {}
+    ~TestThread() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    void join() { thread_.join(); }
+
+private:
+    std::thread thread_;
+};
+#endif
