@@ -100,6 +100,16 @@ void performAction(const Action& action) {
         recordLine("game: rmdir " + action.path +
                    (RemoveDirectoryA(action.path.c_str()) ? "" : " (failed)"));
         break;
+    case ActionKind::Thread: {
+        recordLine("game: start a thread");
+        HANDLE thread = CreateThread(nullptr, 0, [](void*) -> DWORD { return 0; }, nullptr, 0, nullptr);
+        if (thread != nullptr) {
+            WaitForSingleObject(thread, INFINITE);
+            CloseHandle(thread);
+        }
+        recordLine("game: thread ended");
+        break;
+    }
     case ActionKind::Wake:
         recordLine("game: wake parked scripts");
         simWakeParkedScripts();

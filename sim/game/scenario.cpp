@@ -112,6 +112,10 @@ bool parseAction(std::istringstream& in, Action& action, std::string& reason) {
         action.kind = ActionKind::Wake;
         return true;
     }
+    if (verb == "thread") {
+        action.kind = ActionKind::Thread;
+        return true;
+    }
     const struct {
         const char* verb;
         ActionKind kind;
@@ -178,8 +182,8 @@ bool parseScenario(const std::string& text, Scenario& scenario, std::string& err
         std::string reason;
         unsigned long long value = 0;
         if (word == "frames") {
-            if (!readUnsigned(in, value) || value == 0 || value > 1000000) {
-                reason = "expected: frames <count> (1 to 1000000)";
+            if (!readUnsigned(in, value) || value > 1000000) {
+                reason = "expected: frames <count> (0 to 1000000)";
             } else {
                 scenario.frames = static_cast<unsigned>(value);
                 framesGiven = true;

@@ -17,7 +17,17 @@ struct KeyMessage {
     BOOL isUpNow;
 };
 
-enum class ActionKind { Key, Sleep, Write, Append, Delete, MakeDirectory, RemoveDirectory, Wake };
+enum class ActionKind {
+    Key,
+    Sleep,
+    Write,
+    Append,
+    Delete,
+    MakeDirectory,
+    RemoveDirectory,
+    Wake,
+    Thread,
+};
 
 struct Action {
     ActionKind kind;
@@ -56,6 +66,7 @@ struct Scenario {
 //   at <frame> write|append <path> [text]     (text: rest of line; \n \r \t \\ escapes)
 //   at <frame> delete|mkdir|rmdir <path>
 //   at <frame> wake
+//   at <frame> thread                        (starts and ends a thread: thread attach/detach)
 //   on <loader> <action as after "at <frame>">
 // Blank lines and lines starting with # are ignored.
 bool parseScenario(const std::string& text, Scenario& scenario, std::string& error);
