@@ -57,9 +57,23 @@ void writeFile(const Action& action, const char* mode) {
                " (" + std::to_string(action.text.size()) + " bytes)");
 }
 
+std::string gameFolder() {
+    static const std::string folder = [] {
+        char path[MAX_PATH] = {};
+        GetCurrentDirectoryA(MAX_PATH, path);
+        std::string text = path;
+        if (!text.empty() && text.back() != '\\') {
+            text += '\\';
+        }
+        return text;
+    }();
+    return folder;
+}
+
 }  // namespace
 
 bool startInputThread() {
+    gameFolder();
     messageReady = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     messageDelivered = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     inputThread = CreateThread(nullptr, 0, inputLoop, nullptr, 0, nullptr);
@@ -100,6 +114,13 @@ void performAction(const Action& action) {
         recordLine("game: rmdir " + action.path +
                    (RemoveDirectoryA(action.path.c_str()) ? "" : " (failed)"));
         break;
+    case ActionKind::ChangeDirectory: {
+        // Relative to the game folder, wherever the current directory is now.
+        const std::string target = gameFolder() + action.path;
+        recordLine("game: chdir " + action.path +
+                   (SetCurrentDirectoryA(target.c_str()) ? "" : " (failed)"));
+        break;
+    }
     case ActionKind::Thread: {
         recordLine("game: start a thread");
         HANDLE thread = CreateThread(nullptr, 0, [](void*) -> DWORD { return 0; }, nullptr, 0, nullptr);

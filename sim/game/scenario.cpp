@@ -123,7 +123,7 @@ bool parseAction(std::istringstream& in, Action& action, std::string& reason) {
     } fileVerbs[] = {
         {"write", ActionKind::Write, true},        {"append", ActionKind::Append, true},
         {"delete", ActionKind::Delete, false},     {"mkdir", ActionKind::MakeDirectory, false},
-        {"rmdir", ActionKind::RemoveDirectory, false},
+        {"rmdir", ActionKind::RemoveDirectory, false}, {"chdir", ActionKind::ChangeDirectory, false},
     };
     for (const auto& fileVerb : fileVerbs) {
         if (verb != fileVerb.verb) {

@@ -27,6 +27,7 @@ enum class ActionKind {
     RemoveDirectory,
     Wake,
     Thread,
+    ChangeDirectory,
 };
 
 struct Action {
@@ -65,6 +66,7 @@ struct Scenario {
 //   at <frame> sleep <ms>
 //   at <frame> write|append <path> [text]     (text: rest of line; \n \r \t \\ escapes)
 //   at <frame> delete|mkdir|rmdir <path>
+//   at <frame> chdir <path>                  (the game's current directory, from the game folder)
 //   at <frame> wake
 //   at <frame> thread                        (starts and ends a thread: thread attach/detach)
 //   on <loader> <action as after "at <frame>">
