@@ -105,3 +105,45 @@ def run_game(folder, scenario="frames 3\n", args=(), env=None, timeout=120, chec
         raise AssertionError(f"stand-in game exited with {result.returncode}:\n{run.stderr}\n"
                              + "\n".join(lines[-30:]))
     return run
+
+
+class FileOpens:
+    """Records, through inotify, which files of a folder are opened while a game runs.
+
+    The plugin's existence test opens a file and reads nothing; this is how a test sees which
+    files were tested, and in which order.
+    """
+
+    IN_OPEN = 0x20
+    IN_NONBLOCK = 0x800
+
+    def __init__(self, folder):
+        import ctypes
+        import ctypes.util
+        self._libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
+        self._fd = self._libc.inotify_init1(self.IN_NONBLOCK)
+        if self._fd < 0:
+            raise OSError(ctypes.get_errno(), "inotify_init1")
+        Path(folder).mkdir(parents=True, exist_ok=True)
+        if self._libc.inotify_add_watch(self._fd, str(folder).encode(), self.IN_OPEN) < 0:
+            raise OSError(ctypes.get_errno(), "inotify_add_watch")
+
+    def names(self):
+        """Names opened since the last call, in order; directories excluded."""
+        import struct
+        opened = []
+        while True:
+            try:
+                data = os.read(self._fd, 65536)
+            except BlockingIOError:
+                return opened
+            offset = 0
+            while offset < len(data):
+                _, mask, _, length = struct.unpack_from("iIII", data, offset)
+                name = data[offset + 16:offset + 16 + length].rstrip(b"\0").decode()
+                if name and not mask & 0x40000000:  # IN_ISDIR
+                    opened.append(name)
+                offset += 16 + length
+
+    def close(self):
+        os.close(self._fd)

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Plays the demo scenario: the real Glowmender.asi in the stand-in game, under Wine, in a fresh
+# game folder. Everything shown happens in the stand-ins, not in the game.
+set -euo pipefail
+build=${1:-build/windows}
+root=$(cd "$(dirname "$0")/.." && pwd)
+game="$build/demo-game"
+
+rm -rf "$game"
+mkdir -p "$game"
+cp "$build/bin/GTA5.exe" "$build/bin/ScriptHookV.dll" "$build/bin/Glowmender.asi" "$game/"
+
+cat <<INTRO
+Glowmender demo: the real Glowmender.asi inside the stand-in game and script hook (test
+equipment built from this repository; not the game itself). Game folder: $game
+
+INTRO
+colour=never
+[ -t 1 ] && colour=always
+(cd "$game" && "$root/$build/wine-run" GTA5.exe --scenario "$root/sim/demo/demo.scn" \
+    --transcript transcript.txt --echo all --color "$colour" --frame-ms 40)
+
+printf '\n--- %s/Glowmender.log ---\n' "$game"
+if [ -f "$game/Glowmender.log" ]; then
+    tr -d '\r' < "$game/Glowmender.log"
+else
+    echo "(the plugin wrote no log)"
+fi
+printf -- '--- end of log; the whole transcript is in %s/transcript.txt ---\n' "$game"

@@ -1,0 +1,116 @@
+"""The plugin's spine in the stand-in game: registration, the script loop, the hotkey, detach."""
+import unittest
+
+from gamerun import make_game_folder, run_game, write_file
+
+PLUGIN = "Glowmender.asi"
+REGISTER = f"hook: scriptRegister(module={PLUGIN}, script in {PLUGIN})"
+REGISTER_KEYS = f"hook: keyboardHandlerRegister(handler in {PLUGIN})"
+WAIT0 = f"hook: {PLUGIN} scriptWait(0)"
+PARKED = f"hook: {PLUGIN} scriptWait(4294967295): parked"
+
+
+def between(lines, first, last):
+    start = lines.index(first)
+    return lines[start + 1:lines.index(last, start)]
+
+
+def reload_passes(run):
+    """Frames in which the plugin reloaded clouds.xml, the one file these cases provide."""
+    return [frame for frame, lines in run.frames().items()
+            if any(line.startswith("loader: cloudsLoad(") for line in lines)]
+
+
+class Lifecycle(unittest.TestCase):
+    def test_attach_loop_and_detach(self):
+        folder = make_game_folder("lifecycle")
+        run = run_game(folder, "frames 6\nat 3 thread\n")
+        lines = run.transcript
+
+        # Registered from inside the loader's attach call, with the plugin's own module handle.
+        self.assertEqual(between(lines, f"game: loading {PLUGIN}", f"game: loaded {PLUGIN}"),
+                         [REGISTER, REGISTER_KEYS])
+
+        # Exactly one scriptWait(0) per frame, from the very first tick on.
+        for frame, frame_lines in run.frames().items():
+            self.assertEqual([line for line in frame_lines if "scriptWait" in line], [WAIT0],
+                             f"frame {frame}")
+
+        # Thread attach and detach reach the plugin and change nothing.
+        self.assertEqual(between(lines, "game: start a thread", "game: thread ended"), [])
+
+        # Detach unregisters both, in this order, and leaves nothing registered.
+        self.assertEqual(between(lines, f"game: unloading {PLUGIN}", f"game: unloaded {PLUGIN}"), [
+            f"hook: scriptUnregister(module={PLUGIN}): 1 script(s) removed",
+            f"hook: keyboardHandlerUnregister(handler in {PLUGIN}): 1 handler(s) removed",
+        ])
+        self.assertEqual(lines[-1], "game: ended after 6 frames; 0 script(s) and 0 keyboard handler(s) still registered")
+
+    def test_failed_main_module_check_registers_nothing_but_still_unregisters(self):
+        folder = make_game_folder("hidden-main-module")
+        run = run_game(folder, "switch hide-main-module\nframes 3\nat 1 key 121 press\n")
+        self.assertEqual(between(run.transcript, f"game: loading {PLUGIN}", f"game: loaded {PLUGIN}"), [])
+        self.assertEqual(run.lines("hook: "), [
+            f"hook: scriptUnregister(module={PLUGIN}): 0 script(s) removed",
+            f"hook: keyboardHandlerUnregister(handler {'in ' + PLUGIN}): 0 handler(s) removed",
+        ])
+
+    def test_a_park_that_ends_never_reaches_the_loop(self):
+        folder = make_game_folder("woken-park")
+        write_file(folder, "Glowmender/clouds.xml", "clouds")
+        run = run_game(folder, "switch break-signature 3\nframes 6\nat 2 wake\nat 4 key 121 press\n")
+        waits = [line for line in run.lines("hook: ") if "scriptWait" in line or "woken" in line]
+        self.assertEqual(waits, [PARKED, f"hook: {PLUGIN} woken from its park", PARKED])
+        self.assertEqual(reload_passes(run), [])
+        self.assertTrue(all("Glowmender/" not in line for line in run.lines("game: buffer ")),
+                        "a buffer was redirected after an incomplete resolution")
+
+
+class Hotkey(unittest.TestCase):
+    def play(self, name, scenario, ini=None):
+        folder = make_game_folder(name)
+        write_file(folder, "Glowmender/clouds.xml", "clouds")
+        if ini is not None:
+            write_file(folder, "Glowmender/Glowmender.ini", ini)
+        return run_game(folder, scenario)
+
+    def test_default_key_is_f10_without_an_ini_file(self):
+        run = self.play("default-key", "frames 6\nat 2 key 65 press\nat 4 key 121 press\n")
+        self.assertEqual(reload_passes(run), [4])
+
+    def test_key_from_the_ini_file_read_once_at_start(self):
+        ini = "[GLOBAL]\r\nreload_key=65\r\n"
+        run = self.play("ini-key", "frames 9\nat 2 key 121 press\nat 4 key 65 press\n"
+                        "at 5 write Glowmender/Glowmender.ini [GLOBAL]\\r\\nreload_key=66\\r\\n\n"
+                        "at 6 key 66 press\nat 7 key 65 press\n", ini)
+        self.assertEqual(reload_passes(run), [4, 7])
+
+    def test_ini_without_the_key_or_section_gives_f10(self):
+        for ini in ("[OTHER]\r\nreload_key=65\r\n", "[GLOBAL]\r\nother=65\r\n", ""):
+            with self.subTest(ini=ini):
+                run = self.play("ini-default", "frames 4\nat 2 key 121 press\n", ini)
+                self.assertEqual(reload_passes(run), [2])
+
+    def test_key_codes_of_255_or_more_never_fire(self):
+        for code in (255, 300, 4294967295):
+            with self.subTest(code=code):
+                presses = "".join(f"at {frame} key {key} press\n"
+                                  for frame, key in ((2, 121), (3, code & 0xFF), (4, 255), (5, code)))
+                run = self.play("ini-out-of-range", "frames 7\n" + presses,
+                                f"[GLOBAL]\r\nreload_key={code}\r\n")
+                self.assertEqual(reload_passes(run), [])
+                self.assertEqual(len(run.lines("input: ")), 8, "the key messages were delivered")
+
+    def test_each_release_fires_once_within_its_window(self):
+        run = self.play("release-window",
+                        "frames 12\n"
+                        "at 2 key 121 press\n"                      # one pass, in frame 2 only
+                        "at 4 key 121 press\nat 4 key 121 press\n"  # two releases, one pass
+                        "at 6 key 121 down\n"                       # a press alone does nothing
+                        "at 8 key 121 up\nat 8 sleep 150\n"          # too old by the next tick
+                        "at 10 key 121 press\nat 11 key 121 press\n")  # consecutive frames: two
+        self.assertEqual(reload_passes(run), [2, 4, 10, 11])
+
+
+if __name__ == "__main__":
+    unittest.main()
