@@ -1,0 +1,171 @@
+"""One release of the hotkey in the stand-in game: which loaders run, and what the feed shows."""
+import unittest
+
+from gamerun import FileOpens, make_game_folder, run_game, write_file
+
+PRESS = "frames 4\nat 2 key 121 press\n"
+
+ALL_FILES = [
+    "visualsettings.dat", "watertune.xml", "clouds.xml", "vfxlightningsettings.xml",
+    "weather.xml", "timecycle/w_rain.xml", "cloudkeyframes.xml",
+    "lensflare_m.xml", "lensflare_f.xml", "lensflare_t.xml",
+]
+ALL_MESSAGES = [
+    "feed: ~g~Successfully~w~ reloaded visualsettings.dat",
+    "feed: ~g~Successfully~w~ reloaded watertune.xml",
+    "feed: ~g~Successfully~w~ reloaded clouds.xml",
+    "feed: ~g~Successfully~w~ reloaded vfxlightningsettings.xml",
+    "feed: ~g~Successfully~w~ reloaded weather.xml",
+    "feed: ~g~Successfully~w~ reloaded timecycles",
+    "feed: ~g~Successfully~w~ reloaded CloudKeyframes.xml",
+    "feed: ~g~Successfully~w~ reloaded lensflare data",
+]
+ASI = "in Glowmender.asi"
+
+
+def game_with(name, files, contents=None):
+    folder = make_game_folder(name)
+    for file in files:
+        write_file(folder, "Glowmender/" + file, (contents or {}).get(file, f"<{file}/>\n"))
+    return folder
+
+
+def loader_calls(run):
+    """Loader lines, without the per-record detail of the timecycle reload."""
+    return [line for line in run.lines("loader: ") if not line.startswith("loader:   ")]
+
+
+def reload_frame(run, frame=2):
+    return run.frames()[frame]
+
+
+class ReloadPass(unittest.TestCase):
+    def test_nothing_to_reload_changes_nothing(self):
+        cases = {
+            "no plugin folder": {},
+            "only the ini file": {"Glowmender.ini": "[GLOBAL]\r\nreload_key=121\r\n"},
+            "unrelated files": {"notes.txt": "x", "clouds.xml.bak": "x", "timecycle/w_mars.xml": "x"},
+        }
+        for case, files in cases.items():
+            with self.subTest(case):
+                folder = make_game_folder("nothing")
+                for file, content in files.items():
+                    write_file(folder, "Glowmender/" + file, content)
+                run = run_game(folder, PRESS)
+                frame = reload_frame(run)
+                self.assertEqual([l for l in frame if not l.startswith(("input:", "hook: Glowmender.asi scriptWait"))], [])
+                self.assertEqual(len(run.lines("input: ")), 2)
+                # Header, ruler, two report lines, INIT and the two-line DEBUG entry: nothing more.
+                self.assertEqual(len(run.log_lines()), 7)
+
+    def test_a_file_that_cannot_be_opened_counts_as_absent(self):
+        folder = make_game_folder("unopenable")
+        (folder / "Glowmender" / "clouds.xml").mkdir(parents=True)
+        run = run_game(folder, PRESS)
+        self.assertEqual(loader_calls(run), [])
+        self.assertEqual(run.lines("feed: "), [])
+
+    def test_only_clouds_one_call_one_message_through_the_feed_protocol(self):
+        run = run_game(game_with("clouds", ["clouds.xml"]), PRESS)
+        self.assertEqual(reload_frame(run), [
+            "input: key 121 (repeats 1, scan 0x44, extended 0, alt 0, was down 0, up 0)",
+            "input: key 121 (repeats 1, scan 0x44, extended 0, alt 0, was down 1, up 1)",
+            'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": 13 bytes',
+            f'hook: native feed.begin("STRING" {ASI})',
+            # The formatted copy on the script's stack, not the plugin's constant text.
+            'hook: native feed.addText("~g~Successfully~w~ reloaded clouds.xml" outside any module)',
+            "hook: native feed.post(0x0000000000000000, 0x0000000000000001) -> 1",
+            "feed: ~g~Successfully~w~ reloaded clouds.xml",
+            "hook: Glowmender.asi scriptWait(0)",
+        ])
+
+    def test_every_file_present_reloads_all_eight_in_order_within_one_frame(self):
+        run = run_game(game_with("everything", ALL_FILES), PRESS)
+        frame = reload_frame(run)
+        self.assertEqual([line for line in frame if line.startswith("feed: ")], ALL_MESSAGES)
+        self.assertEqual(run.lines("feed: "), ALL_MESSAGES, "messages outside the reload frame")
+        self.assertEqual(loader_calls(run), [
+            'loader: visualSettingsLoad(visualSettingsObject, [1000, 0, 0, 0] aligned 16) reads "Glowmender/visualsettings.dat": 22 bytes -> 1',
+            'loader: waterTuneLoad() reads "Glowmender/watertune.xml": 17 bytes -> 1',
+            'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": 13 bytes',
+            f'loader: vfxLightningLoad(vfxLightningObject, "Glowmender/vfxlightningsettings.xml" {ASI}, "xml" {ASI}, vfxLightningContext, 0) reads "Glowmender/vfxlightningsettings.xml": 27 bytes',
+            'loader: weatherLoad(weatherObject, 4) reads "Glowmender/weather.xml": 14 bytes',
+            "loader: timecycleReload(timecycleObject, 4)",
+            f'loader: cloudKeyframesLoad(cloudKeyframesObject, "Glowmender/cloudkeyframes.xml" {ASI}, 0) reads "Glowmender/cloudkeyframes.xml": 21 bytes -> 1',
+            'loader: lensFlareLoad(lensFlareObject) reads "Glowmender/lensflare_m.xml": 18 bytes, "Glowmender/lensflare_f.xml": 18 bytes, "Glowmender/lensflare_t.xml": 18 bytes',
+        ])
+        # One message each, one wait for the whole pass.
+        self.assertEqual(frame[-1], "hook: Glowmender.asi scriptWait(0)")
+        self.assertEqual(sum("scriptWait" in line for line in frame), 1)
+
+    def test_loaders_that_report_failure_get_the_red_message_and_the_pass_goes_on(self):
+        broken = {"visualsettings.dat": "#broken\nsky 1\n", "watertune.xml": "",
+                  "cloudkeyframes.xml": "#broken\n"}
+        run = run_game(game_with("failing", ALL_FILES, broken), PRESS)
+        expected = list(ALL_MESSAGES)
+        expected[0] = "feed: ~r~Error:~w~ An unknown error occurred while reloading visualsettings.dat"
+        expected[1] = "feed: ~r~Error:~w~ An unknown error occurred while reloading watertune.xml"
+        expected[6] = "feed: ~r~Error:~w~ An unknown error occurred while reloading CloudKeyframes.xml"
+        self.assertEqual(run.lines("feed: "), expected)
+
+    def test_lens_flares_are_tested_in_order_and_only_while_present(self):
+        folder = game_with("lensflares", ["lensflare_m.xml", "lensflare_t.xml"])
+        opens = FileOpens(folder / "Glowmender")
+        try:
+            run = run_game(folder, PRESS)
+            opened = opens.names()
+        finally:
+            opens.close()
+        self.assertEqual(loader_calls(run), [])
+        self.assertEqual(run.lines("feed: "), [])
+        self.assertIn("lensflare_m.xml", opened)
+        self.assertNotIn("lensflare_t.xml", opened, "tested although lensflare_f.xml is absent")
+
+    def test_two_presses_on_consecutive_frames_run_two_full_passes(self):
+        run = run_game(game_with("twice", ["clouds.xml", "weather.xml"]),
+                       "frames 5\nat 2 key 121 press\nat 3 key 121 press\n")
+        frames = run.frames()
+        for frame in (2, 3):
+            self.assertEqual([l for l in frames[frame] if l.startswith("feed: ")], [
+                "feed: ~g~Successfully~w~ reloaded clouds.xml",
+                "feed: ~g~Successfully~w~ reloaded weather.xml",
+            ], f"frame {frame}")
+        self.assertEqual(len(run.lines("feed: ")), 4)
+
+    def test_edits_between_presses_are_seen_by_the_next_press(self):
+        folder = game_with("edits", ["clouds.xml"])
+        run = run_game(folder, "frames 8\nat 2 key 121 press\n"
+                               "at 3 write Glowmender/clouds.xml <clouds edited=\"yes\"/>\n"
+                               "at 3 write Glowmender/watertune.xml <w/>\n"
+                               "at 4 key 121 press\n"
+                               "at 5 delete Glowmender/clouds.xml\nat 6 key 121 press\n")
+        self.assertEqual(loader_calls(run), [
+            'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": 13 bytes',
+            'loader: waterTuneLoad() reads "Glowmender/watertune.xml": 4 bytes -> 1',
+            'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": 21 bytes',
+            'loader: waterTuneLoad() reads "Glowmender/watertune.xml": 4 bytes -> 1',
+        ])
+
+    def test_the_current_directory_is_read_anew_for_every_test(self):
+        folder = game_with("moved", ["clouds.xml"])
+        write_file(folder, "elsewhere/Glowmender/weather.xml", "<weather/>\n")
+        run = run_game(folder, "frames 5\nat 2 key 121 press\nat 3 chdir elsewhere\nat 3 key 121 press\n")
+        self.assertEqual(run.lines("feed: "), [
+            "feed: ~g~Successfully~w~ reloaded clouds.xml",
+            "feed: ~g~Successfully~w~ reloaded weather.xml",
+        ])
+        self.assertEqual(loader_calls(run)[-1],
+                         'loader: weatherLoad(weatherObject, 4) reads "Glowmender/weather.xml": 11 bytes')
+
+    def test_weather_without_its_data_file_entry_is_reported_not_reloaded(self):
+        folder = game_with("no-weather-entry", ["weather.xml", "clouds.xml"])
+        run = run_game(folder, "switch datafile-weather absent\n" + PRESS)
+        self.assertEqual(loader_calls(run), ['loader: cloudsLoad(1) reads "Glowmender/clouds.xml": 13 bytes'])
+        self.assertEqual(run.lines("feed: "), [
+            "feed: ~g~Successfully~w~ reloaded clouds.xml",
+            "feed: ~r~Error:~w~ An unknown error occurred while reloading weather.xml",
+        ])
+
+
+if __name__ == "__main__":
+    unittest.main()
