@@ -1,13 +1,17 @@
 // The plugin's diagnostic log, "./Glowmender.log" in the current directory: truncated and headed
 // at every process attach, then one prefixed entry per writer call. Every writer opens, writes
-// and closes the file, so no handle outlives a call; the file is written in text mode, so each
-// line feed lands as CR LF. A writer answers whether it could open the file; no caller needs to
-// look, since a log that cannot be written never stops the plugin.
+// and closes the file, so no handle outlives a call and each entry has reached the system when
+// its writer returns; the file is written in text mode, so each line feed lands as CR LF. A
+// writer answers whether it could open the file; no caller needs to look, since a log that cannot
+// be written never stops the plugin, and each writer tries its own open again.
+//
+// Called from the attach sequence and, before its loop, from the script; never concurrently.
 #pragma once
 
 #include <cstdint>
 
-// Once, first thing at process attach: replaces the file with the header line and the ruler.
+// Once, first thing at process attach: replaces the file with the header line
+// "[time] [INFO] Glowmender.asi (built Mmm dd yyyy hh:mm:ss)" and a ruler of 110 "=".
 bool createLogFile();
 
 // "[time] [INFO] " and the text, written unchanged ("%" has no meaning here).
@@ -17,8 +21,9 @@ bool logInfo(const char* text);
 // a unit above 255 becomes "?".
 bool logInfoWide(const wchar_t* text);
 
-// "[time] [INIT] ", "[time] [ERROR] ", "[time] [DEBUG] " and a printf-style body. No line end is
-// added: a caller that wants one ends its format with "\n".
+// "[time] [INIT] ", "[time] [ERROR] ", "[time] [DEBUG] " and a printf-style body, formatted by
+// the Windows C runtime (so %p is sixteen upper-case digits). No line end is added: a caller that
+// wants one ends its format with "\n".
 bool logInit(const char* format, ...) __attribute__((format(ms_printf, 1, 2)));
 bool logError(const char* format, ...) __attribute__((format(ms_printf, 1, 2)));
 bool logDebug(const char* format, ...) __attribute__((format(ms_printf, 1, 2)));

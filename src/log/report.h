@@ -1,7 +1,9 @@
 // The start-up report: the Windows product, the KernelBase.dll version and the game's file
 // version, written as two INFO entries right after the log header. The probes never fail: what
 // cannot be read becomes a fixed fallback text, and every registry key and version block they
-// acquire is released before they return.
+// acquire is released before they return, on every path.
+//
+// Runs inside the loader's attach call, before anything is registered with the hook.
 #pragma once
 
 #include <windows.h>
@@ -21,7 +23,22 @@ std::wstring kernelBaseVersion();
 // File version of the file at `path` (relative to the current directory), or "UNKNOWN".
 std::string fileVersionText(const char* path);
 
-// The probes with the registry key and the file as parameters, so that tests can point them
-// elsewhere; the probes above call them with the production values.
-std::wstring registryProductName(HKEY root, const wchar_t* subKey, const wchar_t* valueName);
-std::wstring productVersionText(const char* path, const wchar_t* fallback);
+// The registry query as windowsProductName makes it; a test may pass a function that forwards
+// to RegQueryValueExW, to count or refuse the attempts.
+using RegistryQuery = LSTATUS(WINAPI*)(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type,
+                                       LPBYTE data, LPDWORD size);
+
+// The probes with the key and the file as parameters, so that tests can point them elsewhere;
+// the probes above call them with the production values.
+//
+// "ProductName" of `subKey` under `root`, read into 104 UTF-16 units; the query is repeated up to
+// 5000 times after a failure. "<Unknown Windows Version>" when the key cannot be opened or every
+// query failed.
+std::wstring productNameAt(HKEY root, const wchar_t* subKey,
+                           RegistryQuery query = RegQueryValueExW);
+
+// Product version of the file at `path`, or "<unknown>".
+std::wstring productVersionOf(const char* path);
+
+// "%d.%d.%d.%d" of the four 16-bit halves, high half of `most` first.
+std::string versionText(DWORD most, DWORD least);
