@@ -13,7 +13,10 @@ inline std::uint8_t* relativeTarget(const std::uint8_t* base, std::ptrdiff_t dis
                                     std::ptrdiff_t endOffset) {
     std::int32_t displacement;
     std::memcpy(&displacement, base + displacementOffset, sizeof displacement);
-    return const_cast<std::uint8_t*>(base) + endOffset + displacement;
+    // Integer arithmetic: the target lies outside any object the compiler knows of.
+    const std::intptr_t offset = endOffset + displacement;
+    return reinterpret_cast<std::uint8_t*>(reinterpret_cast<std::uintptr_t>(base) +
+                                           static_cast<std::uintptr_t>(offset));
 }
 
 // The entry of a data-file list whose path equals `name` ignoring the case of A to Z, or null.
