@@ -7,10 +7,28 @@
 #include "scenario.h"
 
 // Checks the image and applies the scenario's switches to it before any plugin loads. False,
-// with the reason in `error`, when the image is not as the plugin expects it or a switch is
-// unknown: the game then refuses to run.
+// with the reason in `error`, when the image is not as the plugin expects it (a signature whose
+// first occurrence is not the planted one) or a switch is unknown or malformed: the game then
+// refuses to run. Switches:
+//   break-signature N        (1 to 8) one byte of signature N changed; it then occurs nowhere
+//   datafile-list null       the variable leading to the data-file list holds 0
+//   datafile-weather absent  the list has no weather entry
+//   datafile-count N         the list's 16-bit count says N (at most the entries it has)
+//   hide-main-module         Windows cannot describe the main module while plugins load
 bool prepareGameImage(const std::vector<Switch>& switches, std::string& error);
 
-// Actions a scenario asked to happen inside a loader; loaders call this while running.
-void setLoaderActions(const std::vector<LoaderAction>& actions);
+// Actions a scenario asked to happen inside a loader. False, with the reason in `error`, for an
+// action naming no loader of the game.
+bool setLoaderActions(const std::vector<LoaderAction>& actions, std::string& error);
+// Performs, in file order, every action registered for `loader`. Each loader calls it on every
+// call, after taking its arguments and before reading any file.
 void runLoaderActions(const char* loader);
+
+// Writes "name 0x%016llX" lines: every function, object, buffer and table a plugin should find,
+// by the names the plugin gives them, and the data-file list's variable, record and entries.
+bool writeGameAddresses(const std::string& path);
+
+// Once, after the plugins are unloaded: gives the main module back to the loader's lists if it
+// was hidden, and records how every path buffer, the data-file entries and the timecycle table
+// were left.
+void reportGameImage();

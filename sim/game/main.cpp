@@ -26,6 +26,7 @@ namespace {
 struct Options {
     std::string scenarioPath;
     std::string transcriptPath = "transcript.txt";
+    std::string addressesPath;
     ConsoleEcho echo = ConsoleEcho::FeedOnly;
     std::string colour = "auto";
     unsigned frameMilliseconds = 0;
@@ -35,7 +36,8 @@ int usage(const char* problem) {
     std::fprintf(stderr,
                  "GTA5.exe (stand-in): %s\n"
                  "usage: GTA5.exe [--scenario FILE] [--transcript FILE] [--echo feed|all|none]\n"
-                 "                [--color auto|always|never] [--frame-ms N] [--version]\n",
+                 "                [--color auto|always|never] [--frame-ms N] [--addresses FILE]\n"
+                 "                [--version]\n",
                  problem);
     return 2;
 }
@@ -94,6 +96,8 @@ int main(int argc, char** argv) {
             options.scenarioPath = argv[++i];
         } else if (arg == "--transcript" && hasValue) {
             options.transcriptPath = argv[++i];
+        } else if (arg == "--addresses" && hasValue) {
+            options.addressesPath = argv[++i];
         } else if (arg == "--echo" && hasValue) {
             const std::string value = argv[++i];
             if (value == "feed") {
@@ -140,14 +144,19 @@ int main(int argc, char** argv) {
     }
     simSetRecorder(recordFromHook);
 
+    // Before the image is prepared: a hidden main module has no file name.
+    const std::string gameFolder = folderOfExecutable();
     std::string error;
-    if (!prepareGameImage(scenario.switches, error)) {
+    if (!setLoaderActions(scenario.loaderActions, error) ||
+        !prepareGameImage(scenario.switches, error)) {
         recordLine("game: refusing to run: " + error);
         std::fprintf(stderr, "GTA5.exe (stand-in): refusing to run: %s\n", error.c_str());
         closeTranscript();
         return 3;
     }
-    setLoaderActions(scenario.loaderActions);
+    if (!options.addressesPath.empty() && !writeGameAddresses(options.addressesPath)) {
+        return usage(("cannot write addresses " + options.addressesPath).c_str());
+    }
     if (!startInputThread()) {
         std::fprintf(stderr, "GTA5.exe (stand-in): cannot start the input thread\n");
         return 3;
@@ -155,9 +164,9 @@ int main(int argc, char** argv) {
 
     // As an ASI loader does: every *.asi beside the executable, in name order.
     std::vector<LoadedPlugin> plugins;
-    for (const std::string& name : pluginsInFolder(folderOfExecutable())) {
+    for (const std::string& name : pluginsInFolder(gameFolder)) {
         recordLine("game: loading " + name);
-        HMODULE module = LoadLibraryA((folderOfExecutable() + name).c_str());
+        HMODULE module = LoadLibraryA((gameFolder + name).c_str());
         if (module == nullptr) {
             recordLine("game: " + name + " failed to load (error " + std::to_string(GetLastError()) + ")");
             continue;
@@ -183,6 +192,7 @@ int main(int argc, char** argv) {
         FreeLibrary(plugin->module);
         recordLine("game: unloaded " + plugin->name);
     }
+    reportGameImage();
     stopInputThread();
     recordLine("game: ended after " + std::to_string(scenario.frames) + " frames; " +
                std::to_string(simRegisteredScripts()) + " script(s) and " +

@@ -1,0 +1,252 @@
+// The game's loaders. Each reads, at the moment of the call, the file its buffer or argument
+// names, relative to the current directory, and records one transcript line with its arguments
+// and what it read. The buffer-reading ones are entered through the thunks of image.S, which hand
+// over the buffer address their own code names.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "actions.h"
+#include "gamedata.h"
+#include "gameimage.h"
+#include "transcript.h"
+
+namespace {
+
+std::vector<LoaderAction> loaderActions;
+
+const char* const loaderNames[] = {
+    "visualSettingsLoad", "waterTuneLoad",   "cloudsLoad",         "vfxLightningLoad",
+    "weatherLoad",        "timecycleReload", "cloudKeyframesLoad", "lensFlareLoad",
+};
+
+struct FileRead {
+    std::string path;
+    bool gameData = false; // one of the game's own paths, served from its archives
+    bool found = false;
+    std::size_t bytes = 0;
+    bool loadable = false; // present, not empty, and not marked "#broken"
+};
+
+bool isGamePath(const std::string& path) {
+    for (const char* device : {"common:/", "platform:/"}) {
+        const std::size_t length = std::strlen(device);
+        if (path.size() >= length && _strnicmp(path.c_str(), device, length) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The text of a game buffer up to its zero, never beyond the buffer.
+std::string bufferText(const char* buffer, std::size_t size) {
+    if (buffer == nullptr) {
+        return {};
+    }
+    return std::string(buffer, strnlen(buffer, size));
+}
+
+FileRead readGameFile(const std::string& path) {
+    FileRead read;
+    read.path = path;
+    if (isGamePath(path)) {
+        read.gameData = read.found = read.loadable = true;
+        return read;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return read;
+    }
+    read.found = true;
+    std::string content;
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+        content.append(chunk, got);
+    }
+    std::fclose(file);
+    read.bytes = content.size();
+    std::string firstLine = content.substr(0, content.find('\n'));
+    if (!firstLine.empty() && firstLine.back() == '\r') {
+        firstLine.pop_back();
+    }
+    read.loadable = !content.empty() && firstLine != "#broken";
+    return read;
+}
+
+FileRead readGameFile(const char* path, std::size_t size) {
+    if (path == nullptr) {
+        FileRead read;
+        read.path = "(null)";
+        return read;
+    }
+    return readGameFile(bufferText(path, size));
+}
+
+std::string outcome(const FileRead& read) {
+    if (read.gameData) {
+        return "game data";
+    }
+    if (!read.found) {
+        return "missing";
+    }
+    return std::to_string(read.bytes) + " bytes";
+}
+
+std::string describe(const FileRead& read) {
+    return quoted(read.path.c_str()) + ": " + outcome(read);
+}
+
+std::string textArgument(const char* text) {
+    return text == nullptr ? "null" : quoted(text) + " " + whereIs(text);
+}
+
+std::string blockArgument(const float* block) {
+    if (block == nullptr) {
+        return "null";
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "[%g, %g, %g, %g] %saligned 16", block[0], block[1], block[2],
+                  block[3], reinterpret_cast<std::uintptr_t>(block) % 16 == 0 ? "" : "NOT ");
+    return text;
+}
+
+std::string wideZeroArgument(std::uint64_t value) {
+    std::string text = std::to_string(value);
+    if ((value >> 32) != 0) {
+        text += " (upper half non-zero)";
+    }
+    return text;
+}
+
+void record(const std::string& text) {
+    recordLine("loader: " + text);
+}
+
+std::uint8_t result(const FileRead& read) {
+    return read.loadable ? 1 : 0;
+}
+
+void noteLoad(void* object) {
+    if (object == &gameVisualSettingsObject || object == &gameTimecycleObject ||
+        object == &gameVfxLightningObject || object == &gameWeatherObject ||
+        object == &gameCloudKeyframesObject || object == &gameLensFlareObject) {
+        ++static_cast<GameObject*>(object)->loads;
+    }
+}
+
+} // namespace
+
+bool setLoaderActions(const std::vector<LoaderAction>& actions, std::string& error) {
+    for (const LoaderAction& action : actions) {
+        bool known = false;
+        for (const char* name : loaderNames) {
+            known = known || action.loader == name;
+        }
+        if (!known) {
+            error = "no loader named " + action.loader;
+            return false;
+        }
+    }
+    loaderActions = actions;
+    return true;
+}
+
+void runLoaderActions(const char* loader) {
+    for (const LoaderAction& action : loaderActions) {
+        if (action.loader == loader) {
+            performAction(action.action);
+        }
+    }
+}
+
+extern "C" {
+
+std::uint8_t visualSettingsLoadImpl(void* object, const float* arguments, const char* buffer) {
+    runLoaderActions("visualSettingsLoad");
+    const FileRead read = readGameFile(buffer, pathBufferSize);
+    noteLoad(object);
+    record("visualSettingsLoad(" + gameAddressName(object) + ", " + blockArgument(arguments) +
+           ") reads " + describe(read) + " -> " + std::to_string(result(read)));
+    return result(read);
+}
+
+std::uint8_t waterTuneLoadImpl(const char* buffer) {
+    runLoaderActions("waterTuneLoad");
+    const FileRead read = readGameFile(buffer, pathBufferSize);
+    record("waterTuneLoad() reads " + describe(read) + " -> " + std::to_string(result(read)));
+    return result(read);
+}
+
+void cloudsLoadImpl(std::int32_t mode, const char* buffer) {
+    runLoaderActions("cloudsLoad");
+    const FileRead read = readGameFile(buffer, pathBufferSize);
+    record("cloudsLoad(" + std::to_string(mode) + ") reads " + describe(read));
+}
+
+void vfxLightningLoad(void* object, const char* path, const char* extension, void* context,
+                      std::uint64_t zero) {
+    runLoaderActions("vfxLightningLoad");
+    const FileRead read = readGameFile(path, 1024);
+    noteLoad(object);
+    record("vfxLightningLoad(" + gameAddressName(object) + ", " + textArgument(path) + ", " +
+           textArgument(extension) + ", " + gameAddressName(context) + ", " +
+           wideZeroArgument(zero) + ") reads " + describe(read));
+}
+
+void weatherLoad(void* object, std::int32_t mode) {
+    runLoaderActions("weatherLoad");
+    noteLoad(object);
+    // The game knows its weather entry by position, whatever path it holds now.
+    const char* entry = weatherEntry();
+    const std::string call =
+        "weatherLoad(" + gameAddressName(object) + ", " + std::to_string(mode) + ") reads ";
+    if (entry == nullptr) {
+        record(call + "no weather entry");
+        return;
+    }
+    record(call + describe(readGameFile(entry, dataFileEntrySize)));
+}
+
+// The table's address comes from the thunk; each record is read at the moment of the call.
+void timecycleReloadImpl(void* object, std::int32_t mode, std::uint8_t* table) {
+    noteLoad(object);
+    record("timecycleReload(" + gameAddressName(object) + ", " + std::to_string(mode) + ")");
+    runLoaderActions("timecycleReload");
+    std::size_t untouched = 0;
+    for (std::size_t i = 0; i < timecycleRecordCount; ++i) {
+        const std::uint8_t* record = table + i * timecycleRecordSize;
+        if (std::memcmp(record, originalTimecycleRecord(i), timecycleRecordSize) == 0) {
+            ++untouched;
+            continue;
+        }
+        const FileRead read =
+            readGameFile(reinterpret_cast<const char*>(record), timecyclePathEnd + 1);
+        recordLine("loader:   " + describeTimecycleRecord(i, record) + ": " + outcome(read));
+    }
+    recordLine("loader:   " + std::to_string(untouched) +
+               " other timecycle records hold the game's paths");
+}
+
+std::uint8_t cloudKeyframesLoadImpl(void* object, const char* path, std::uint64_t zero) {
+    runLoaderActions("cloudKeyframesLoad");
+    const FileRead read = readGameFile(path, 1024);
+    noteLoad(object);
+    // The third argument is 32 bits wide; its register's upper half is not the caller's to set.
+    record("cloudKeyframesLoad(" + gameAddressName(object) + ", " + textArgument(path) + ", " +
+           std::to_string(static_cast<std::int32_t>(zero & 0xFFFFFFFFu)) + ") reads " +
+           describe(read) + " -> " + std::to_string(result(read)));
+    return result(read);
+}
+
+void lensFlareLoadImpl(void* object, const char* path0, const char* path1, const char* path2) {
+    runLoaderActions("lensFlareLoad");
+    noteLoad(object);
+    std::string reads;
+    for (const char* path : {path0, path1, path2}) {
+        reads += (reads.empty() ? "" : ", ") + describe(readGameFile(path, pathBufferSize));
+    }
+    record("lensFlareLoad(" + gameAddressName(object) + ") reads " + reads);
+}
+}
