@@ -29,5 +29,15 @@ test: build
 demo: build-windows
 	@scripts/demo.sh $(WINDOWS)
 
+# The release zip, built from the plugin the tests run, copied to dist/.
+dist: build-windows
+	@mkdir -p dist
+	@cp $(WINDOWS)/dist/Glowmender-$$(cat VERSION).zip dist/
+	@echo "dist/Glowmender-$$(cat VERSION).zip"
+
+# The stand-in game, interactive: edit the sample files it names, press F10 in this terminal.
+play: build-windows
+	@scripts/play.py --build $(WINDOWS)
+
 clean:
 	rm -rf build dist
