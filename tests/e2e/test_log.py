@@ -93,6 +93,12 @@ class AttachLog(unittest.TestCase):
         self.assertLessEqual(before, times[0])
         self.assertLessEqual(times[-1], after)
 
+    def test_failed_main_module_check_still_reports_and_ends_with_the_error(self):
+        folder, run = self.attach("log-hidden-main-module", "switch hide-main-module\n" + ATTACH_ONLY)
+        self.assertEqual(run.normalized_log(), self.expected_log(folder)[:4] + [
+            "[<time>] [ERROR] Unable to retrieve MODULEINFO from GTA5.exe. Aborting...",
+        ])
+
     def test_log_of_an_earlier_run_is_replaced(self):
         folder = make_game_folder("log-replaced")
         write_file(folder, "Glowmender.log", "[2001-01-01 00:00:00] [ERROR] from an earlier run\r\n" * 500)
