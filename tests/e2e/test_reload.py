@@ -23,10 +23,19 @@ ALL_MESSAGES = [
 ASI = "in Glowmender.asi"
 
 
+def content(file):
+    """What the fixtures write into a plugin file unless a case says otherwise."""
+    return f"<{file}/>\n"
+
+
+def size(file):
+    return f"{len(content(file))} bytes"
+
+
 def game_with(name, files, contents=None):
     folder = make_game_folder(name)
     for file in files:
-        write_file(folder, "Glowmender/" + file, (contents or {}).get(file, f"<{file}/>\n"))
+        write_file(folder, "Glowmender/" + file, (contents or {}).get(file, content(file)))
     return folder
 
 
@@ -70,7 +79,7 @@ class ReloadPass(unittest.TestCase):
         self.assertEqual(reload_frame(run), [
             "input: key 121 (repeats 1, scan 0x44, extended 0, alt 0, was down 0, up 0)",
             "input: key 121 (repeats 1, scan 0x44, extended 0, alt 0, was down 1, up 1)",
-            'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": 13 bytes',
+            f'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": {size("clouds.xml")}',
             f'hook: native feed.begin("STRING" {ASI})',
             # The formatted copy on the script's stack, not the plugin's constant text.
             'hook: native feed.addText("~g~Successfully~w~ reloaded clouds.xml" outside any module)',
@@ -85,14 +94,14 @@ class ReloadPass(unittest.TestCase):
         self.assertEqual([line for line in frame if line.startswith("feed: ")], ALL_MESSAGES)
         self.assertEqual(run.lines("feed: "), ALL_MESSAGES, "messages outside the reload frame")
         self.assertEqual(loader_calls(run), [
-            'loader: visualSettingsLoad(visualSettingsObject, [1000, 0, 0, 0] aligned 16) reads "Glowmender/visualsettings.dat": 22 bytes -> 1',
-            'loader: waterTuneLoad() reads "Glowmender/watertune.xml": 17 bytes -> 1',
-            'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": 13 bytes',
-            f'loader: vfxLightningLoad(vfxLightningObject, "Glowmender/vfxlightningsettings.xml" {ASI}, "xml" {ASI}, vfxLightningContext, 0) reads "Glowmender/vfxlightningsettings.xml": 27 bytes',
-            'loader: weatherLoad(weatherObject, 4) reads "Glowmender/weather.xml": 14 bytes',
+            f'loader: visualSettingsLoad(visualSettingsObject, [1000, 0, 0, 0] aligned 16) reads "Glowmender/visualsettings.dat": {size("visualsettings.dat")} -> 1',
+            f'loader: waterTuneLoad() reads "Glowmender/watertune.xml": {size("watertune.xml")} -> 1',
+            f'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": {size("clouds.xml")}',
+            f'loader: vfxLightningLoad(vfxLightningObject, "Glowmender/vfxlightningsettings.xml" {ASI}, "xml" {ASI}, vfxLightningContext, 0) reads "Glowmender/vfxlightningsettings.xml": {size("vfxlightningsettings.xml")}',
+            f'loader: weatherLoad(weatherObject, 4) reads "Glowmender/weather.xml": {size("weather.xml")}',
             "loader: timecycleReload(timecycleObject, 4)",
-            f'loader: cloudKeyframesLoad(cloudKeyframesObject, "Glowmender/cloudkeyframes.xml" {ASI}, 0) reads "Glowmender/cloudkeyframes.xml": 21 bytes -> 1',
-            'loader: lensFlareLoad(lensFlareObject) reads "Glowmender/lensflare_m.xml": 18 bytes, "Glowmender/lensflare_f.xml": 18 bytes, "Glowmender/lensflare_t.xml": 18 bytes',
+            f'loader: cloudKeyframesLoad(cloudKeyframesObject, "Glowmender/cloudkeyframes.xml" {ASI}, 0) reads "Glowmender/cloudkeyframes.xml": {size("cloudkeyframes.xml")} -> 1',
+            f'loader: lensFlareLoad(lensFlareObject) reads "Glowmender/lensflare_m.xml": {size("lensflare_m.xml")}, "Glowmender/lensflare_f.xml": {size("lensflare_f.xml")}, "Glowmender/lensflare_t.xml": {size("lensflare_t.xml")}',
         ])
         # One message each, one wait for the whole pass.
         self.assertEqual(frame[-1], "hook: Glowmender.asi scriptWait(0)")
@@ -134,33 +143,34 @@ class ReloadPass(unittest.TestCase):
 
     def test_edits_between_presses_are_seen_by_the_next_press(self):
         folder = game_with("edits", ["clouds.xml"])
+        edited = '<clouds edited="yes"/>'
         run = run_game(folder, "frames 8\nat 2 key 121 press\n"
-                               "at 3 write Glowmender/clouds.xml <clouds edited=\"yes\"/>\n"
+                               f"at 3 write Glowmender/clouds.xml {edited}\n"
                                "at 3 write Glowmender/watertune.xml <w/>\n"
                                "at 4 key 121 press\n"
                                "at 5 delete Glowmender/clouds.xml\nat 6 key 121 press\n")
         self.assertEqual(loader_calls(run), [
-            'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": 13 bytes',
+            f'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": {size("clouds.xml")}',
             'loader: waterTuneLoad() reads "Glowmender/watertune.xml": 4 bytes -> 1',
-            'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": 21 bytes',
+            f'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": {len(edited)} bytes',
             'loader: waterTuneLoad() reads "Glowmender/watertune.xml": 4 bytes -> 1',
         ])
 
     def test_the_current_directory_is_read_anew_for_every_test(self):
         folder = game_with("moved", ["clouds.xml"])
-        write_file(folder, "elsewhere/Glowmender/weather.xml", "<weather/>\n")
+        write_file(folder, "elsewhere/Glowmender/weather.xml", "<weather elsewhere/>\n")
         run = run_game(folder, "frames 5\nat 2 key 121 press\nat 3 chdir elsewhere\nat 3 key 121 press\n")
         self.assertEqual(run.lines("feed: "), [
             "feed: ~g~Successfully~w~ reloaded clouds.xml",
             "feed: ~g~Successfully~w~ reloaded weather.xml",
         ])
         self.assertEqual(loader_calls(run)[-1],
-                         'loader: weatherLoad(weatherObject, 4) reads "Glowmender/weather.xml": 11 bytes')
+                         'loader: weatherLoad(weatherObject, 4) reads "Glowmender/weather.xml": 21 bytes')
 
     def test_weather_without_its_data_file_entry_is_reported_not_reloaded(self):
         folder = game_with("no-weather-entry", ["weather.xml", "clouds.xml"])
         run = run_game(folder, "switch datafile-weather absent\n" + PRESS)
-        self.assertEqual(loader_calls(run), ['loader: cloudsLoad(1) reads "Glowmender/clouds.xml": 13 bytes'])
+        self.assertEqual(loader_calls(run), [f'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": {size("clouds.xml")}'])
         self.assertEqual(run.lines("feed: "), [
             "feed: ~g~Successfully~w~ reloaded clouds.xml",
             "feed: ~r~Error:~w~ An unknown error occurred while reloading weather.xml",
