@@ -1,0 +1,253 @@
+"""The plugin bound to the stand-in game: the addresses it resolves, the buffers it redirects, and
+what it does when a signature or the weather entry cannot be found."""
+import re
+import unittest
+
+from gamerun import make_game_folder, run_game, write_file
+
+PLUGIN = "Glowmender.asi"
+ASI = f"in {PLUGIN}"
+PARKED = f"hook: {PLUGIN} scriptWait(4294967295): parked"
+
+# The plugin's text for each game buffer, as the game's report names the buffers.
+REDIRECTED = {
+    "visualSettingsPath": "Glowmender/visualsettings.dat",
+    "waterTunePath": "Glowmender/watertune.xml",
+    "cloudsPath": "Glowmender/clouds.xml",
+    "lensFlarePath0": "Glowmender/lensflare_m.xml",
+    "lensFlarePath1": "Glowmender/lensflare_f.xml",
+    "lensFlarePath2": "Glowmender/lensflare_t.xml",
+    "weatherEntry": "Glowmender/weather.xml",
+}
+
+# Every file the reload pass knows, each of its own length so that a loader reading the wrong
+# one shows. The timecycles are the first and the last record of the table.
+FILES = {
+    "visualsettings.dat": "sky.intensity 1.4\n",
+    "watertune.xml": "<watertune/>\n",
+    "clouds.xml": "<clouds density=\"0.35\"/>\n",
+    "vfxlightningsettings.xml": "<lightning/>\n\n",
+    "weather.xml": "<weather kind=\"rain\"/>\n",
+    "timecycle/w_extrasunny.xml": "<timecycle name=\"extrasunny\"/>\n",
+    "timecycle/w_halloween.xml": "<timecycle name=\"halloween\"/>\n",
+    "cloudkeyframes.xml": "<keyframes/>\n\n\n",
+    "lensflare_m.xml": "<flare kind=\"m\"/>\n",
+    "lensflare_f.xml": "<flare kind=\"f\"/>\n\n",
+    "lensflare_t.xml": "<flare kind=\"t\"/>\n\n\n",
+}
+
+LOG_ENTRY = re.compile(r"\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \[(INFO|INIT|ERROR|DEBUG)\] ")
+
+
+def game_with_files(name):
+    folder = make_game_folder(name)
+    for file, content in FILES.items():
+        write_file(folder, "Glowmender/" + file, content)
+    return folder
+
+
+def size(file):
+    return len(FILES[file].encode())
+
+
+def log_entries(run):
+    """[(kind, body)] of the log, bodies exactly as written (CR LF included); entries written
+    without a line end run on into the next one, which this splits apart again."""
+    data = run.log_bytes()
+    if data is None:
+        return []
+    text = data.decode("latin-1")
+    starts = list(LOG_ENTRY.finditer(text))
+    return [(m.group(1), text[m.end():starts[i + 1].start() if i + 1 < len(starts) else len(text)])
+            for i, m in enumerate(starts)]
+
+
+def read_addresses(folder):
+    addresses = {}
+    for line in (folder / "addresses.txt").read_text().splitlines():
+        name, value = line.split()
+        addresses[name] = int(value, 16)
+    return addresses
+
+
+def debug_entry(addresses):
+    """The DEBUG entry the plugin should write for the game's real addresses."""
+    paths = ", ".join(f"{addresses[f'lensFlarePaths[{i}]']:X}" for i in range(3))
+    return ("DEBUG", f"{addresses['lensFlareLoad']:X}\r\n{paths}\r\n")
+
+
+def buffer_report(run):
+    """{buffer name: how the game found it at the end of the run}."""
+    report = {}
+    for line in run.lines("game: buffer "):
+        name, state = line[len("game: buffer "):].split(" ", 1)
+        report[name] = state
+    return report
+
+
+def loader_lines(run):
+    return run.lines("loader: ")
+
+
+class Binding(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # The game on its own: its buffers as it starts, and where its data lies.
+        folder = make_game_folder("binding-baseline", files=("GTA5.exe", "ScriptHookV.dll"))
+        run = run_game(folder, "frames 1\n", args=("--addresses", "addresses.txt"))
+        cls.original = buffer_report(run)
+        cls.addresses = read_addresses(folder)
+        cls.game_text = {}
+        for name, state in cls.original.items():
+            match = re.fullmatch(r'"([^"\\]*)", filler intact', state)
+            assert match, f"untouched buffer {name} reported as {state}"
+            cls.game_text[name] = match.group(1)
+        cls.weather_index = ((cls.addresses["weatherPath"] - cls.addresses["dataFileEntries"]) // 168)
+
+    def redirected(self, name):
+        """A buffer holding the plugin's text, one zero, and the rest of the game's text intact."""
+        text, game = REDIRECTED[name], self.game_text[name]
+        self.assertGreater(len(game), len(text), f"the game's {name} must be the longer text")
+        return f'"{text}", then "{game[len(text) + 1:]}", filler intact'
+
+    def test_every_address_is_the_games_own(self):
+        folder = game_with_files("binding-all")
+        run = run_game(folder, "frames 4\nat 2 key 121 press\n", args=("--addresses", "addresses.txt"))
+        addresses = read_addresses(folder)
+
+        # Each loader was entered at its own address with its own object and read the plugin's
+        # file through its own buffer, or the path it was handed, or its own timecycle record.
+        self.assertEqual(loader_lines(run), [
+            "loader: visualSettingsLoad(visualSettingsObject, [1000, 0, 0, 0] aligned 16) reads "
+            f'"Glowmender/visualsettings.dat": {size("visualsettings.dat")} bytes -> 1',
+            f'loader: waterTuneLoad() reads "Glowmender/watertune.xml": {size("watertune.xml")} bytes -> 1',
+            f'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": {size("clouds.xml")} bytes',
+            f'loader: vfxLightningLoad(vfxLightningObject, "Glowmender/vfxlightningsettings.xml" {ASI}, '
+            f'"xml" {ASI}, vfxLightningContext, 0) reads "Glowmender/vfxlightningsettings.xml": '
+            f'{size("vfxlightningsettings.xml")} bytes',
+            f'loader: weatherLoad(weatherObject, 4) reads "Glowmender/weather.xml": {size("weather.xml")} bytes',
+            "loader: timecycleReload(timecycleObject, 4)",
+            'loader:   timecycle 0 "Glowmender/timecycle/w_extrasunny.xml" zero-filled to byte 64, '
+            f'tail intact: {size("timecycle/w_extrasunny.xml")} bytes',
+            'loader:   timecycle 14 "Glowmender/timecycle/w_halloween.xml" zero-filled to byte 64, '
+            f'tail intact: {size("timecycle/w_halloween.xml")} bytes',
+            "loader:   13 other timecycle records hold the game's paths",
+            f'loader: cloudKeyframesLoad(cloudKeyframesObject, "Glowmender/cloudkeyframes.xml" {ASI}, 0) '
+            f'reads "Glowmender/cloudkeyframes.xml": {size("cloudkeyframes.xml")} bytes -> 1',
+            f'loader: lensFlareLoad(lensFlareObject) reads "Glowmender/lensflare_m.xml": {size("lensflare_m.xml")} '
+            f'bytes, "Glowmender/lensflare_f.xml": {size("lensflare_f.xml")} bytes, '
+            f'"Glowmender/lensflare_t.xml": {size("lensflare_t.xml")} bytes',
+        ])
+        self.assertNotIn(PARKED, run.transcript)
+
+        # One DEBUG entry naming the lens-flare loader and its three buffers, and no ERROR.
+        entries = log_entries(run)
+        self.assertEqual([e for e in entries if e[0] in ("DEBUG", "ERROR")], [debug_entry(addresses)])
+
+        # Every buffer holds exactly the plugin's text and one zero; nothing after it was touched.
+        self.assertEqual(buffer_report(run), {name: self.redirected(name) for name in REDIRECTED})
+        self.assertEqual(run.lines("game: data-file entry "), [])
+        self.assertEqual(run.lines("game: timecycle"), ["game: timecycle table: 15 records hold the game's paths"])
+
+    def test_a_missing_signature_parks_the_script_before_anything_is_redirected(self):
+        for number in range(1, 8):
+            with self.subTest(signature=number):
+                folder = game_with_files(f"binding-no-signature-{number}")
+                run = run_game(folder, f"switch break-signature {number}\nframes 6\n"
+                                       "at 2 key 121 press\nat 3 wake\nat 4 key 121 press\n",
+                               args=("--addresses", "addresses.txt"))
+                addresses = read_addresses(folder)
+
+                waits = [line for line in run.lines(f"hook: {PLUGIN} ") if "scriptWait" in line or "woken" in line]
+                self.assertEqual(waits, [PARKED, f"hook: {PLUGIN} woken from its park", PARKED])
+                self.assertEqual(loader_lines(run), [])
+                self.assertEqual(run.lines("feed: "), [])
+                self.assertEqual(buffer_report(run), self.original, "a buffer was redirected")
+
+                # The failure line without a line end; the signatures before it were bound, and
+                # once the park ends the later ones are too: the DEBUG entry comes before the
+                # ERROR when only signature 7 is missing, after it (on waking) when one of 1 to 5
+                # is, and never without signature 6.
+                entries = [e for e in log_entries(run) if e[0] in ("DEBUG", "ERROR")]
+                error = ("ERROR", f"Unable to find address #{number}. Aborting...")
+                expected = {7: [debug_entry(addresses), error], 6: [error]}.get(
+                    number, [error, debug_entry(addresses)])
+                self.assertEqual(entries, expected)
+
+    def test_the_weather_entry_only_where_the_list_shows_it(self):
+        found = self.redirected("weatherEntry")
+        untouched = self.original["weatherEntry"]
+        cases = [
+            ("no weather entry", "datafile-weather absent", "(no weather entry)"),
+            ("list variable null", "datafile-list null", untouched),
+            ("count zero", "datafile-count 0", untouched),
+            ("count negative", "datafile-count -1", untouched),
+            ("count ends before the entry", f"datafile-count {self.weather_index}", untouched),
+            ("count ends with the entry", f"datafile-count {self.weather_index + 1}", found),
+            ("list signature missing", "break-signature 8", untouched),
+        ]
+        for case, switch, weather in cases:
+            with self.subTest(case):
+                folder = make_game_folder("binding-weather")
+                run = run_game(folder, f"switch {switch}\nframes 2\n")
+                expected = {name: self.redirected(name) for name in REDIRECTED}
+                expected["weatherEntry"] = weather
+                self.assertEqual(buffer_report(run), expected)
+                # The entries that differ from the weather file's name only by a missing or an
+                # extra tail are left alone.
+                self.assertEqual(run.lines("game: data-file entry "), [])
+                self.assertEqual([e[0] for e in log_entries(run) if e[0] in ("DEBUG", "ERROR")], ["DEBUG"])
+
+
+class StandInGame(unittest.TestCase):
+    """What the game itself does for the tests above: its loaders' rules and its refusals."""
+
+    def test_loaders_judge_files_and_run_scenario_actions_inside_the_call(self):
+        folder = make_game_folder("binding-loader-rules")
+        for file, content in {"visualsettings.dat": "#broken\r\nsky 1\n", "watertune.xml": "",
+                              "cloudkeyframes.xml": "#broken!\n", "clouds.xml": "<clouds/>",
+                              "lensflare_m.xml": "m", "lensflare_f.xml": "f", "lensflare_t.xml": "t"}.items():
+            write_file(folder, "Glowmender/" + file, content)
+        run = run_game(folder, "frames 6\nat 2 key 121 press\nat 4 key 121 press\n"
+                               "on cloudsLoad delete Glowmender/clouds.xml\n"
+                               "on lensFlareLoad write Glowmender/lensflare_m.xml 12345\n"
+                               "on lensFlareLoad append Glowmender/lensflare_m.xml 6\n"
+                               "on lensFlareLoad append Glowmender/lensflare_t.xml +\n")
+        self.assertEqual(loader_lines(run), [
+            'loader: visualSettingsLoad(visualSettingsObject, [1000, 0, 0, 0] aligned 16) reads '
+            '"Glowmender/visualsettings.dat": 15 bytes -> 0',
+            'loader: waterTuneLoad() reads "Glowmender/watertune.xml": 0 bytes -> 0',
+            'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": missing',
+            f'loader: cloudKeyframesLoad(cloudKeyframesObject, "Glowmender/cloudkeyframes.xml" {ASI}, 0) '
+            'reads "Glowmender/cloudkeyframes.xml": 9 bytes -> 1',
+            'loader: lensFlareLoad(lensFlareObject) reads "Glowmender/lensflare_m.xml": 6 bytes, '
+            '"Glowmender/lensflare_f.xml": 1 bytes, "Glowmender/lensflare_t.xml": 2 bytes',
+            'loader: visualSettingsLoad(visualSettingsObject, [1000, 0, 0, 0] aligned 16) reads '
+            '"Glowmender/visualsettings.dat": 15 bytes -> 0',
+            'loader: waterTuneLoad() reads "Glowmender/watertune.xml": 0 bytes -> 0',
+            f'loader: cloudKeyframesLoad(cloudKeyframesObject, "Glowmender/cloudkeyframes.xml" {ASI}, 0) '
+            'reads "Glowmender/cloudkeyframes.xml": 9 bytes -> 1',
+            'loader: lensFlareLoad(lensFlareObject) reads "Glowmender/lensflare_m.xml": 6 bytes, '
+            '"Glowmender/lensflare_f.xml": 1 bytes, "Glowmender/lensflare_t.xml": 3 bytes',
+        ])
+        # The actions ran inside the call, before its line, in file order, on every call.
+        frame = run.frames()[2]
+        self.assertLess(frame.index("game: delete Glowmender/clouds.xml"),
+                        frame.index('loader: cloudsLoad(1) reads "Glowmender/clouds.xml": missing'))
+
+    def test_refuses_to_run_on_a_scenario_it_cannot_honour(self):
+        cases = {
+            "switch unheard-of\n": "unknown switch unheard-of",
+            "switch break-signature 9\n": "expected: switch break-signature <1 to 8>",
+            "switch datafile-count 7\n": "expected: switch datafile-count <-32768 to 6>",
+            "on gameLoad delete x\n": "no loader named gameLoad",
+        }
+        for scenario, reason in cases.items():
+            with self.subTest(scenario):
+                run = run_game(make_game_folder("binding-refusal"), scenario, check=False)
+                self.assertEqual(run.returncode, 3)
+                self.assertEqual(run.transcript, [f"game: refusing to run: {reason}"])
+
+
+if __name__ == "__main__":
+    unittest.main()
