@@ -36,20 +36,24 @@ class GameRun:
         """The log exactly as written, or None when there is none."""
         return self.log_path.read_bytes() if self.log_path.exists() else None
 
-    def log_lines(self):
-        """The log's lines without their CR LF ends; fails when a line ends otherwise."""
+    def log_lines(self, final_line_end=True):
+        """The log's lines without their CR LF ends; fails on a line end other than CR LF and,
+        unless told otherwise, on a last line without one (an entry may end without it)."""
         data = self.log_bytes()
         if data is None:
             return None
-        assert data == b"" or data.endswith(b"\r\n"), f"log does not end in CR LF: {data[-20:]!r}"
-        lines = data.split(b"\r\n")[:-1]
+        if final_line_end:
+            assert data == b"" or data.endswith(b"\r\n"), f"log does not end in CR LF: {data[-20:]!r}"
+        lines = data.split(b"\r\n")
+        if lines[-1] == b"":
+            lines.pop()
         for line in lines:
             assert b"\n" not in line and b"\r" not in line, f"bare line end in log line {line!r}"
         return [line.decode("latin-1") for line in lines]
 
-    def normalized_log(self):
+    def normalized_log(self, final_line_end=True):
         """Log lines with the time of writing replaced by <time>."""
-        lines = self.log_lines()
+        lines = self.log_lines(final_line_end)
         if lines is None:
             return None
         return [TIME_STAMP.sub(b"[<time>] ", line.encode("latin-1")).decode("latin-1") for line in lines]

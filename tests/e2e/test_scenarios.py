@@ -30,9 +30,11 @@ LOG_PATTERNS = [
 
 
 def normalized_log(run):
-    lines = run.normalized_log()
+    lines = run.normalized_log(final_line_end=False)
     if lines is None:
         return ["(no log)"]
+    if not run.log_bytes().endswith(b"\r\n"):
+        lines[-1] += "<no line end>"
     out = []
     for line in lines:
         for pattern, replacement in LOG_PATTERNS:
