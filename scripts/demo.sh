@@ -18,7 +18,7 @@ INTRO
 colour=never
 [ -t 1 ] && colour=always
 (cd "$game" && "$root/$build/wine-run" GTA5.exe --scenario "$root/sim/demo/demo.scn" \
-    --transcript transcript.txt --echo all --color "$colour" --frame-ms 40)
+    --transcript transcript.txt --echo events --color "$colour" --frame-ms 40)
 
 printf '\n--- %s/Glowmender.log ---\n' "$game"
 if [ -f "$game/Glowmender.log" ]; then

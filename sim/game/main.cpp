@@ -13,6 +13,7 @@
 
 #include "actions.h"
 #include "gameimage.h"
+#include "play.h"
 #include "scenario.h"
 #include "simhook.h"
 #include "transcript.h"
@@ -27,6 +28,7 @@ struct Options {
     std::string scenarioPath;
     std::string transcriptPath = "transcript.txt";
     std::string addressesPath;
+    bool play = false;
     ConsoleEcho echo = ConsoleEcho::FeedOnly;
     std::string colour = "auto";
     unsigned frameMilliseconds = 0;
@@ -35,7 +37,8 @@ struct Options {
 int usage(const char* problem) {
     std::fprintf(stderr,
                  "GTA5.exe (stand-in): %s\n"
-                 "usage: GTA5.exe [--scenario FILE] [--transcript FILE] [--echo feed|all|none]\n"
+                 "usage: GTA5.exe [--scenario FILE | --play] [--transcript FILE]\n"
+                 "                [--echo feed|events|all|none]\n"
                  "                [--color auto|always|never] [--frame-ms N] [--addresses FILE]\n"
                  "                [--version]\n",
                  problem);
@@ -96,18 +99,22 @@ int main(int argc, char** argv) {
             options.scenarioPath = argv[++i];
         } else if (arg == "--transcript" && hasValue) {
             options.transcriptPath = argv[++i];
+        } else if (arg == "--play") {
+            options.play = true;
         } else if (arg == "--addresses" && hasValue) {
             options.addressesPath = argv[++i];
         } else if (arg == "--echo" && hasValue) {
             const std::string value = argv[++i];
             if (value == "feed") {
                 options.echo = ConsoleEcho::FeedOnly;
+            } else if (value == "events") {
+                options.echo = ConsoleEcho::Events;
             } else if (value == "all") {
                 options.echo = ConsoleEcho::Everything;
             } else if (value == "none") {
                 options.echo = ConsoleEcho::Nothing;
             } else {
-                return usage("--echo takes feed, all or none");
+                return usage("--echo takes feed, events, all or none");
             }
         } else if (arg == "--color" && hasValue) {
             options.colour = argv[++i];
@@ -175,8 +182,12 @@ int main(int argc, char** argv) {
         plugins.push_back({name, module});
     }
 
+    unsigned framesRun = scenario.frames;
+    if (options.play) {
+        framesRun = playUntilQuit(options.frameMilliseconds != 0 ? options.frameMilliseconds : 33);
+    }
     std::size_t next = 0;
-    for (unsigned frame = 0; frame < scenario.frames; ++frame) {
+    for (unsigned frame = 0; !options.play && frame < scenario.frames; ++frame) {
         recordLine("frame " + std::to_string(frame));
         for (; next < scenario.actions.size() && scenario.actions[next].frame <= frame; ++next) {
             performAction(scenario.actions[next]);
@@ -194,7 +205,7 @@ int main(int argc, char** argv) {
     }
     reportGameImage();
     stopInputThread();
-    recordLine("game: ended after " + std::to_string(scenario.frames) + " frames; " +
+    recordLine("game: ended after " + std::to_string(framesRun) + " frames; " +
                std::to_string(simRegisteredScripts()) + " script(s) and " +
                std::to_string(simRegisteredHandlers()) + " keyboard handler(s) still registered");
     closeTranscript();

@@ -19,6 +19,14 @@ void ensureLock() {
     }
 }
 
+bool startsWith(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 }  // namespace
 
 bool openTranscript(const std::string& path) {
@@ -77,8 +85,10 @@ void recordLine(const std::string& line) {
         std::fputc('\n', transcript);
         std::fflush(transcript);
     }
-    const bool isFeed = line.rfind("feed: ", 0) == 0;
-    if (echo == ConsoleEcho::Everything && !isFeed) {
+    const bool isFeed = startsWith(line, "feed: ");
+    const bool isTick = startsWith(line, "frame ") || startsWith(line, "hook: native ") ||
+                        endsWith(line, "scriptWait(0)");
+    if ((echo == ConsoleEcho::Everything || (echo == ConsoleEcho::Events && !isTick)) && !isFeed) {
         std::printf("%s\n", line.c_str());
     }
     if (echo != ConsoleEcho::Nothing && isFeed) {

@@ -4,7 +4,9 @@
 
 #include <string>
 
-enum class ConsoleEcho { FeedOnly, Everything, Nothing };
+// What the console shows of the transcript: the feed only; the events a player follows (all but
+// frame ticks, per-frame waits and the natives behind each feed line); everything; or nothing.
+enum class ConsoleEcho { FeedOnly, Events, Everything, Nothing };
 
 // Opens (replaces) the transcript file; false when it cannot be written.
 bool openTranscript(const std::string& path);
