@@ -10,8 +10,7 @@
 // Something a loader works on. Each object is a distinct variable, so a plugin that hands a
 // loader the wrong one is caught by address.
 struct GameObject {
-    std::uint64_t loads;
-    std::uint8_t state[56];
+    std::uint8_t state[64];
 };
 
 inline constexpr std::size_t pathBufferSize = 64;

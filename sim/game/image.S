@@ -1,7 +1,8 @@
 // The game code a plugin searches for: the eight signatures, each with the relative operands a
 // plugin follows at fixed distances from it, and the loaders whose own code holds the address of
 // their path buffer. The operands are real: the linker resolves them to the data of gamedata.cpp
-// and the loaders of loaders.cpp. Linked first, so that nothing else in .text comes before them.
+// and the loaders of loaders.cpp. Listed first among the game's sources, so that only the C
+// runtime's start-up code lies before them; the game checks at start that none of it matches.
     .intel_syntax noprefix
     .text
 

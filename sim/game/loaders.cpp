@@ -128,14 +128,6 @@ std::uint8_t result(const FileRead& read) {
     return read.loadable ? 1 : 0;
 }
 
-void noteLoad(void* object) {
-    if (object == &gameVisualSettingsObject || object == &gameTimecycleObject ||
-        object == &gameVfxLightningObject || object == &gameWeatherObject ||
-        object == &gameCloudKeyframesObject || object == &gameLensFlareObject) {
-        ++static_cast<GameObject*>(object)->loads;
-    }
-}
-
 } // namespace
 
 bool setLoaderActions(const std::vector<LoaderAction>& actions, std::string& error) {
@@ -166,7 +158,6 @@ extern "C" {
 std::uint8_t visualSettingsLoadImpl(void* object, const float* arguments, const char* buffer) {
     runLoaderActions("visualSettingsLoad");
     const FileRead read = readGameFile(buffer, pathBufferSize);
-    noteLoad(object);
     record("visualSettingsLoad(" + gameAddressName(object) + ", " + blockArgument(arguments) +
            ") reads " + describe(read) + " -> " + std::to_string(result(read)));
     return result(read);
@@ -189,7 +180,6 @@ void vfxLightningLoad(void* object, const char* path, const char* extension, voi
                       std::uint64_t zero) {
     runLoaderActions("vfxLightningLoad");
     const FileRead read = readGameFile(path, 1024);
-    noteLoad(object);
     record("vfxLightningLoad(" + gameAddressName(object) + ", " + textArgument(path) + ", " +
            textArgument(extension) + ", " + gameAddressName(context) + ", " +
            wideZeroArgument(zero) + ") reads " + describe(read));
@@ -197,7 +187,6 @@ void vfxLightningLoad(void* object, const char* path, const char* extension, voi
 
 void weatherLoad(void* object, std::int32_t mode) {
     runLoaderActions("weatherLoad");
-    noteLoad(object);
     // The game knows its weather entry by position, whatever path it holds now.
     const char* entry = weatherEntry();
     const std::string call =
@@ -211,19 +200,18 @@ void weatherLoad(void* object, std::int32_t mode) {
 
 // The table's address comes from the thunk; each record is read at the moment of the call.
 void timecycleReloadImpl(void* object, std::int32_t mode, std::uint8_t* table) {
-    noteLoad(object);
     record("timecycleReload(" + gameAddressName(object) + ", " + std::to_string(mode) + ")");
     runLoaderActions("timecycleReload");
     std::size_t untouched = 0;
     for (std::size_t i = 0; i < timecycleRecordCount; ++i) {
-        const std::uint8_t* record = table + i * timecycleRecordSize;
-        if (std::memcmp(record, originalTimecycleRecord(i), timecycleRecordSize) == 0) {
+        const std::uint8_t* entry = table + i * timecycleRecordSize;
+        if (std::memcmp(entry, originalTimecycleRecord(i), timecycleRecordSize) == 0) {
             ++untouched;
             continue;
         }
         const FileRead read =
-            readGameFile(reinterpret_cast<const char*>(record), timecyclePathEnd + 1);
-        recordLine("loader:   " + describeTimecycleRecord(i, record) + ": " + outcome(read));
+            readGameFile(reinterpret_cast<const char*>(entry), timecyclePathEnd + 1);
+        recordLine("loader:   " + describeTimecycleRecord(i, entry) + ": " + outcome(read));
     }
     recordLine("loader:   " + std::to_string(untouched) +
                " other timecycle records hold the game's paths");
@@ -232,7 +220,6 @@ void timecycleReloadImpl(void* object, std::int32_t mode, std::uint8_t* table) {
 std::uint8_t cloudKeyframesLoadImpl(void* object, const char* path, std::uint64_t zero) {
     runLoaderActions("cloudKeyframesLoad");
     const FileRead read = readGameFile(path, 1024);
-    noteLoad(object);
     // The third argument is 32 bits wide; its register's upper half is not the caller's to set.
     record("cloudKeyframesLoad(" + gameAddressName(object) + ", " + textArgument(path) + ", " +
            std::to_string(static_cast<std::int32_t>(zero & 0xFFFFFFFFu)) + ") reads " +
@@ -242,7 +229,6 @@ std::uint8_t cloudKeyframesLoadImpl(void* object, const char* path, std::uint64_
 
 void lensFlareLoadImpl(void* object, const char* path0, const char* path1, const char* path2) {
     runLoaderActions("lensFlareLoad");
-    noteLoad(object);
     std::string reads;
     for (const char* path : {path0, path1, path2}) {
         reads += (reads.empty() ? "" : ", ") + describe(readGameFile(path, pathBufferSize));
