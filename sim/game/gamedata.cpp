@@ -103,8 +103,10 @@ void initGameData() {
     }
     for (std::size_t i = 0; i < timecycleRecordCount; ++i) {
         std::uint8_t* record = gameTimecycleFiles + i * timecycleRecordSize;
-        std::memset(record, 0, timecyclePathEnd + 1);
-        std::memcpy(record, gameTimecyclePaths[i], std::strlen(gameTimecyclePaths[i]));
+        // The game left bytes of its own behind each path's zero, so a record that the plugin
+        // rewrites, even with the game's own path, can be told from one it never touched.
+        fillText(record, timecyclePathEnd, gameTimecyclePaths[i]);
+        record[timecyclePathEnd] = 0;
         fillTimecycleTail(record, i);
     }
     for (std::size_t i = 0; i < dataFileEntryCount; ++i) {

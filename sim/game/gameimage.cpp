@@ -290,11 +290,11 @@ void reportTimecycleTable() {
         if (std::memcmp(record, originalTimecycleRecord(i), timecycleRecordSize) == 0) {
             ++untouched;
         } else {
-            recordLine("game: " + describeTimecycleRecord(i, record));
+            recordLine("game: rewritten " + describeTimecycleRecord(i, record));
         }
     }
     recordLine("game: timecycle table: " + std::to_string(untouched) +
-               " records hold the game's paths");
+               " records untouched");
 }
 
 } // namespace

@@ -214,7 +214,7 @@ void timecycleReloadImpl(void* object, std::int32_t mode, std::uint8_t* table) {
         recordLine("loader:   " + describeTimecycleRecord(i, entry) + ": " + outcome(read));
     }
     recordLine("loader:   " + std::to_string(untouched) +
-               " other timecycle records hold the game's paths");
+               " other timecycle records untouched");
 }
 
 std::uint8_t cloudKeyframesLoadImpl(void* object, const char* path, std::uint64_t zero) {

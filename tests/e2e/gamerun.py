@@ -98,13 +98,19 @@ def run_game(folder, scenario="frames 3\n", args=(), env=None, timeout=120, chec
         transcript.unlink()
     run_env = dict(os.environ)
     run_env.update(env or {})
-    result = subprocess.run(
-        [WINE_RUN, "GTA5.exe", "--scenario", "scenario.txt", "--transcript", "transcript.txt",
-         "--echo", "none", "--color", "never", *args],
-        cwd=folder, env=run_env, capture_output=True, timeout=timeout)
+    # Output goes to files, not pipes: the wineserver that Wine may start inherits them, and a
+    # pipe would only reach its end when that server exits, seconds later.
+    with tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
+        result = subprocess.run(
+            [WINE_RUN, "GTA5.exe", "--scenario", "scenario.txt", "--transcript", "transcript.txt",
+             "--echo", "none", "--color", "never", *args],
+            cwd=folder, env=run_env, stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr,
+            timeout=timeout)
+        stdout.seek(0)
+        stderr.seek(0)
+        out, err = stdout.read().decode("latin-1"), stderr.read().decode("latin-1")
     lines = transcript.read_text(encoding="latin-1").splitlines() if transcript.exists() else []
-    run = GameRun(folder, result.returncode, result.stdout.decode("latin-1"),
-                  result.stderr.decode("latin-1"), lines)
+    run = GameRun(folder, result.returncode, out, err, lines)
     if check and result.returncode != 0:
         raise AssertionError(f"stand-in game exited with {result.returncode}:\n{run.stderr}\n"
                              + "\n".join(lines[-30:]))

@@ -131,7 +131,7 @@ class Binding(unittest.TestCase):
             f'tail intact: {size("timecycle/w_extrasunny.xml")} bytes',
             'loader:   timecycle 14 "Glowmender/timecycle/w_halloween.xml" zero-filled to byte 64, '
             f'tail intact: {size("timecycle/w_halloween.xml")} bytes',
-            "loader:   13 other timecycle records hold the game's paths",
+            "loader:   13 other timecycle records untouched",
             f'loader: cloudKeyframesLoad(cloudKeyframesObject, "Glowmender/cloudkeyframes.xml" {ASI}, 0) '
             f'reads "Glowmender/cloudkeyframes.xml": {size("cloudkeyframes.xml")} bytes -> 1',
             f'loader: lensFlareLoad(lensFlareObject) reads "Glowmender/lensflare_m.xml": {size("lensflare_m.xml")} '
@@ -147,7 +147,11 @@ class Binding(unittest.TestCase):
         # Every buffer holds exactly the plugin's text and one zero; nothing after it was touched.
         self.assertEqual(buffer_report(run), {name: self.redirected(name) for name in REDIRECTED})
         self.assertEqual(run.lines("game: data-file entry "), [])
-        self.assertEqual(run.lines("game: timecycle"), ["game: timecycle table: 15 records hold the game's paths"])
+        self.assertEqual(run.lines("game: rewritten timecycle"), [
+            'game: rewritten timecycle 0 "common:/data/timecycle/w_extrasunny.xml" zero-filled to byte 64, tail intact',
+            'game: rewritten timecycle 14 "common:/data/timecycle/w_halloween.xml" zero-filled to byte 64, tail intact',
+        ])
+        self.assertEqual(run.lines("game: timecycle"), ["game: timecycle table: 13 records untouched"])
 
     def test_a_missing_signature_parks_the_script_before_anything_is_redirected(self):
         for number in range(1, 8):

@@ -177,5 +177,64 @@ class ReloadPass(unittest.TestCase):
         ])
 
 
+TIMECYCLES = ["extrasunny", "clear", "clouds", "smog", "foggy", "overcast", "rain", "thunder",
+              "clearing", "neutral", "snow", "blizzard", "snowlight", "xmas", "halloween"]
+
+
+def plugin_record(index, state):
+    name = TIMECYCLES[index]
+    return (f'loader:   timecycle {index} "Glowmender/timecycle/w_{name}.xml" zero-filled to byte 64, '
+            f"tail intact: {state}")
+
+
+def restored_record(index):
+    return (f'game: rewritten timecycle {index} "common:/data/timecycle/w_{TIMECYCLES[index]}.xml" '
+            "zero-filled to byte 64, tail intact")
+
+
+class TimecycleReload(unittest.TestCase):
+    def test_only_rain_points_record_six_at_the_plugin_during_the_reload_alone(self):
+        run = run_game(game_with("rain", ["timecycle/w_rain.xml"]), PRESS)
+        self.assertEqual(run.lines("loader:"), [
+            "loader: timecycleReload(timecycleObject, 4)",
+            plugin_record(6, size("timecycle/w_rain.xml")),
+            "loader:   14 other timecycle records untouched",
+        ])
+        self.assertEqual(run.lines("feed: "), ["feed: ~g~Successfully~w~ reloaded timecycles"])
+        # Afterwards record 6 holds the game's path, zero-filled; no other record was written.
+        self.assertEqual(run.lines("game: rewritten timecycle"), [restored_record(6)])
+        self.assertEqual(run.lines("game: timecycle table"), ["game: timecycle table: 14 records untouched"])
+
+    def test_all_fifteen_reload_in_one_call_with_one_message(self):
+        files = [f"timecycle/w_{name}.xml" for name in TIMECYCLES]
+        run = run_game(game_with("all-timecycles", files), PRESS)
+        self.assertEqual(run.lines("loader:"), ["loader: timecycleReload(timecycleObject, 4)"] +
+                         [plugin_record(i, size(files[i])) for i in range(15)] +
+                         ["loader:   0 other timecycle records untouched"])
+        self.assertEqual(run.lines("feed: "), ["feed: ~g~Successfully~w~ reloaded timecycles"])
+        self.assertEqual(run.lines("game: rewritten timecycle"), [restored_record(i) for i in range(15)])
+
+    def test_no_timecycle_file_leaves_the_table_alone(self):
+        run = run_game(game_with("no-timecycles", ["clouds.xml"]), PRESS)
+        self.assertNotIn("loader: timecycleReload(timecycleObject, 4)", run.transcript)
+        self.assertEqual(run.lines("game: timecycle table"), ["game: timecycle table: 15 records untouched"])
+
+    def test_files_that_change_during_the_reload_restore_exactly_the_redirected_records(self):
+        folder = game_with("timecycle-races", ["timecycle/w_rain.xml", "timecycle/w_thunder.xml"])
+        run = run_game(folder, "on timecycleReload delete Glowmender/timecycle/w_rain.xml\n"
+                               "on timecycleReload write Glowmender/timecycle/w_snow.xml <snow/>\n"
+                               + PRESS)
+        self.assertEqual(run.lines("loader:"), [
+            "loader: timecycleReload(timecycleObject, 4)",
+            plugin_record(6, "missing"),
+            plugin_record(7, size("timecycle/w_thunder.xml")),
+            "loader:   13 other timecycle records untouched",
+        ])
+        # The deleted file's record is restored; the new file's record was never pointed at the
+        # plugin, so it is not written at all.
+        self.assertEqual(run.lines("game: rewritten timecycle"), [restored_record(6), restored_record(7)])
+        self.assertEqual(run.lines("game: timecycle table"), ["game: timecycle table: 13 records untouched"])
+
+
 if __name__ == "__main__":
     unittest.main()
