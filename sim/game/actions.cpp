@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "gamedata.h"
 #include "simhook.h"
 #include "transcript.h"
 
@@ -131,6 +132,10 @@ void performAction(const Action& action) {
         recordLine("game: thread ended");
         break;
     }
+    case ActionKind::ReplaceLightningObject:
+        gameVfxLightningObjectRef = &gameReplacedVfxLightningObject;
+        recordLine("game: the lightning object is replaced");
+        break;
     case ActionKind::Wake:
         recordLine("game: wake parked scripts");
         simWakeParkedScripts();

@@ -14,6 +14,7 @@ GameObject gameWeatherObject;
 GameObject gameCloudKeyframesObject;
 GameObject gameLensFlareObject;
 GameObject* gameVfxLightningObjectRef = &gameVfxLightningObject;
+GameObject gameReplacedVfxLightningObject;
 
 char gameVisualSettingsPath[pathBufferSize];
 char gameWaterTunePath[pathBufferSize];
@@ -185,6 +186,7 @@ std::string gameAddressName(const void* address) {
         {&gameVisualSettingsObject, "visualSettingsObject"},
         {&gameTimecycleObject, "timecycleObject"},
         {&gameVfxLightningObject, "vfxLightningObject"},
+        {&gameReplacedVfxLightningObject, "replacedVfxLightningObject"},
         {&gameVfxLightningContext, "vfxLightningContext"},
         {&gameWeatherObject, "weatherObject"},
         {&gameCloudKeyframesObject, "cloudKeyframesObject"},

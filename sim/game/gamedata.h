@@ -37,8 +37,10 @@ extern GameObject gameVfxLightningContext;
 extern GameObject gameWeatherObject;
 extern GameObject gameCloudKeyframesObject;
 extern GameObject gameLensFlareObject;
-// The variable through which the game reaches its lightning object.
+// The variable through which the game reaches its lightning object, and the object the game may
+// put there later (a scenario's `replace-lightning-object`).
 extern GameObject* gameVfxLightningObjectRef;
+extern GameObject gameReplacedVfxLightningObject;
 
 extern char gameVisualSettingsPath[pathBufferSize];
 extern char gameWaterTunePath[pathBufferSize];

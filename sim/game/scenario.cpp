@@ -112,6 +112,10 @@ bool parseAction(std::istringstream& in, Action& action, std::string& reason) {
         action.kind = ActionKind::Wake;
         return true;
     }
+    if (verb == "replace-lightning-object") {
+        action.kind = ActionKind::ReplaceLightningObject;
+        return true;
+    }
     if (verb == "thread") {
         action.kind = ActionKind::Thread;
         return true;

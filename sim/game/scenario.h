@@ -28,6 +28,7 @@ enum class ActionKind {
     Wake,
     Thread,
     ChangeDirectory,
+    ReplaceLightningObject,
 };
 
 struct Action {
@@ -68,6 +69,7 @@ struct Scenario {
 //   at <frame> delete|mkdir|rmdir <path>
 //   at <frame> chdir <path>                  (the game's current directory, from the game folder)
 //   at <frame> wake
+//   at <frame> replace-lightning-object      (the game moves its lightning object)
 //   at <frame> thread                        (starts and ends a thread: thread attach/detach)
 //   on <loader> <action as after "at <frame>">
 // Blank lines and lines starting with # are ignored.

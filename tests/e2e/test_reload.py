@@ -167,6 +167,12 @@ class ReloadPass(unittest.TestCase):
         self.assertEqual(loader_calls(run)[-1],
                          'loader: weatherLoad(weatherObject, 4) reads "Glowmender/weather.xml": 21 bytes')
 
+    def test_the_lightning_object_is_read_at_the_moment_of_each_call(self):
+        run = run_game(game_with("lightning", ["vfxlightningsettings.xml"]),
+                       "frames 6\nat 2 key 121 press\nat 3 replace-lightning-object\nat 4 key 121 press\n")
+        objects = [line.split("(")[1].split(",")[0] for line in loader_calls(run)]
+        self.assertEqual(objects, ["vfxLightningObject", "replacedVfxLightningObject"])
+
     def test_weather_without_its_data_file_entry_is_reported_not_reloaded(self):
         folder = game_with("no-weather-entry", ["weather.xml", "clouds.xml"])
         run = run_game(folder, "switch datafile-weather absent\n" + PRESS)
