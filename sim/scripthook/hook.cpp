@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/quoted.h"
 #include "hook/scripthook.h"
 
 namespace {
@@ -59,26 +60,6 @@ std::string whereIs(const void* address) {
         return "in " + moduleName(module);
     }
     return "outside any module";
-}
-
-// Plugin texts are shown quoted, with control characters escaped.
-std::string quoted(const char* text) {
-    if (text == nullptr) {
-        return "null";
-    }
-    std::string out = "\"";
-    for (std::size_t i = 0; text[i] != '\0' && i < 1024; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            out += format("\\x%02X", c);
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
 }
 
 // ---- Scripts ------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 #include "log/buildtime.h"
 #include "log/log.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -23,22 +24,8 @@ const std::string ruler(110, '=');
 
 class LogFolder : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char previous[MAX_PATH];
-        GetCurrentDirectoryA(MAX_PATH, previous);
-        previous_ = previous;
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        folder_ = std::string(temp) + "glowmender-log-" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(folder_.c_str(), nullptr);
-        ASSERT_TRUE(SetCurrentDirectoryA(folder_.c_str()));
-        DeleteFileA("Glowmender.log");
-    }
+    void SetUp() override { ASSERT_TRUE(folder_.entered()); }
     void TearDown() override {
-        DeleteFileA("Glowmender.log");
-        RemoveDirectoryA("Glowmender.log");
-        SetCurrentDirectoryA(previous_.c_str());
-        RemoveDirectoryA(folder_.c_str());
         if (hadZone_) {
             setZone(savedZone_.c_str());
         }
@@ -78,8 +65,7 @@ class LogFolder : public ::testing::Test {
     }
 
   private:
-    std::string previous_;
-    std::string folder_;
+    ScratchFolder folder_{"log"};
     std::string savedZone_;
     bool hadZone_ = false;
 };

@@ -7,39 +7,23 @@
 #include <string>
 
 #include "reload/modfiles.h"
+#include "scratch_folder.h"
 
 namespace {
 
 class PluginFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        char previous[MAX_PATH];
-        GetCurrentDirectoryA(MAX_PATH, previous);
-        previous_ = previous;
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        folder_ = std::string(temp) + "glowmender-modfiles-" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(folder_.c_str(), nullptr);
-        SetCurrentDirectoryA(folder_.c_str());
+        ASSERT_TRUE(folder_.entered());
         CreateDirectoryA("Glowmender", nullptr);
     }
-    void TearDown() override {
-        SetCurrentDirectoryA(previous_.c_str());
-        for (const char* file : {"\\Glowmender\\empty.xml", "\\Glowmender\\held.xml"}) {
-            DeleteFileA((folder_ + file).c_str());
-        }
-        RemoveDirectoryA((folder_ + "\\Glowmender\\dir.xml").c_str());
-        RemoveDirectoryA((folder_ + "\\Glowmender").c_str());
-        RemoveDirectoryA(folder_.c_str());
-    }
-    std::string previous_;
-    std::string folder_;
+    ScratchFolder folder_{"modfiles"};
 };
 
 TEST_F(PluginFolder, PresenceIsAnOpenForReading) {
     std::fclose(std::fopen("Glowmender/empty.xml", "wb"));
     CreateDirectoryA("Glowmender/dir.xml", nullptr);
-    EXPECT_EQ(currentDirectory(), folder_);
+    EXPECT_EQ(currentDirectory(), folder_.path());
     EXPECT_TRUE(modFileExists("Glowmender/empty.xml")) << "an empty file is present";
     EXPECT_FALSE(modFileExists("Glowmender/missing.xml"));
     EXPECT_FALSE(modFileExists("Glowmender/dir.xml")) << "a folder cannot be opened as a file";
@@ -60,7 +44,7 @@ TEST_F(PluginFolder, FollowsTheCurrentDirectoryOnEveryCall) {
     ASSERT_TRUE(modFileExists("Glowmender/empty.xml"));
     SetCurrentDirectoryA("Glowmender");
     EXPECT_FALSE(modFileExists("Glowmender/empty.xml"));
-    SetCurrentDirectoryA(folder_.c_str());
+    SetCurrentDirectoryA(folder_.path().c_str());
     EXPECT_TRUE(modFileExists("Glowmender/empty.xml"));
 }
 

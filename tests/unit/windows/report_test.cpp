@@ -11,6 +11,7 @@
 #include <string>
 
 #include "log/report.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -156,29 +157,14 @@ TEST(ProductName, ReadsTheSystemsOwnValue) {
 class GameFolder : public ::testing::Test {
   protected:
     void SetUp() override {
-        char previous[MAX_PATH];
-        GetCurrentDirectoryA(MAX_PATH, previous);
-        previous_ = previous;
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        folder_ = std::string(temp) + "glowmender-report-" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(folder_.c_str(), nullptr);
-        ASSERT_TRUE(SetCurrentDirectoryA(folder_.c_str()));
-        ASSERT_TRUE(CopyFileA((previous_ + "\\GTA5.exe").c_str(), "game.exe", FALSE));
+        ASSERT_TRUE(folder_.entered());
+        ASSERT_TRUE(CopyFileA((folder_.previous() + "\\GTA5.exe").c_str(), "game.exe", FALSE));
         std::ofstream("plain.txt") << "no version here\n";
         char self[MAX_PATH];
         GetModuleFileNameA(nullptr, self, MAX_PATH);
         self_ = self;
     }
-    void TearDown() override {
-        for (const char* file : {"game.exe", "GTA5.exe", "plain.txt", "Glowmender.log"}) {
-            DeleteFileA(file);
-        }
-        SetCurrentDirectoryA(previous_.c_str());
-        RemoveDirectoryA(folder_.c_str());
-    }
-    std::string previous_;
-    std::string folder_;
+    ScratchFolder folder_{"report"};
     std::string self_; // an executable without version resource
 };
 
