@@ -29,6 +29,10 @@ test: build
 demo: build-windows
 	@scripts/demo.sh $(WINDOWS)
 
+# The pattern-scanner benchmark, over a 96 MiB image of real machine code: figures, not a test.
+bench: build-native
+	@$(NATIVE)/bench/pattern_bench
+
 # The release zip, built from the plugin the tests run, copied to dist/.
 dist: build-windows
 	@mkdir -p dist

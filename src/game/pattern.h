@@ -10,8 +10,8 @@
 
 // One parsed element of a pattern.
 struct PatternByte {
-    bool wildcard;       // matches any byte
-    std::uint8_t value;  // the byte to match when not a wildcard; 0 for a wildcard
+    bool wildcard;      // matches any byte
+    std::uint8_t value; // the byte to match when not a wildcard; 0 for a wildcard
 };
 
 // The value of a two-character hexadecimal token; 0 when the token does not read as hexadecimal.
@@ -31,6 +31,24 @@ const std::uint8_t* scanForPattern(const std::uint8_t* base, std::uint64_t size,
 // each part of it is read from memory once. results[i] belongs to patterns[i].
 void scanForPatterns(const std::uint8_t* base, std::uint64_t size, const char* const* patterns,
                      std::size_t count, const std::uint8_t** results);
+
+// The instruction sets a scan can run on, narrowest first. scanForPattern and scanForPatterns use
+// the widest one that the CPU offers, chosen at run time; tests and benchmarks name one to compare.
+enum class ScanPath { scalar, sse2, avx2 };
+
+// Whether this CPU can run `path`. The scalar and SSE2 paths are always available on x86-64.
+bool scanPathAvailable(ScanPath path);
+
+// The widest path this CPU can run.
+ScanPath widestScanPath();
+
+// scanForPattern and scanForPatterns on a given path; a path the CPU cannot run falls back to the
+// widest one it can. Every path gives the same answers.
+const std::uint8_t* scanForPatternOn(ScanPath path, const std::uint8_t* base, std::uint64_t size,
+                                     const char* pattern);
+void scanForPatternsOn(ScanPath path, const std::uint8_t* base, std::uint64_t size,
+                       const char* const* patterns, std::size_t count,
+                       const std::uint8_t** results);
 
 // The plain left-to-right scan that defines the answers: every offset, every element, no skip.
 // Kept as the reference for tests and benchmarks.

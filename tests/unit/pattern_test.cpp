@@ -1,0 +1,416 @@
+// The byte-pattern scanner: how pattern text parses, the scan's answers at the edges of a range
+// between no-access pages, and every scan path, single and batched, against the plain reference
+// scan over random ranges.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "game/pattern.h"
+#include "guarded_memory.h"
+
+namespace {
+
+std::vector<ScanPath> availablePaths() {
+    std::vector<ScanPath> paths;
+    for (ScanPath p : {ScanPath::scalar, ScanPath::sse2, ScanPath::avx2}) {
+        if (scanPathAvailable(p)) {
+            paths.push_back(p);
+        }
+    }
+    return paths;
+}
+
+const char* pathName(ScanPath path) {
+    switch (path) {
+    case ScanPath::scalar:
+        return "scalar";
+    case ScanPath::sse2:
+        return "sse2";
+    case ScanPath::avx2:
+        return "avx2";
+    }
+    return "?";
+}
+
+// The single scan and the batched one on `path`, which must agree.
+const std::uint8_t* scanBoth(ScanPath path, const std::uint8_t* base, std::uint64_t size,
+                             const char* pattern) {
+    const std::uint8_t* single = scanForPatternOn(path, base, size, pattern);
+    const std::uint8_t* batched = nullptr;
+    scanForPatternsOn(path, base, size, &pattern, 1, &batched);
+    EXPECT_EQ(single, batched) << pathName(path) << " \"" << pattern << "\"";
+    return single;
+}
+
+// Parsed elements as text: "48 ? 8B"; "rejected" when the pattern does not parse.
+std::string parsed(const char* pattern) {
+    std::vector<PatternByte> elements;
+    if (!parsePattern(pattern, elements)) {
+        return "rejected";
+    }
+    std::string text;
+    for (const PatternByte& e : elements) {
+        char token[4];
+        std::snprintf(token, sizeof token, "%02X", e.value);
+        text += text.empty() ? "" : " ";
+        text += e.wildcard ? (e.value == 0 ? "?" : "?!") : token;
+    }
+    return text;
+}
+
+struct ParseCase {
+    const char* pattern;
+    const char* elements;
+};
+
+TEST(PatternParse, TokensWildcardsAndRejections) {
+    const ParseCase cases[] = {
+        {"48 8B 05", "48 8B 05"},
+        {"? ??", "? ?"},
+        // Only the first character makes a wildcard; the rest of the token is not looked at.
+        {"?x ?zz? ?0", "? ? ?"},
+        {"ab CD eF Ab", "AB CD EF AB"},
+        {"00 ff FF 0a", "00 FF FF 0A"},
+        {"  48\t\t8B \n 05\r\n", "48 8B 05"},
+        {"", ""},
+        {" \t\n ", ""},
+        {"4", "rejected"},
+        {"48 8", "rejected"},
+        {"488", "rejected"},
+        {"48 8B0 05", "rejected"},
+        {"4G", "rejected"},
+        {"48 x8", "rejected"},
+        {"0x", "rejected"},
+        {"48 -1", "rejected"},
+        {"48 +1", "rejected"},
+        {"x?", "rejected"},
+    };
+    for (const ParseCase& c : cases) {
+        EXPECT_EQ(parsed(c.pattern), c.elements) << '"' << c.pattern << '"';
+    }
+}
+
+TEST(PatternParse, HexByteOfEitherCaseAndZeroForNonHex) {
+    EXPECT_EQ(parseHexByte("ff"), 0xFF);
+    EXPECT_EQ(parseHexByte("FF"), 0xFF);
+    EXPECT_EQ(parseHexByte("0a"), 0x0A);
+    EXPECT_EQ(parseHexByte("A0"), 0xA0);
+    EXPECT_EQ(parseHexByte("zz"), 0);
+}
+
+struct ScanCase {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* pattern;
+    long expected; // offset of the match, -1 for none
+};
+
+TEST(PatternScan, AnswersOfEveryPath) {
+    const std::vector<std::uint8_t> code = {0x48, 0x8B, 0x05, 0x11, 0x22, 0x48, 0x8B, 0x05, 0xCC};
+    const ScanCase cases[] = {
+        {"first of two occurrences", code, "48 8B 05", 0},
+        {"wildcards", code, "8B ? ?? 22", 1},
+        {"either letter case", code, "48 8b 05 cc", 5},
+        {"a malformed token spoils a match", code, "48 8B 0", -1},
+        {"a three-character token spoils a match", code, "48 8B 005", -1},
+        {"a non-hex token spoils a match", code, "48 8B 0G", -1},
+        {"cut off by the end", code, "8B 05 CC 00", -1},
+        {"longer than the range", code, "? ? ? ? ? ? ? ? ? ?", -1},
+        {"all wildcards, as long as the range", code, "? ? ? ? ? ? ? ? ?", 0},
+        {"empty pattern", code, "", 0},
+        {"blank pattern", code, "  \t ", 0},
+        {"absent", code, "48 8B 06", -1},
+        {"empty pattern in an empty range", {}, "", -1},
+        {"wildcard in an empty range", {}, "?", -1},
+    };
+    for (const ScanCase& c : cases) {
+        // Exactly the bytes of the case: past their end is the end of the allocation.
+        const auto copy = std::make_unique<std::uint8_t[]>(c.bytes.size() + 1);
+        std::uint8_t* base = copy.get();
+        std::copy(c.bytes.begin(), c.bytes.end(), base);
+        const std::uint8_t* expected = c.expected < 0 ? nullptr : base + c.expected;
+        EXPECT_EQ(scanForPatternPlain(base, c.bytes.size(), c.pattern), expected) << c.name;
+        EXPECT_EQ(scanForPattern(base, c.bytes.size(), c.pattern), expected) << c.name;
+        for (ScanPath path : availablePaths()) {
+            EXPECT_EQ(scanBoth(path, base, c.bytes.size(), c.pattern), expected)
+                << c.name << " on " << pathName(path);
+        }
+    }
+}
+
+TEST(PatternScan, BatchAnswersEachPatternAsIfAlone) {
+    std::vector<std::uint8_t> bytes(5000, 0x90);
+    std::memcpy(&bytes[4990], "\x48\x8B\x77\x05", 4);
+    std::memcpy(&bytes[17], "\xC3\xCC", 2);
+    std::memcpy(&bytes[3000], "\xC3\xCC", 2);
+    std::memcpy(&bytes[2500], "\xE8\x01\x02\x03\x04\x90", 6);
+    struct {
+        const char* pattern;
+        long offset;
+    } cases[] = {
+        {"48 8B ? 05", 4990},
+        {"4", -1},
+        {"C3 CC", 17},
+        {"E8 ? ? ? ? 90", 2500},
+        {"", 0},
+        {"C3", 17},
+        {"90 90", 0},
+        {"AA BB", -1},
+        {"CC 90 90", 18},
+        {"8B 77 05 90 90 90 90 90 90", 4991},
+        {"8B 77 05 90 90 90 90 90 90 90", -1},
+        {"04 90 ? ? 90", 2504},
+    };
+    constexpr std::size_t count = sizeof cases / sizeof cases[0];
+    const char* patterns[count];
+    for (std::size_t i = 0; i < count; ++i) {
+        patterns[i] = cases[i].pattern;
+    }
+    for (ScanPath path : availablePaths()) {
+        // A batch of every pattern, and batches of the first few, which take other routes.
+        for (std::size_t n : {count, std::size_t{3}, std::size_t{2}}) {
+            const std::uint8_t* results[count];
+            scanForPatternsOn(path, bytes.data(), bytes.size(), patterns, n, results);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint8_t* expected =
+                    cases[i].offset < 0 ? nullptr : bytes.data() + cases[i].offset;
+                EXPECT_EQ(results[i], expected)
+                    << pathName(path) << " batch of " << n << ": \"" << patterns[i] << '"';
+            }
+        }
+    }
+    const std::uint8_t* results[count];
+    scanForPatterns(bytes.data(), bytes.size(), patterns, count, results);
+    EXPECT_EQ(results[0], bytes.data() + 4990);
+}
+
+// Where a vector scan could overreach: ranges of every length around the vector and step widths,
+// flush against a no-access page on either side.
+TEST(PatternGuard, MatchesAtBothEdgesAndNothingPastThem) {
+    GuardedMemory memory(1024);
+    ASSERT_TRUE(memory.valid());
+    const char* patterns[] = {"4C", "4C 8D", "4C ? 05", "48 8D 0D ? ? ? ? E8",
+                              "E8 ? ? ? ? 4C 8D 05 2A"};
+    const std::vector<ScanPath> paths = availablePaths();
+    for (const char* pattern : patterns) {
+        std::vector<PatternByte> elements;
+        ASSERT_TRUE(parsePattern(pattern, elements));
+        const std::size_t n = elements.size();
+        for (std::size_t size = 0; size <= memory.accessible() && size < 700; ++size) {
+            for (bool atStart : {true, false}) {
+                std::uint8_t* base = atStart ? memory.first() : memory.last(size);
+                std::memset(base, 0x90, size);
+                const auto plant = [&](std::size_t offset, std::size_t count) {
+                    for (std::size_t j = 0; j < count; ++j) {
+                        base[offset + j] = elements[j].wildcard ? 0x11 : elements[j].value;
+                    }
+                };
+                const char* where = atStart ? " after the guard" : " before the guard";
+                for (ScanPath path : paths) {
+                    const std::string context = std::string(pattern) + " in " +
+                                                std::to_string(size) + where + " on " +
+                                                pathName(path);
+                    if (size < n) {
+                        EXPECT_EQ(scanBoth(path, base, size, pattern), nullptr) << context;
+                        continue;
+                    }
+                    // Cut off by the end: all but the last byte at the last offsets.
+                    std::memset(base, 0x90, size);
+                    plant(size - n + 1, n - 1);
+                    EXPECT_EQ(scanBoth(path, base, size, pattern), nullptr) << context;
+                    plant(size - n, n);
+                    EXPECT_EQ(scanBoth(path, base, size, pattern), base + size - n) << context;
+                    plant(0, n);
+                    EXPECT_EQ(scanBoth(path, base, size, pattern), base) << context;
+                }
+            }
+        }
+    }
+}
+
+TEST(PatternGuard, MalformedPatternsAndEmptyRangesReadNothing) {
+    GuardedMemory memory(4096);
+    ASSERT_TRUE(memory.valid());
+    // Every byte here would crash the test if read.
+    const std::uint8_t* unreadable = memory.guard();
+    const char* malformed[] = {"4", "48 8B 0", "48 GG", "488B", "48 8B 05 -"};
+    for (ScanPath path : availablePaths()) {
+        for (const char* pattern : malformed) {
+            EXPECT_EQ(scanBoth(path, unreadable, 4096, pattern), nullptr) << pattern;
+        }
+        EXPECT_EQ(scanBoth(path, unreadable, 0, "48 8B"), nullptr);
+        EXPECT_EQ(scanBoth(path, unreadable, 0, ""), nullptr);
+        const std::uint8_t* results[5];
+        scanForPatternsOn(path, unreadable, 4096, malformed, 5, results);
+        for (const std::uint8_t* r : results) {
+            EXPECT_EQ(r, nullptr);
+        }
+    }
+    EXPECT_EQ(scanForPattern(unreadable, 4096, "48 8B 0"), nullptr);
+}
+
+// Random ranges and patterns, from a generator that makes matches, partial matches and copies
+// that miss by one byte likely: small alphabets, patterns drawn from the alphabet, planted copies.
+class CaseMaker {
+  public:
+    explicit CaseMaker(std::uint64_t seed) : random_(seed) {}
+
+    std::uint64_t below(std::uint64_t n) { return n == 0 ? 0 : random_() % n; }
+    bool chance(unsigned percent) { return below(100) < percent; }
+
+    std::uint64_t rangeSize() {
+        switch (below(8)) {
+        case 0:
+            return below(40);
+        case 1:
+            return 64 + below(4096);
+        default:
+            return below(500);
+        }
+    }
+
+    void fill(std::uint8_t* bytes, std::uint64_t size) {
+        alphabet_.clear();
+        const std::uint64_t letters = chance(40) ? 256 : 1 + below(4);
+        for (std::uint64_t i = 0; i < letters; ++i) {
+            alphabet_.push_back(static_cast<std::uint8_t>(letters == 256 ? i : random_()));
+        }
+        for (std::uint64_t i = 0; i < size; ++i) {
+            bytes[i] = letter();
+        }
+    }
+
+    std::uint8_t letter() { return alphabet_[below(alphabet_.size())]; }
+
+    // Text of a random pattern, with its elements; malformed now and then.
+    std::string pattern(std::vector<PatternByte>& elements) {
+        elements.clear();
+        const std::uint64_t length = chance(4) ? 0 : chance(4) ? 40 + below(60) : 1 + below(16);
+        const unsigned wildcards = chance(5) ? 100 : static_cast<unsigned>(below(70));
+        std::string text = chance(20) ? " " : "";
+        for (std::uint64_t i = 0; i < length; ++i) {
+            const bool wildcard = chance(wildcards);
+            const std::uint8_t value = wildcard ? 0 : letter();
+            elements.push_back({wildcard, value});
+            char token[3];
+            std::snprintf(token, sizeof token, chance(50) ? "%02x" : "%02X", value);
+            text += wildcard ? (chance(50) ? "?" : "??") : token;
+            text += chance(10) ? "\t " : " ";
+        }
+        if (chance(2)) {
+            text += chance(50) ? "4" : "4G";
+        }
+        return text;
+    }
+
+    // A copy of the pattern at `offset`, its wildcards random; with `miss`, one fixed byte off.
+    void plant(std::uint8_t* bytes, std::uint64_t size, std::uint64_t offset,
+               const std::vector<PatternByte>& elements, bool miss) {
+        std::vector<std::uint64_t> fixed;
+        for (std::uint64_t j = 0; j < elements.size() && offset + j < size; ++j) {
+            bytes[offset + j] = elements[j].wildcard ? letter() : elements[j].value;
+            if (!elements[j].wildcard) {
+                fixed.push_back(offset + j);
+            }
+        }
+        if (miss && !fixed.empty()) {
+            bytes[fixed[below(fixed.size())]] ^= static_cast<std::uint8_t>(1 + below(255));
+        }
+    }
+
+  private:
+    std::mt19937_64 random_;
+    std::vector<std::uint8_t> alphabet_;
+};
+
+struct DifferentialCounts {
+    std::uint64_t cases = 0;
+    std::uint64_t matched = 0;
+    std::uint64_t mismatches = 0;
+};
+
+// Patterns in one random range, each scanned alone on every path or all together in a batch.
+void checkRange(CaseMaker& maker, std::uint64_t size, std::uint64_t patternCount, bool batched,
+                DifferentialCounts& counts) {
+    const std::uint64_t misalignment = maker.below(64);
+    // The range ends with its allocation, where the sanitizer notices a read past the end.
+    const auto block = std::make_unique<std::uint8_t[]>(misalignment + size);
+    std::uint8_t* base = block.get() + misalignment;
+    maker.fill(base, size);
+
+    std::vector<std::string> texts;
+    for (std::uint64_t k = 0; k < patternCount; ++k) {
+        std::vector<PatternByte> elements;
+        texts.push_back(maker.pattern(elements));
+        const std::uint64_t copies = maker.below(4);
+        for (std::uint64_t c = 0; c < copies && size > 0; ++c) {
+            const bool nearEnd = maker.chance(25) && size > elements.size();
+            const std::uint64_t offset =
+                nearEnd ? size - elements.size() - maker.below(3) : maker.below(size);
+            maker.plant(base, size, std::min(offset, size - 1), elements, maker.chance(50));
+        }
+    }
+
+    std::vector<const char*> patterns;
+    std::vector<const std::uint8_t*> expected;
+    for (const std::string& t : texts) {
+        patterns.push_back(t.c_str());
+        expected.push_back(scanForPatternPlain(base, size, t.c_str()));
+        counts.matched += expected.back() != nullptr;
+    }
+    counts.cases += patternCount;
+    std::vector<const std::uint8_t*> results(patternCount);
+    for (ScanPath path : availablePaths()) {
+        if (batched) {
+            scanForPatternsOn(path, base, size, patterns.data(), patternCount, results.data());
+        } else {
+            for (std::uint64_t k = 0; k < patternCount; ++k) {
+                results[k] = scanForPatternOn(path, base, size, patterns[k]);
+            }
+        }
+        for (std::uint64_t k = 0; k < patternCount; ++k) {
+            if (results[k] != expected[k]) {
+                ++counts.mismatches;
+                ADD_FAILURE() << pathName(path) << (batched ? " batched" : " single") << ": \""
+                              << patterns[k] << "\" in " << size << " bytes: plain "
+                              << (expected[k] ? expected[k] - base : -1) << ", scan "
+                              << (results[k] ? results[k] - base : -1);
+            }
+        }
+    }
+}
+
+TEST(PatternDifferential, EveryPathAgreesWithThePlainScan) {
+    CaseMaker maker(20240611);
+    DifferentialCounts counts;
+    while (counts.cases < 100000 && counts.mismatches < 10) {
+        // Batches of up to twelve, to take every route: one pattern or two over cached blocks,
+        // more through the filter, more than eight sharing its buckets.
+        const bool batched = maker.chance(60);
+        const std::uint64_t patternCount = batched ? 1 + maker.below(12) : 1 + maker.below(3);
+        checkRange(maker, maker.rangeSize(), patternCount, batched, counts);
+    }
+    EXPECT_EQ(counts.mismatches, 0u);
+    // The generator must keep making matches as well as misses, or the comparison says little.
+    EXPECT_GT(counts.matched, counts.cases / 5);
+    EXPECT_LT(counts.matched, counts.cases * 4 / 5);
+}
+
+// Large ranges have their byte frequencies sampled before the anchors are chosen.
+TEST(PatternDifferential, LargeRangesAgreeWithThePlainScan) {
+    CaseMaker maker(7);
+    DifferentialCounts counts;
+    for (int i = 0; i < 3; ++i) {
+        checkRange(maker, (5u << 20) + maker.below(4096), 10, i != 0, counts);
+    }
+    EXPECT_EQ(counts.mismatches, 0u);
+}
+
+} // namespace
