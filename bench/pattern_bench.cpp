@@ -1,11 +1,12 @@
-// Speed of the pattern scanner on the plugin's real workload: the eight game signatures, searched
+// Speed of the pattern scanner on the plugin's own workload: the eight game signatures, searched
 // over a 96 MiB image of real x86-64 machine code (the code sections of this machine's shared
-// libraries, tiled when they fall short), each signature planted once in the image's last 512 KiB.
-// Every scan is compared with memchr for a byte that does not occur in the image, the fastest
-// pass over memory that the C library offers, and with the plain reference scan.
+// libraries, tiled when they fall short), each signature planted once in the image's last
+// 512 KiB. Each scan is set against memchr for a byte that does not occur in the image, the
+// fastest pass over memory the C library offers, and against the plain reference scan.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +39,7 @@ constexpr const char* signatures[] = {
 };
 constexpr std::size_t signatureCount = std::size(signatures);
 
-const std::vector<std::string> codeFolders = {"/usr/lib/x86_64-linux-gnu", "/usr/lib", "/usr/bin"};
+const char* const codeFolders[] = {"/usr/lib/x86_64-linux-gnu", "/usr/lib", "/usr/bin"};
 
 template <typename T> T readAt(const std::vector<char>& file, std::uint64_t offset) {
     T value{};
@@ -75,10 +76,12 @@ void appendText(const std::vector<char>& file, std::vector<std::uint8_t>& out) {
     }
 }
 
+// Code sections of the libraries and programs in codeFolders, in file name order, until there
+// are `wanted` bytes or no more files.
 std::vector<std::uint8_t> machineCode(std::uint64_t wanted) {
     std::vector<std::filesystem::path> files;
     std::set<std::filesystem::path> seen;
-    for (const std::string& folder : codeFolders) {
+    for (const char* folder : codeFolders) {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
             // Library names are mostly links to one file; read each file once.
@@ -102,32 +105,20 @@ std::vector<std::uint8_t> machineCode(std::uint64_t wanted) {
     return code;
 }
 
-struct Element {
-    bool wildcard;
-    std::uint8_t value;
-};
-
-std::vector<Element> parse(const char* signature) {
-    std::vector<PatternByte> bytes;
-    parsePattern(signature, bytes);
-    std::vector<Element> out;
-    for (const PatternByte& b : bytes) {
-        out.push_back({b.wildcard, b.value});
-    }
-    return out;
+std::vector<PatternByte> elementsOf(const char* signature) {
+    std::vector<PatternByte> elements;
+    parsePattern(signature, elements);
+    return elements;
 }
 
 struct Workload {
     std::uint8_t* image = nullptr;
     std::uint64_t planted[signatureCount] = {};
     std::uint8_t absentByte = 0;
-    std::uint64_t sourceBytes = 0;
+    std::uint64_t codeBytes = 0;
 };
 
-Workload& workload() {
-    static Workload w;
-    return w;
-}
+Workload workload;
 
 void fail(const char* what) {
     std::fprintf(stderr, "pattern_bench: %s\n", what);
@@ -135,22 +126,21 @@ void fail(const char* what) {
 }
 
 // The image, built once: real code tiled to 96 MiB, one byte value removed for memchr to miss,
-// earlier accidental copies of the signatures broken, and each signature written once near the end.
+// accidental copies of the signatures broken, and each signature written once near the end.
 void buildWorkload() {
-    Workload& w = workload();
+    Workload& w = workload;
     const std::vector<std::uint8_t> code = machineCode(imageSize);
     if (code.empty()) {
         fail("found no x86-64 code to build the image from");
     }
-    w.sourceBytes = std::min<std::uint64_t>(code.size(), imageSize);
+    w.codeBytes = std::min<std::uint64_t>(code.size(), imageSize);
     w.image = static_cast<std::uint8_t*>(std::aligned_alloc(4096, imageSize));
     for (std::uint64_t at = 0; at < imageSize; at += code.size()) {
         std::memcpy(w.image + at, code.data(),
                     std::min<std::uint64_t>(code.size(), imageSize - at));
     }
 
-    // The rarest byte no signature uses becomes int3, which none uses either, so that memchr
-    // passes over the whole image without a hit.
+    // The rarest byte that no signature uses becomes int3, which none uses either.
     std::uint64_t counts[256] = {};
     for (std::uint64_t i = 0; i < imageSize; ++i) {
         ++counts[w.image[i]];
@@ -158,7 +148,7 @@ void buildWorkload() {
     bool used[256] = {};
     used[0xCC] = true;
     for (const char* s : signatures) {
-        for (const Element& e : parse(s)) {
+        for (const PatternByte& e : elementsOf(s)) {
             used[e.value] = used[e.value] || !e.wildcard;
         }
     }
@@ -172,14 +162,14 @@ void buildWorkload() {
     std::replace(w.image, w.image + imageSize, w.absentByte, std::uint8_t{0xCC});
 
     for (std::size_t i = 0; i < signatureCount; ++i) {
-        const std::vector<Element> elements = parse(signatures[i]);
+        const std::vector<PatternByte> elements = elementsOf(signatures[i]);
         std::size_t firstFixed = 0;
         while (elements[firstFixed].wildcard) {
             ++firstFixed;
         }
-        // A copy that real code happens to contain would end the scan early.
+        // A copy that real code happens to hold would end the scan early.
         while (const std::uint8_t* hit = scanForPattern(w.image, imageSize, signatures[i])) {
-            const_cast<std::uint8_t*>(hit)[firstFixed] = 0xCC;
+            w.image[hit - w.image + static_cast<std::ptrdiff_t>(firstFixed)] = 0xCC;
         }
         w.planted[i] = imageSize - plantRegion + i * (plantRegion / signatureCount) + 17;
         for (std::size_t j = 0; j < elements.size(); ++j) {
@@ -195,6 +185,10 @@ void buildWorkload() {
     }
 }
 
+std::uint64_t scannedBytes(std::size_t i) {
+    return workload.planted[i] + elementsOf(signatures[i]).size();
+}
+
 const char* pathName(ScanPath path) {
     switch (path) {
     case ScanPath::scalar:
@@ -207,119 +201,158 @@ const char* pathName(ScanPath path) {
     return "?";
 }
 
-void scannedBytes(benchmark::State& state, std::uint64_t perIteration) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * perIteration));
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+bool memchrPassMisses() {
+    const void* hit = std::memchr(workload.image, workload.absentByte, imageSize);
+    benchmark::DoNotOptimize(hit);
+    return hit == nullptr;
 }
 
 void benchMemchr(benchmark::State& state) {
-    const Workload& w = workload();
     for (auto _ : state) {
-        const void* hit = std::memchr(w.image, w.absentByte, imageSize);
-        benchmark::DoNotOptimize(hit);
-        if (hit != nullptr) {
+        if (!memchrPassMisses()) {
             state.SkipWithError("memchr found its absent byte");
         }
     }
-    scannedBytes(state, imageSize);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * imageSize));
 }
 
-void benchEightMemchr(benchmark::State& state) {
-    const Workload& w = workload();
+// Each iteration runs `passes` memchr passes right before the timed scan, so that the two are
+// compared under the same conditions of a machine whose other load comes and goes.
+template <typename Scan>
+void timeAgainstMemchr(benchmark::State& state, std::uint64_t bytes, int passes, Scan scan) {
+    double memchrSeconds = 0;
+    double scanSeconds = 0;
     for (auto _ : state) {
-        for (std::size_t i = 0; i < signatureCount; ++i) {
-            const void* hit = std::memchr(w.image, w.absentByte, imageSize);
-            benchmark::DoNotOptimize(hit);
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < passes; ++i) {
+            memchrPassMisses();
         }
-    }
-    scannedBytes(state, signatureCount * imageSize);
-}
-
-void benchSignature(benchmark::State& state, ScanPath path, std::size_t i, bool plain) {
-    const Workload& w = workload();
-    const std::uint8_t* expected = w.image + w.planted[i];
-    for (auto _ : state) {
-        const std::uint8_t* hit = plain ? scanForPatternPlain(w.image, imageSize, signatures[i])
-                                        : scanForPatternOn(path, w.image, imageSize, signatures[i]);
-        benchmark::DoNotOptimize(hit);
-        if (hit != expected) {
+        memchrSeconds += secondsSince(start);
+        const Clock::time_point scanStart = Clock::now();
+        const bool right = scan();
+        const double seconds = secondsSince(scanStart);
+        scanSeconds += seconds;
+        state.SetIterationTime(seconds);
+        if (!right) {
             state.SkipWithError("wrong match");
         }
     }
-    scannedBytes(state, w.planted[i] + parse(signatures[i]).size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    // For one pass, throughput as a fraction of memchr's; for several, time as a fraction.
+    state.counters["vs_memchr"] =
+        passes == 1 ? (static_cast<double>(bytes) / scanSeconds) / (imageSize / memchrSeconds)
+                    : scanSeconds / memchrSeconds;
+}
+
+void benchSignature(benchmark::State& state, ScanPath path, std::size_t i) {
+    const Workload& w = workload;
+    timeAgainstMemchr(state, scannedBytes(i), 1, [&] {
+        const std::uint8_t* hit = scanForPatternOn(path, w.image, imageSize, signatures[i]);
+        benchmark::DoNotOptimize(hit);
+        return hit == w.image + w.planted[i];
+    });
 }
 
 void benchBatch(benchmark::State& state, ScanPath path) {
-    const Workload& w = workload();
-    const std::uint8_t* hits[signatureCount];
-    for (auto _ : state) {
+    const Workload& w = workload;
+    timeAgainstMemchr(state, imageSize, signatureCount, [&] {
+        const std::uint8_t* hits[signatureCount];
         scanForPatternsOn(path, w.image, imageSize, signatures, signatureCount, hits);
         benchmark::DoNotOptimize(hits);
+        bool right = true;
         for (std::size_t i = 0; i < signatureCount; ++i) {
-            if (hits[i] != w.image + w.planted[i]) {
-                state.SkipWithError("wrong match");
-            }
+            right = right && hits[i] == w.image + w.planted[i];
         }
-    }
-    scannedBytes(state, imageSize);
+        return right;
+    });
 }
 
-// Keeps the median time of every benchmark for the summary of ratios at the end.
+void benchPlain(benchmark::State& state, std::size_t i) {
+    const Workload& w = workload;
+    for (auto _ : state) {
+        const std::uint8_t* hit = scanForPatternPlain(w.image, imageSize, signatures[i]);
+        benchmark::DoNotOptimize(hit);
+        if (hit != w.image + w.planted[i]) {
+            state.SkipWithError("wrong match");
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * scannedBytes(i)));
+}
+
+// Keeps the median time and memchr ratio of every benchmark for the summary at the end.
 class SummaryReporter : public benchmark::ConsoleReporter {
   public:
+    struct Figures {
+        double seconds;
+        double vsMemchr;
+    };
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const std::string& name = run.run_name.function_name;
             if (run.aggregate_name == "median" ||
-                (run.run_type == Run::RT_Iteration && !seconds.contains(name))) {
-                seconds[name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                (run.run_type == Run::RT_Iteration && !figures_.contains(name))) {
+                const auto ratio = run.counters.find("vs_memchr");
+                figures_[name] = {run.GetAdjustedRealTime() /
+                                      benchmark::GetTimeUnitMultiplier(run.time_unit),
+                                  ratio == run.counters.end() ? 0.0 : ratio->second.value};
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> seconds;
+
+    Figures of(const std::string& name) const {
+        const auto it = figures_.find(name);
+        return it == figures_.end() ? Figures{0, 0} : it->second;
+    }
+
+  private:
+    std::map<std::string, Figures> figures_;
 };
 
 std::string signatureName(const char* kind, std::size_t i) {
     return std::string(kind) + "/sig" + std::to_string(i + 1);
 }
 
-void printSummary(const std::map<std::string, double>& seconds,
-                  const std::vector<ScanPath>& paths) {
-    const Workload& w = workload();
-    const auto time = [&](const std::string& name) {
-        const auto it = seconds.find(name);
-        return it == seconds.end() ? 0.0 : it->second;
-    };
-    const double memchrSeconds = time("memchr");
-    const double memchrRate = memchrSeconds > 0 ? imageSize / memchrSeconds / 1e9 : 0;
-    std::printf("\nImage: %llu MiB of x86-64 code from %llu bytes of .text sections; memchr %.2f "
-                "GB/s\n",
+double gigabytesPerSecond(std::uint64_t bytes, double seconds) {
+    return seconds > 0 ? static_cast<double>(bytes) / seconds / 1e9 : 0;
+}
+
+void printSummary(const SummaryReporter& r, const std::vector<ScanPath>& paths) {
+    std::printf("\n%llu MiB image from %llu bytes of x86-64 code; memchr alone %.2f GB/s "
+                "(10^9 bytes a second).\nx memchr: each scan's throughput as a fraction of a "
+                "memchr pass run right before it.\n",
                 static_cast<unsigned long long>(imageSize >> 20),
-                static_cast<unsigned long long>(w.sourceBytes), memchrRate);
-    std::printf("%-6s", "sig");
+                static_cast<unsigned long long>(workload.codeBytes),
+                gigabytesPerSecond(imageSize, r.of("memchr").seconds));
+    std::printf("%-9s", "signature");
     for (ScanPath p : paths) {
         std::printf("  %6s GB/s  x memchr", pathName(p));
     }
-    std::printf("   plain GB/s  %s/plain\n", pathName(paths.front()));
+    std::printf("  plain GB/s  %s faster\n", pathName(paths.front()));
     for (std::size_t i = 0; i < signatureCount; ++i) {
-        const double bytes = static_cast<double>(w.planted[i]);
-        std::printf("%-6zu", i + 1);
+        std::printf("%-9zu", i + 1);
         for (ScanPath p : paths) {
-            const double s = time(signatureName(pathName(p), i));
-            const double rate = s > 0 ? bytes / s / 1e9 : 0;
-            std::printf("  %11.2f  %8.3f", rate, memchrRate > 0 ? rate / memchrRate : 0);
+            const auto f = r.of(signatureName(pathName(p), i));
+            std::printf("  %11.2f  %8.3f", gigabytesPerSecond(scannedBytes(i), f.seconds),
+                        f.vsMemchr);
         }
-        const double plain = time(signatureName("plain", i));
-        const double fast = time(signatureName(pathName(paths.front()), i));
-        std::printf("  %11.3f  %9.1f\n", plain > 0 ? bytes / plain / 1e9 : 0,
+        const double plain = r.of(signatureName("plain", i)).seconds;
+        const double fast = r.of(signatureName(pathName(paths.front()), i)).seconds;
+        std::printf("  %10.3f  %10.1fx\n", gigabytesPerSecond(scannedBytes(i), plain),
                     fast > 0 ? plain / fast : 0);
     }
-    const double eight = time("memchr_x8");
     for (ScanPath p : paths) {
-        const double batch = time(std::string("batch/") + pathName(p));
-        std::printf("batch of all eight, %s: %.2f ms; eight memchr passes: %.2f ms; ratio %.3f\n",
-                    pathName(p), batch * 1e3, eight * 1e3, eight > 0 ? batch / eight : 0);
+        const auto f = r.of(std::string("batch/") + pathName(p));
+        std::printf("All eight in one batch on %s: %.2f ms, %.3f of the time of eight memchr "
+                    "passes\n",
+                    pathName(p), f.seconds * 1e3, f.vsMemchr);
     }
 }
 
@@ -345,25 +378,26 @@ int main(int argc, char** argv) {
     for (ScanPath p : paths) {
         for (std::size_t i = 0; i < signatureCount; ++i) {
             repeated(benchmark::RegisterBenchmark(signatureName(pathName(p), i).c_str(),
-                                                  benchSignature, p, i, false));
+                                                  benchSignature, p, i)
+                         ->UseManualTime());
         }
     }
-    for (std::size_t i = 0; i < signatureCount; ++i) {
-        benchmark::RegisterBenchmark(signatureName("plain", i).c_str(), benchSignature,
-                                     ScanPath::scalar, i, true)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(2);
-    }
-    repeated(benchmark::RegisterBenchmark("memchr_x8", benchEightMemchr));
     for (ScanPath p : paths) {
         repeated(benchmark::RegisterBenchmark((std::string("batch/") + pathName(p)).c_str(),
-                                              benchBatch, p));
+                                              benchBatch, p)
+                     ->UseManualTime());
+    }
+    // The reference scan takes the better part of a second per signature: two runs each.
+    for (std::size_t i = 0; i < signatureCount; ++i) {
+        benchmark::RegisterBenchmark(signatureName("plain", i).c_str(), benchPlain, i)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(2);
     }
 
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printSummary(reporter.seconds, paths);
+    printSummary(reporter, paths);
     benchmark::Shutdown();
-    std::free(workload().image);
+    std::free(workload.image);
     return 0;
 }

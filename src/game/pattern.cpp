@@ -226,7 +226,7 @@ std::uint64_t sse2HitsAt(__m128i first, __m128i second, const std::uint8_t* firs
 // With 16-byte vectors the loop has twice the instructions per byte of the 32-byte one, which
 // leaves too few memory reads in flight on its own: prefetches ahead make up for it. The AVX2
 // loop runs best without.
-constexpr std::uint64_t sse2PrefetchDistance = 1024;
+constexpr std::uint64_t sse2PrefetchDistance = 2048;
 
 template <int K, bool Lazy>
 std::uint64_t scanSse2(const ScanPlan& plan, const std::uint8_t* base, std::uint64_t from,
@@ -269,14 +269,22 @@ std::uint64_t scanSse2(const ScanPlan& plan, const std::uint8_t* base, std::uint
         if (_mm_movemask_epi8(any) == 0) {
             continue;
         }
+        if constexpr (Lazy && K > 1) {
+            any = _mm_setzero_si128();
+#pragma GCC unroll 8
+            for (int i = 0; i < vectorsPerStep; ++i) {
+                h[i] = sse2Anchored<K>(h[i], second, secondAt + o + 16 * i);
+                any = _mm_or_si128(any, h[i]);
+            }
+            if (_mm_movemask_epi8(any) == 0) {
+                continue;
+            }
+        }
 #pragma GCC unroll 2
         for (int quarter = 0; quarter < vectorsPerStep; quarter += 4) {
             std::uint64_t candidates = 0;
 #pragma GCC unroll 4
             for (int i = quarter; i < quarter + 4; ++i) {
-                if constexpr (Lazy) {
-                    h[i] = sse2Anchored<K>(h[i], second, secondAt + o + 16 * i);
-                }
                 candidates |= sse2Mask(h[i]) << (16 * (i - quarter));
             }
             at = firstVerified(plan, base, o + 16 * quarter, candidates);
@@ -351,12 +359,19 @@ template <int K, bool Lazy>
         if (_mm256_testz_si256(any, any)) {
             continue;
         }
+        if constexpr (Lazy && K > 1) {
+            any = _mm256_setzero_si256();
+#pragma GCC unroll 8
+            for (int i = 0; i < vectorsPerStep; ++i) {
+                h[i] = avx2Anchored<K>(h[i], second, secondAt + o + 32 * i);
+                any = _mm256_or_si256(any, h[i]);
+            }
+            if (_mm256_testz_si256(any, any)) {
+                continue;
+            }
+        }
 #pragma GCC unroll 4
         for (int half = 0; half < vectorsPerStep; half += 2) {
-            if constexpr (Lazy) {
-                h[half] = avx2Anchored<K>(h[half], second, secondAt + o + 32 * half);
-                h[half + 1] = avx2Anchored<K>(h[half + 1], second, secondAt + o + 32 * half + 32);
-            }
             at = firstVerified(plan, base, o + 32 * half,
                                avx2Mask(h[half]) | avx2Mask(h[half + 1]) << 32);
             if (at != noMatch) {
