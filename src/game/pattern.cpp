@@ -78,16 +78,11 @@ constexpr std::uint64_t sampleLength = 512;
 // their table order.
 constexpr double tableWeight = 4096;
 
-ByteFrequency tableFrequency() {
-    ByteFrequency f;
-    for (int v = 0; v < 256; ++v) {
-        f.of[v] = codeByteFrequency[v] / double{codeByteFrequencyScale};
-    }
-    return f;
-}
-
 ByteFrequency estimateFrequency(const std::uint8_t* base, std::uint64_t size) {
-    static const ByteFrequency table = tableFrequency();
+    ByteFrequency table;
+    for (int v = 0; v < 256; ++v) {
+        table.of[v] = codeByteFrequency[v] / double{codeByteFrequencyScale};
+    }
     if (size < sampledRangeSize) {
         return table;
     }
@@ -116,9 +111,9 @@ struct FixedByte {
 
 constexpr int maxAnchors = 2;
 
-// A parsed pattern prepared for searching. The anchors are its two rarest fixed bytes: the
-// vector scans compare the first at every offset and the second only where the first holds; the
-// other fixed bytes are checked where both anchors hold, rarest first so that a miss fails early.
+// A parsed pattern prepared for searching. The anchors, its two rarest fixed bytes, are compared
+// across whole vectors of offsets; the other fixed bytes are checked only where both anchors hold,
+// rarest first so that a miss fails early.
 struct ScanPlan {
     std::uint64_t length = 0;
     int anchorCount = 0;
