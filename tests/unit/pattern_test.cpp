@@ -39,13 +39,20 @@ const char* pathName(ScanPath path) {
     return "?";
 }
 
-// The single scan and the batched one on `path`, which must agree.
+// The single scan and the batched ones on `path`, which must agree: a batch of one pattern and
+// one of three copies, which on AVX2 goes through the filter of many patterns.
 const std::uint8_t* scanBoth(ScanPath path, const std::uint8_t* base, std::uint64_t size,
                              const char* pattern) {
     const std::uint8_t* single = scanForPatternOn(path, base, size, pattern);
-    const std::uint8_t* batched = nullptr;
-    scanForPatternsOn(path, base, size, &pattern, 1, &batched);
-    EXPECT_EQ(single, batched) << pathName(path) << " \"" << pattern << "\"";
+    const std::uint8_t* alone = nullptr;
+    scanForPatternsOn(path, base, size, &pattern, 1, &alone);
+    EXPECT_EQ(alone, single) << pathName(path) << " \"" << pattern << "\" alone";
+    const char* copies[] = {pattern, pattern, pattern};
+    const std::uint8_t* results[3] = {};
+    scanForPatternsOn(path, base, size, copies, 3, results);
+    for (const std::uint8_t* r : results) {
+        EXPECT_EQ(r, single) << pathName(path) << " \"" << pattern << "\" among copies";
+    }
     return single;
 }
 
@@ -203,7 +210,8 @@ TEST(PatternGuard, MatchesAtBothEdgesAndNothingPastThem) {
         std::vector<PatternByte> elements;
         ASSERT_TRUE(parsePattern(pattern, elements));
         const std::size_t n = elements.size();
-        for (std::size_t size = 0; size <= memory.accessible() && size < 700; ++size) {
+        // Every length up to ten AVX2 vectors, then a spread of longer ones.
+        for (std::size_t size = 0; size < 700; size += size < 320 ? 1 : 7) {
             for (bool atStart : {true, false}) {
                 std::uint8_t* base = atStart ? memory.first() : memory.last(size);
                 std::memset(base, 0x90, size);
