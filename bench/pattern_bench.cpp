@@ -135,6 +135,9 @@ void buildWorkload() {
     }
     w.codeBytes = std::min<std::uint64_t>(code.size(), imageSize);
     w.image = static_cast<std::uint8_t*>(std::aligned_alloc(4096, imageSize));
+    if (w.image == nullptr) {
+        fail("no memory for the image");
+    }
     for (std::uint64_t at = 0; at < imageSize; at += code.size()) {
         std::memcpy(w.image + at, code.data(),
                     std::min<std::uint64_t>(code.size(), imageSize - at));
