@@ -20,23 +20,19 @@
 #include <vector>
 
 #include "game/pattern.h"
+#include "game/signatures.h"
 
 namespace {
 
 constexpr std::uint64_t imageSize = 96ull << 20;
 constexpr std::uint64_t plantRegion = 512ull << 10;
 
-// The plugin's signatures, in its search order; the last one leads to the data-file list.
+// The plugin's signatures, in its search order, then the one that leads to the data-file list.
 constexpr const char* signatures[] = {
-    "40 53 48 83 EC 20 8B D9 48 8D 0D ? ? ? ? E8 ? ? ? ? 83 FB 01 75 2A",
-    "41 BE 04 00 00 00 41 3B CE 75 29 E8 ? ? ? ? 33 C9",
-    "83 FA 01 75 43 48 8B 0D ? ? ? ? 48 83 64 24 20 00",
-    "48 83 EC 48 48 8B 05 ? ? ? ? 4C 8B 0D ? ? ? ? 4D 85 C0 49 0F 45 C0",
-    "48 8D 0D ? ? ? ? 45 33 C0 E8 ? ? ? ? EB 11 83 F9 04",
-    "48 8B CE 48 89 46 28",
-    "48 8D 0D ? ? ? ? 8B D3 E8 ? ? ? ? 48 8D 0D ? ? ? ? E8 ? ? ? ? E8",
-    "48 8B C8 E8 ?? ?? ?? ?? 48 83 3D ?? ?? ?? ?? 00 75 2B B9 08 01 00 00",
+    gameSignatures[0], gameSignatures[1], gameSignatures[2], gameSignatures[3],
+    gameSignatures[4], gameSignatures[5], gameSignatures[6], dataFileListSignature,
 };
+static_assert(std::size(signatures) == gameSignatureCount + 1);
 constexpr std::size_t signatureCount = std::size(signatures);
 
 const char* const codeFolders[] = {"/usr/lib/x86_64-linux-gnu", "/usr/lib", "/usr/bin"};

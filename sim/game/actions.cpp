@@ -19,14 +19,15 @@ volatile bool stopping;
 
 std::string describe(const KeyMessage& m) {
     char line[200];
-    std::snprintf(line, sizeof line,
-                  "input: key %lu (repeats %u, scan 0x%02X, extended %d, alt %d, was down %d, up %d)",
-                  m.key, m.repeats, m.scanCode, m.isExtended, m.isWithAlt, m.wasDownBefore,
-                  m.isUpNow);
+    std::snprintf(
+        line, sizeof line,
+        "input: key %lu (repeats %u, scan 0x%02X, extended %d, alt %d, was down %d, up %d)", m.key,
+        m.repeats, m.scanCode, m.isExtended, m.isWithAlt, m.wasDownBefore, m.isUpNow);
     return line;
 }
 
-DWORD WINAPI inputLoop(void*) {
+DWORD WINAPI inputLoop(void* started) {
+    SetEvent(started);
     for (;;) {
         WaitForSingleObject(messageReady, INFINITE);
         if (stopping) {
@@ -34,8 +35,8 @@ DWORD WINAPI inputLoop(void*) {
         }
         recordLine(describe(pendingMessage));
         const KeyMessage& m = pendingMessage;
-        simKeyboardMessage(m.key, m.repeats, m.scanCode, m.isExtended, m.isWithAlt,
-                           m.wasDownBefore, m.isUpNow);
+        simKeyboardMessage(m.key, m.repeats, m.scanCode, m.isExtended, m.isWithAlt, m.wasDownBefore,
+                           m.isUpNow);
         SetEvent(messageDelivered);
     }
 }
@@ -71,14 +72,19 @@ std::string gameFolder() {
     return folder;
 }
 
-}  // namespace
+} // namespace
 
 bool startInputThread() {
     gameFolder();
     messageReady = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     messageDelivered = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    inputThread = CreateThread(nullptr, 0, inputLoop, nullptr, 0, nullptr);
-    return messageReady && messageDelivered && inputThread;
+    HANDLE started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    inputThread = CreateThread(nullptr, 0, inputLoop, started, 0, nullptr);
+    // Returns once the thread runs, its start-up in every module done: nothing of it may overlap
+    // what the game does to its own image next.
+    const bool running = inputThread != nullptr && WaitForSingleObject(started, INFINITE) == WAIT_OBJECT_0;
+    CloseHandle(started);
+    return messageReady && messageDelivered && running;
 }
 
 void stopInputThread() {
@@ -124,7 +130,8 @@ void performAction(const Action& action) {
     }
     case ActionKind::Thread: {
         recordLine("game: start a thread");
-        HANDLE thread = CreateThread(nullptr, 0, [](void*) -> DWORD { return 0; }, nullptr, 0, nullptr);
+        HANDLE thread = CreateThread(
+            nullptr, 0, [](void*) -> DWORD { return 0; }, nullptr, 0, nullptr);
         if (thread != nullptr) {
             WaitForSingleObject(thread, INFINITE);
             CloseHandle(thread);

@@ -213,7 +213,6 @@ std::string gameAddressName(const void* address) {
     return text;
 }
 
-
 std::string whereIs(const void* address) {
     HMODULE module = nullptr;
     if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |

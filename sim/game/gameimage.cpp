@@ -122,41 +122,6 @@ bool breakSignature(int number, std::string& error) {
 }
 
 // The loader's module lists in the process environment block, as laid out in 64-bit processes.
-struct LoaderData {
-    ULONG length;
-    BOOLEAN initialized;
-    void* ssHandle;
-    LIST_ENTRY inLoadOrder;
-    LIST_ENTRY inMemoryOrder;
-    LIST_ENTRY inInitializationOrder;
-};
-
-struct LoaderEntry {
-    LIST_ENTRY inLoadOrder;
-    LIST_ENTRY inMemoryOrder;
-    LIST_ENTRY inInitializationOrder;
-    void* dllBase;
-};
-
-// Where the main module's entry sat in each list it was taken out of.
-struct HiddenLink {
-    LIST_ENTRY* link;
-    LIST_ENTRY* previous;
-};
-HiddenLink hiddenLinks[3];
-int hiddenLinkCount;
-
-bool isLinked(const LIST_ENTRY& link) {
-    return link.Flink != nullptr && link.Flink != &link;
-}
-
-void unlink(LIST_ENTRY& link) {
-    hiddenLinks[hiddenLinkCount++] = {&link, link.Blink};
-    link.Blink->Flink = link.Flink;
-    link.Flink->Blink = link.Blink;
-    link.Flink = link.Blink = &link;
-}
-
 // The 64-bit TEB keeps the PEB's address at gs:[60h]. Read directly: the header's intrinsic trips
 // a bounds warning of this compiler.
 PEB* processEnvironmentBlock() {
@@ -165,38 +130,16 @@ PEB* processEnvironmentBlock() {
     return peb;
 }
 
-// Windows describes a module only while the loader lists it, so taking the main module out of
-// the lists makes K32GetModuleInformation fail for it; the image itself stays where it is.
-bool hideMainModule(std::string& error) {
-    auto* loader = reinterpret_cast<LoaderData*>(processEnvironmentBlock()->Ldr);
-    void* base = GetModuleHandleA(nullptr);
-    for (LIST_ENTRY* link = loader->inLoadOrder.Flink; link != &loader->inLoadOrder;
-         link = link->Flink) {
-        auto* entry = CONTAINING_RECORD(link, LoaderEntry, inLoadOrder);
-        if (entry->dllBase != base) {
-            continue;
-        }
-        for (LIST_ENTRY* list :
-             {&entry->inLoadOrder, &entry->inMemoryOrder, &entry->inInitializationOrder}) {
-            if (isLinked(*list)) {
-                unlink(*list);
-            }
-        }
-        return true;
-    }
-    error = "the main module is not in the loader's list";
-    return false;
-}
+bool hideRequested;
+void* hiddenImageBase;
 
-// Back in after the entry that preceded it, in reverse order of taking out.
-void showMainModule() {
-    while (hiddenLinkCount > 0) {
-        const HiddenLink& hidden = hiddenLinks[--hiddenLinkCount];
-        hidden.link->Blink = hidden.previous;
-        hidden.link->Flink = hidden.previous->Flink;
-        hidden.previous->Flink->Blink = hidden.link;
-        hidden.previous->Flink = hidden.link;
-    }
+// GetModuleHandleA(NULL) answers the PEB's image base. Pointing that one byte into the image
+// makes K32GetModuleInformation find no module for it, while the loader's lists, the image and
+// lookups by address stay as they are.
+void hideMainModule() {
+    PEB* peb = processEnvironmentBlock();
+    hiddenImageBase = peb->Reserved3[1];
+    peb->Reserved3[1] = static_cast<char*>(hiddenImageBase) + 1;
 }
 
 bool readInteger(const std::string& text, long long low, long long high, long long& value) {
@@ -293,8 +236,7 @@ void reportTimecycleTable() {
             recordLine("game: rewritten " + describeTimecycleRecord(i, record));
         }
     }
-    recordLine("game: timecycle table: " + std::to_string(untouched) +
-               " records untouched");
+    recordLine("game: timecycle table: " + std::to_string(untouched) + " records untouched");
 }
 
 } // namespace
@@ -311,9 +253,7 @@ bool prepareGameImage(const std::vector<Switch>& switches, std::string& error) {
         }
         recordLine("game: switch " + entry.name + (entry.value.empty() ? "" : " " + entry.value));
     }
-    if (hide && !hideMainModule(error)) {
-        return false;
-    }
+    hideRequested = hide;
     snapshotGameData();
     return true;
 }
@@ -362,8 +302,20 @@ bool writeGameAddresses(const std::string& path) {
     return std::fclose(file) == 0;
 }
 
+void beginPluginLoading() {
+    if (hideRequested) {
+        hideMainModule();
+    }
+}
+
+void endPluginLoading() {
+    if (hiddenImageBase != nullptr) {
+        processEnvironmentBlock()->Reserved3[1] = hiddenImageBase;
+        hiddenImageBase = nullptr;
+    }
+}
+
 void reportGameImage() {
-    showMainModule();
     reportBuffer("visualSettingsPath", gameVisualSettingsPath);
     reportBuffer("waterTunePath", gameWaterTunePath);
     reportBuffer("cloudsPath", gameCloudsPath);

@@ -15,6 +15,7 @@
 //   datafile-weather absent  the list has no weather entry
 //   datafile-count N         the list's 16-bit count says N (at most the entries it has)
 //   hide-main-module         Windows cannot describe the main module while plugins load
+//                            (between beginPluginLoading and endPluginLoading)
 bool prepareGameImage(const std::vector<Switch>& switches, std::string& error);
 
 // Actions a scenario asked to happen inside a loader. False, with the reason in `error`, for an
@@ -28,7 +29,10 @@ void runLoaderActions(const char* loader);
 // by the names the plugin gives them, and the data-file list's variable, record and entries.
 bool writeGameAddresses(const std::string& path);
 
-// Once, after the plugins are unloaded: gives the main module back to the loader's lists if it
-// was hidden, and records how every path buffer, the data-file entries and the timecycle table
-// were left.
+// Around the loading of the plugins, the only time the main module may be hidden.
+void beginPluginLoading();
+void endPluginLoading();
+
+// Once, after the plugins are unloaded: records how every path buffer, the data-file entries and
+// the timecycle table were left.
 void reportGameImage();

@@ -213,8 +213,7 @@ void timecycleReloadImpl(void* object, std::int32_t mode, std::uint8_t* table) {
             readGameFile(reinterpret_cast<const char*>(entry), timecyclePathEnd + 1);
         recordLine("loader:   " + describeTimecycleRecord(i, entry) + ": " + outcome(read));
     }
-    recordLine("loader:   " + std::to_string(untouched) +
-               " other timecycle records untouched");
+    recordLine("loader:   " + std::to_string(untouched) + " other timecycle records untouched");
 }
 
 std::uint8_t cloudKeyframesLoadImpl(void* object, const char* path, std::uint64_t zero) {

@@ -85,7 +85,7 @@ struct LoadedPlugin {
     HMODULE module;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     Options options;
@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--color" && hasValue) {
             options.colour = argv[++i];
-            if (options.colour != "auto" && options.colour != "always" && options.colour != "never") {
+            if (options.colour != "auto" && options.colour != "always" &&
+                options.colour != "never") {
                 return usage("--color takes auto, always or never");
             }
         } else if (arg == "--frame-ms" && hasValue) {
@@ -144,14 +145,14 @@ int main(int argc, char** argv) {
         }
     }
 
-    const bool colour = options.colour == "always" || (options.colour == "auto" && stdoutIsTerminal());
+    const bool colour =
+        options.colour == "always" || (options.colour == "auto" && stdoutIsTerminal());
     setConsoleEcho(options.echo, colour);
     if (!openTranscript(options.transcriptPath)) {
         return usage(("cannot write transcript " + options.transcriptPath).c_str());
     }
     simSetRecorder(recordFromHook);
 
-    // Before the image is prepared: a hidden main module has no file name.
     const std::string gameFolder = folderOfExecutable();
     std::string error;
     if (!setLoaderActions(scenario.loaderActions, error) ||
@@ -171,16 +172,19 @@ int main(int argc, char** argv) {
 
     // As an ASI loader does: every *.asi beside the executable, in name order.
     std::vector<LoadedPlugin> plugins;
+    beginPluginLoading();
     for (const std::string& name : pluginsInFolder(gameFolder)) {
         recordLine("game: loading " + name);
         HMODULE module = LoadLibraryA((gameFolder + name).c_str());
         if (module == nullptr) {
-            recordLine("game: " + name + " failed to load (error " + std::to_string(GetLastError()) + ")");
+            recordLine("game: " + name + " failed to load (error " +
+                       std::to_string(GetLastError()) + ")");
             continue;
         }
         recordLine("game: loaded " + name);
         plugins.push_back({name, module});
     }
+    endPluginLoading();
 
     unsigned framesRun = scenario.frames;
     if (options.play) {

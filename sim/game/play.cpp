@@ -31,10 +31,10 @@ void handleLine(const std::string& line) {
     }
     const KeyMessage m = keyMessageFor(static_cast<DWORD>(key), how == "up");
     char text[200];
-    std::snprintf(text, sizeof text,
-                  "input: key %lu (repeats %u, scan 0x%02X, extended %d, alt %d, was down %d, up %d)",
-                  m.key, m.repeats, m.scanCode, m.isExtended, m.isWithAlt, m.wasDownBefore,
-                  m.isUpNow);
+    std::snprintf(
+        text, sizeof text,
+        "input: key %lu (repeats %u, scan 0x%02X, extended %d, alt %d, was down %d, up %d)", m.key,
+        m.repeats, m.scanCode, m.isExtended, m.isWithAlt, m.wasDownBefore, m.isUpNow);
     recordLine(text);
     simKeyboardMessage(m.key, m.repeats, m.scanCode, m.isExtended, m.isWithAlt, m.wasDownBefore,
                        m.isUpNow);
@@ -61,7 +61,7 @@ DWORD WINAPI readInput(void*) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 unsigned playUntilQuit(unsigned frameMilliseconds) {
     HANDLE reader = CreateThread(nullptr, 0, readInput, nullptr, 0, nullptr);

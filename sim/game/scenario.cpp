@@ -34,10 +34,18 @@ std::string unescape(const std::string& text) {
             continue;
         }
         switch (text[++i]) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        default: out += text[i]; break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        default:
+            out += text[i];
+            break;
         }
     }
     return out;
@@ -76,7 +84,7 @@ bool parseAction(std::istringstream& in, Action& action, std::string& reason) {
             action.message = keyMessageFor(static_cast<DWORD>(value), how == "up");
             return true;
         }
-        if (how == "press") {  // marked by repeats 0 here; expanded into down and up by the caller
+        if (how == "press") { // marked by repeats 0 here; expanded into down and up by the caller
             action.message = keyMessageFor(static_cast<DWORD>(value), false);
             action.text = "press";
             return true;
@@ -125,9 +133,12 @@ bool parseAction(std::istringstream& in, Action& action, std::string& reason) {
         ActionKind kind;
         bool takesText;
     } fileVerbs[] = {
-        {"write", ActionKind::Write, true},        {"append", ActionKind::Append, true},
-        {"delete", ActionKind::Delete, false},     {"mkdir", ActionKind::MakeDirectory, false},
-        {"rmdir", ActionKind::RemoveDirectory, false}, {"chdir", ActionKind::ChangeDirectory, false},
+        {"write", ActionKind::Write, true},
+        {"append", ActionKind::Append, true},
+        {"delete", ActionKind::Delete, false},
+        {"mkdir", ActionKind::MakeDirectory, false},
+        {"rmdir", ActionKind::RemoveDirectory, false},
+        {"chdir", ActionKind::ChangeDirectory, false},
     };
     for (const auto& fileVerb : fileVerbs) {
         if (verb != fileVerb.verb) {
@@ -147,7 +158,7 @@ bool parseAction(std::istringstream& in, Action& action, std::string& reason) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 KeyMessage keyMessageFor(DWORD key, bool release) {
     // Set-1 scan codes of the keys scenarios use; others get 0.

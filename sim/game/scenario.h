@@ -33,10 +33,10 @@ enum class ActionKind {
 
 struct Action {
     ActionKind kind;
-    unsigned frame = 0;  // performed before this frame's script tick
+    unsigned frame = 0; // performed before this frame's script tick
     KeyMessage message{};
     unsigned milliseconds = 0;
-    std::string path;  // relative to the game folder
+    std::string path; // relative to the game folder
     std::string text;
 };
 
@@ -55,7 +55,7 @@ struct LoaderAction {
 struct Scenario {
     unsigned frames = 10;
     std::vector<Switch> switches;
-    std::vector<Action> actions;          // in file order; stable within a frame
+    std::vector<Action> actions; // in file order; stable within a frame
     std::vector<LoaderAction> loaderActions;
 };
 

@@ -24,10 +24,11 @@ bool startsWith(const std::string& text, const std::string& start) {
 }
 
 bool endsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-}  // namespace
+} // namespace
 
 bool openTranscript(const std::string& path) {
     ensureLock();
@@ -53,13 +54,26 @@ std::string renderFeedText(const std::string& text, bool colour) {
         if (text[i] == '~' && i + 2 < text.size() && text[i + 2] == '~') {
             const char* code = nullptr;
             switch (text[i + 1]) {
-            case 'g': code = "\x1b[32m"; break;
-            case 'r': code = "\x1b[31m"; break;
-            case 'w': code = "\x1b[97m"; break;
-            case 'y': code = "\x1b[33m"; break;
-            case 'b': code = "\x1b[34m"; break;
-            case 's': code = "\x1b[0m"; break;
-            default: break;
+            case 'g':
+                code = "\x1b[32m";
+                break;
+            case 'r':
+                code = "\x1b[31m";
+                break;
+            case 'w':
+                code = "\x1b[97m";
+                break;
+            case 'y':
+                code = "\x1b[33m";
+                break;
+            case 'b':
+                code = "\x1b[34m";
+                break;
+            case 's':
+                code = "\x1b[0m";
+                break;
+            default:
+                break;
             }
             if (code != nullptr) {
                 if (colour) {

@@ -72,8 +72,8 @@ struct Script {
     std::string name;
     void* fiber = nullptr;
     ScriptState state = ScriptState::NotStarted;
-    unsigned resumeFrame = 0;     // first frame on which the wait may end
-    ULONGLONG resumeTick = 0;     // and the tick count it must have reached
+    unsigned resumeFrame = 0; // first frame on which the wait may end
+    ULONGLONG resumeTick = 0; // and the tick count it must have reached
 };
 
 std::vector<std::unique_ptr<Script>> scripts;
@@ -166,9 +166,9 @@ std::string feedPost(const std::vector<std::uint64_t>& arguments) {
     if (!problem.empty()) {
         return "feed.post" + problem;
     }
-    std::string line = format("feed.post(0x%016llX, 0x%016llX)",
-                              static_cast<unsigned long long>(arguments[0]),
-                              static_cast<unsigned long long>(arguments[1]));
+    std::string line =
+        format("feed.post(0x%016llX, 0x%016llX)", static_cast<unsigned long long>(arguments[0]),
+               static_cast<unsigned long long>(arguments[1]));
     if (!feed.begun) {
         return line + " [no feed text begun]";
     }
@@ -191,7 +191,7 @@ const std::map<std::uint64_t, NativeHandler> natives = {
     {0x2ED7843F8F801023ull, feedPost},
 };
 
-}  // namespace
+} // namespace
 
 // ---- The hook's own eight functions ------------------------------------------------------------
 
@@ -294,7 +294,8 @@ std::uint64_t* nativeCall() {
     pendingNative = NativeCall{};
     const auto native = natives.find(call.hash);
     if (native == natives.end()) {
-        std::string line = format("hook: native 0x%016llX unknown (", static_cast<unsigned long long>(call.hash));
+        std::string line =
+            format("hook: native 0x%016llX unknown (", static_cast<unsigned long long>(call.hash));
         for (std::size_t i = 0; i < call.arguments.size(); ++i) {
             line += format("%s0x%016llX", i == 0 ? "" : ", ",
                            static_cast<unsigned long long>(call.arguments[i]));
@@ -309,9 +310,10 @@ std::uint64_t* nativeCall() {
     return resultBlock;
 }
 
-}  // extern "C"
+} // extern "C"
 
-// ---- What the stand-in game drives ---------------------------------------------------------------
+// ---- What the stand-in game drives
+// ---------------------------------------------------------------
 
 SIM_HOOK_API void simSetRecorder(SimRecorder sink) {
     recorder = sink;

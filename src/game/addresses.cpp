@@ -6,6 +6,7 @@
 #include "game/gamememory.h"
 #include "game/image.h"
 #include "game/pattern.h"
+#include "game/signatures.h"
 #include "hook/scripthook.h"
 #include "log/log.h"
 
@@ -13,27 +14,14 @@ GameAddresses gameAddresses;
 
 namespace {
 
-// Searched in this order; a missing one is reported by its number.
-constexpr const char* signatures[] = {
-    "40 53 48 83 EC 20 8B D9 48 8D 0D ? ? ? ? E8 ? ? ? ? 83 FB 01 75 2A",
-    "41 BE 04 00 00 00 41 3B CE 75 29 E8 ? ? ? ? 33 C9",
-    "83 FA 01 75 43 48 8B 0D ? ? ? ? 48 83 64 24 20 00",
-    "48 83 EC 48 48 8B 05 ? ? ? ? 4C 8B 0D ? ? ? ? 4D 85 C0 49 0F 45 C0",
-    "48 8D 0D ? ? ? ? 45 33 C0 E8 ? ? ? ? EB 11 83 F9 04",
-    "48 8B CE 48 89 46 28",
-    "48 8D 0D ? ? ? ? 8B D3 E8 ? ? ? ? 48 8D 0D ? ? ? ? E8 ? ? ? ? E8",
-};
 constexpr const char* missingSignatureErrors[] = {
     "Unable to find address #1. Aborting...", "Unable to find address #2. Aborting...",
     "Unable to find address #3. Aborting...", "Unable to find address #4. Aborting...",
     "Unable to find address #5. Aborting...", "Unable to find address #6. Aborting...",
     "Unable to find address #7. Aborting...",
 };
-constexpr std::size_t signatureCount = sizeof signatures / sizeof signatures[0];
-
-// Leads to the game's variable that holds the address of its data-file list.
-constexpr char dataFileListSignature[] =
-    "48 8B C8 E8 ?? ?? ?? ?? 48 83 3D ?? ?? ?? ?? 00 75 2B B9 08 01 00 00";
+static_assert(sizeof missingSignatureErrors / sizeof missingSignatureErrors[0] ==
+              gameSignatureCount);
 
 const std::uint8_t* cachedDataFileList;
 std::int16_t cachedDataFileCount;
@@ -67,7 +55,8 @@ void bindSignature(std::size_t index, const std::uint8_t* m, const std::uint8_t*
     case 0:
         a.visualSettingsObject = target<void*>(m, 0x2C);
         a.visualSettingsLoad = target<VisualSettingsLoadFunction>(m, 0x31);
-        a.visualSettingsPath = target<char*>(reinterpret_cast<const std::uint8_t*>(a.visualSettingsLoad), 0x07);
+        a.visualSettingsPath =
+            target<char*>(reinterpret_cast<const std::uint8_t*>(a.visualSettingsLoad), 0x07);
         a.cloudsLoad = target<CloudsLoadFunction>(m, 0x120);
         a.cloudsPath = target<char*>(reinterpret_cast<const std::uint8_t*>(a.cloudsLoad), 0x2D);
         a.weatherLoad = target<WeatherLoadFunction>(m, 0xF3);
@@ -75,11 +64,13 @@ void bindSignature(std::size_t index, const std::uint8_t* m, const std::uint8_t*
         a.weatherPath = findDataFileEntryFrom(listMatch, gameWeatherFile);
         a.timecycleReload = target<TimecycleReloadFunction>(m, 0x10D);
         a.timecycleObject = target<void*>(m, 0x106);
-        a.timecycleFiles = target<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(a.timecycleReload), 0x1C3);
+        a.timecycleFiles =
+            target<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(a.timecycleReload), 0x1C3);
         break;
     case 1:
         a.waterTuneLoad = target<WaterTuneLoadFunction>(m, 0x0C);
-        a.waterTunePath = target<char*>(reinterpret_cast<const std::uint8_t*>(a.waterTuneLoad), 0x22);
+        a.waterTunePath =
+            target<char*>(reinterpret_cast<const std::uint8_t*>(a.waterTuneLoad), 0x22);
         break;
     case 2:
         a.vfxLightningLoad = target<VfxLightningLoadFunction>(m, 0x28);
@@ -88,7 +79,8 @@ void bindSignature(std::size_t index, const std::uint8_t* m, const std::uint8_t*
         break;
     case 3:
         // The signature is the function's own first bytes.
-        a.cloudKeyframesLoad = reinterpret_cast<CloudKeyframesLoadFunction>(const_cast<std::uint8_t*>(m));
+        a.cloudKeyframesLoad =
+            reinterpret_cast<CloudKeyframesLoadFunction>(const_cast<std::uint8_t*>(m));
         break;
     case 4:
         a.cloudKeyframesObject = target<void*>(m, 0x03);
@@ -113,7 +105,7 @@ void bindSignature(std::size_t index, const std::uint8_t* m, const std::uint8_t*
     }
 }
 
-}  // namespace
+} // namespace
 
 char* findDataFileEntry(const char* name) {
     const std::uint8_t* match = nullptr;
@@ -126,22 +118,22 @@ char* findDataFileEntry(const char* name) {
 void resolveGameAddresses() {
     // All eight signatures in one pass over the image, so it is read from memory once; the results
     // are then taken in the signatures' order, as if each were searched on its own.
-    const char* batch[signatureCount + 1];
-    for (std::size_t i = 0; i < signatureCount; ++i) {
-        batch[i] = signatures[i];
+    const char* batch[gameSignatureCount + 1];
+    for (std::size_t i = 0; i < gameSignatureCount; ++i) {
+        batch[i] = gameSignatures[i];
     }
-    batch[signatureCount] = dataFileListSignature;
-    const std::uint8_t* matches[signatureCount + 1] = {};
+    batch[gameSignatureCount] = dataFileListSignature;
+    const std::uint8_t* matches[gameSignatureCount + 1] = {};
     const ModuleImage image = moduleImage(GetModuleHandleA(nullptr));
-    scanForPatterns(image.base, image.size, batch, signatureCount + 1, matches);
+    scanForPatterns(image.base, image.size, batch, gameSignatureCount + 1, matches);
 
-    for (std::size_t i = 0; i < signatureCount; ++i) {
+    for (std::size_t i = 0; i < gameSignatureCount; ++i) {
         if (matches[i] == nullptr) {
             logError(missingSignatureErrors[i]);
             scriptWait(scriptWaitForever);
             continue;
         }
-        bindSignature(i, matches[i], matches[signatureCount]);
+        bindSignature(i, matches[i], matches[gameSignatureCount]);
     }
 }
 
@@ -150,7 +142,6 @@ bool gameAddressesComplete(const GameAddresses& a) {
            a.weatherLoad && a.timecycleReload && a.cloudKeyframesLoad && a.lensFlareLoad &&
            a.visualSettingsObject && a.timecycleFiles && a.timecycleObject &&
            a.vfxLightningObjectRef && a.vfxLightningContext && a.weatherObject &&
-           a.cloudKeyframesObject && a.lensFlareObject && a.visualSettingsPath &&
-           a.waterTunePath && a.cloudsPath && a.lensFlarePaths[0] && a.lensFlarePaths[1] &&
-           a.lensFlarePaths[2];
+           a.cloudKeyframesObject && a.lensFlareObject && a.visualSettingsPath && a.waterTunePath &&
+           a.cloudsPath && a.lensFlarePaths[0] && a.lensFlarePaths[1] && a.lensFlarePaths[2];
 }

@@ -20,9 +20,9 @@ struct GameAddresses {
 
     // Game objects and tables.
     void* visualSettingsObject;
-    std::uint8_t* timecycleFiles;  // first of the 15 timecycle records
+    std::uint8_t* timecycleFiles; // first of the 15 timecycle records
     void* timecycleObject;
-    void* const* vfxLightningObjectRef;  // game variable holding the object; read at each call
+    void* const* vfxLightningObjectRef; // game variable holding the object; read at each call
     void* vfxLightningContext;
     void* weatherObject;
     void* cloudKeyframesObject;
@@ -32,7 +32,7 @@ struct GameAddresses {
     char* visualSettingsPath;
     char* waterTunePath;
     char* cloudsPath;
-    char* weatherPath;  // path of the weather entry of the data-file list; null when not found
+    char* weatherPath; // path of the weather entry of the data-file list; null when not found
     char* lensFlarePaths[3];
 };
 

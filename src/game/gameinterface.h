@@ -16,7 +16,7 @@ using VfxLightningLoadFunction = void (*)(void* object, const char* path, const 
 using WeatherLoadFunction = void (*)(void* object, std::int32_t mode);
 using TimecycleReloadFunction = void (*)(void* object, std::int32_t mode);
 using CloudKeyframesLoadFunction = std::uint8_t (*)(void* object, const char* path,
-                                                   std::int32_t zero);
+                                                    std::int32_t zero);
 using LensFlareLoadFunction = void (*)(void* object);
 
 // Room the game's path buffers offer: the plugin writes its text and one zero byte, never more.

@@ -19,7 +19,7 @@ bool equalIgnoringAsciiCase(const char* a, const char* b) {
     return *a == *b;
 }
 
-}  // namespace
+} // namespace
 
 char* findNamedDataFileEntry(const std::uint8_t* list, std::int16_t count, const char* name) {
     if (count <= 0) {
@@ -29,7 +29,8 @@ char* findNamedDataFileEntry(const std::uint8_t* list, std::int16_t count, const
     std::uint8_t* entries;
     std::memcpy(&entries, list, sizeof entries);
     for (std::int16_t i = 0; i < count; ++i) {
-        char* path = reinterpret_cast<char*>(entries + static_cast<std::size_t>(i) * dataFileEntrySize);
+        char* path =
+            reinterpret_cast<char*>(entries + static_cast<std::size_t>(i) * dataFileEntrySize);
         if (equalIgnoringAsciiCase(path, name)) {
             return path;
         }

@@ -17,7 +17,7 @@ namespace {
 DWORD reloadKey;
 
 constexpr char iniPath[] = "./Glowmender\\Glowmender.ini";
-constexpr int defaultReloadKey = 121;  // F10
+constexpr int defaultReloadKey = 121; // F10
 
 void scriptMain() {
     reloadKey = GetPrivateProfileIntA("GLOBAL", "reload_key", defaultReloadKey, iniPath);
@@ -58,7 +58,7 @@ void detach(HMODULE module) {
     keyboardHandlerUnregister(handleKeyMessage);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     switch (reason) {

@@ -5,6 +5,6 @@
 std::string modulePath() {
     char path[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, path, MAX_PATH);
-    path[MAX_PATH - 1] = '\0';  // a truncated path is not terminated on every Windows
+    path[MAX_PATH - 1] = '\0'; // a truncated path is not terminated on every Windows
     return path;
 }

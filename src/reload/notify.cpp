@@ -24,7 +24,7 @@ std::uint64_t integerWord(std::int32_t value) {
     return static_cast<std::uint32_t>(value);
 }
 
-}  // namespace
+} // namespace
 
 int showNotification(const char* format, ...) {
     char message[512];

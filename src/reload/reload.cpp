@@ -24,7 +24,8 @@ void reloadVisualSettings() {
     if (gameAddresses.visualSettingsLoad(gameAddresses.visualSettingsObject, arguments) != 0) {
         showNotification("~g~Successfully~w~ reloaded visualsettings.dat");
     } else {
-        showNotification("~r~Error:~w~ An unknown error occurred while reloading visualsettings.dat");
+        showNotification(
+            "~r~Error:~w~ An unknown error occurred while reloading visualsettings.dat");
     }
 }
 
@@ -78,7 +79,8 @@ void reloadCloudKeyframes() {
                                          0) != 0) {
         showNotification("~g~Successfully~w~ reloaded CloudKeyframes.xml");
     } else {
-        showNotification("~r~Error:~w~ An unknown error occurred while reloading CloudKeyframes.xml");
+        showNotification(
+            "~r~Error:~w~ An unknown error occurred while reloading CloudKeyframes.xml");
     }
 }
 
@@ -93,7 +95,7 @@ void reloadLensFlares() {
     showNotification("~g~Successfully~w~ reloaded lensflare data");
 }
 
-}  // namespace
+} // namespace
 
 void runReloadPass() {
     reloadVisualSettings();

@@ -55,8 +55,10 @@ TEST(DataFileListLookup, MatchesWholePathsIgnoringTheCaseOfLetters) {
     EXPECT_EQ(findNamedDataFileEntry(files.list.data(), 3, "common:/data/levels/gta5/water.xml"),
               files.entry(0));
     // Whole paths only: neither a prefix nor a longer name matches.
-    EXPECT_EQ(findNamedDataFileEntry(files.list.data(), 3, "common:/data/levels/gta5/weather"), nullptr);
-    EXPECT_EQ(findNamedDataFileEntry(files.list.data(), 3, "common:/data/levels/gta5/weather.xml2"), nullptr);
+    EXPECT_EQ(findNamedDataFileEntry(files.list.data(), 3, "common:/data/levels/gta5/weather"),
+              nullptr);
+    EXPECT_EQ(findNamedDataFileEntry(files.list.data(), 3, "common:/data/levels/gta5/weather.xml2"),
+              nullptr);
     // Only the first `count` entries are looked at.
     EXPECT_EQ(findNamedDataFileEntry(files.list.data(), 1, weather), nullptr);
     // Case folding covers A to Z only.
@@ -88,7 +90,7 @@ TEST(PathText, WritesTheTextAndOneZeroAndNothingAfter) {
     std::strcpy(buffer, "platform:/data/visualsettings.dat");
     writePathText(buffer, "Glowmender/visualsettings.dat");
     EXPECT_STREQ(buffer, "Glowmender/visualsettings.dat");
-    EXPECT_STREQ(buffer + 30, "dat");  // the old text's tail survives behind the new zero
+    EXPECT_STREQ(buffer + 30, "dat"); // the old text's tail survives behind the new zero
     for (std::size_t i = 34; i < sizeof buffer; ++i) {
         EXPECT_EQ(static_cast<std::uint8_t>(buffer[i]), 0xA5) << i;
     }
@@ -101,13 +103,13 @@ TEST(PathText, WritesTheTextAndOneZeroAndNothingAfter) {
 TEST(TimecycleRecord, FillsBytesZeroToSixtyFourAndKeepsTheRest) {
     struct Case {
         std::string path;
-        std::size_t written;  // characters that land in the path field
+        std::size_t written; // characters that land in the path field
     };
     const Case cases[] = {
         {"Glowmender/timecycle/w_rain.xml", 31},
         {"common:/data/timecycle/w_extrasunny.xml", 39},
         {std::string(64, 'p'), 64},
-        {std::string(70, 'q'), 64},  // cut to the field, which keeps its terminator
+        {std::string(70, 'q'), 64}, // cut to the field, which keeps its terminator
         {"", 0},
     };
     for (const Case& c : cases) {
@@ -124,4 +126,4 @@ TEST(TimecycleRecord, FillsBytesZeroToSixtyFourAndKeepsTheRest) {
     }
 }
 
-}  // namespace
+} // namespace

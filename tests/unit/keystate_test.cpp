@@ -14,8 +14,12 @@ namespace {
 
 struct Slots {
     KeySlot slots[keySlotCount] = {};
-    void release(std::uint32_t key, std::uint32_t tick) { storeKeyMessage(slots, key, tick, 0, 1, 1); }
-    void press(std::uint32_t key, std::uint32_t tick) { storeKeyMessage(slots, key, tick, 0, 0, 0); }
+    void release(std::uint32_t key, std::uint32_t tick) {
+        storeKeyMessage(slots, key, tick, 0, 1, 1);
+    }
+    void press(std::uint32_t key, std::uint32_t tick) {
+        storeKeyMessage(slots, key, tick, 0, 0, 0);
+    }
     bool take(std::uint32_t key, std::uint32_t now, bool consume = true) {
         return takeKeyRelease(slots, key, now, consume);
     }
@@ -85,7 +89,7 @@ TEST(KeyState, HandlerStoresItsArgumentsUnchanged) {
     EXPECT_EQ(s.slots[65].fifthArg, -7);
     EXPECT_EQ(s.slots[65].sixthArg, 9);
     EXPECT_EQ(s.slots[65].upFlag, 3);
-    EXPECT_TRUE(s.take(65, 1234));  // any non-zero seventh argument is a release
+    EXPECT_TRUE(s.take(65, 1234)); // any non-zero seventh argument is a release
 }
 
 TEST(KeyState, ConsumingQueryFiresOncePeekingLeavesTheSlot) {
@@ -102,13 +106,13 @@ TEST(KeyState, ConsumingQueryFiresOncePeekingLeavesTheSlot) {
 TEST(KeyState, LaterMessageReplacesTheWholeSlot) {
     Slots s;
     s.release(121, 1000);
-    s.press(121, 1010);  // a key-down before the query: the release is lost
+    s.press(121, 1010); // a key-down before the query: the release is lost
     EXPECT_FALSE(s.take(121, 1020));
 
     s.release(121, 1000);
-    s.release(121, 1090);  // a second release restarts the window at its own tick
+    s.release(121, 1090); // a second release restarts the window at its own tick
     EXPECT_TRUE(s.take(121, 1150));
-    EXPECT_FALSE(s.take(121, 1151));  // two releases, one query: one answer
+    EXPECT_FALSE(s.take(121, 1151)); // two releases, one query: one answer
 }
 
 TEST(KeyState, ExpiredReleaseStaysUntilReplaced) {
@@ -155,4 +159,4 @@ TEST(KeyState, HandlerOnAnotherThreadNeitherMissesNorDoublesReleases) {
     EXPECT_FALSE(s.take(121, now));
 }
 
-}  // namespace
+} // namespace

@@ -9,7 +9,7 @@
 #include <windows.h>
 
 class TestThread {
-public:
+  public:
     explicit TestThread(std::function<void()> body) : body_(std::move(body)) {
         handle_ = CreateThread(nullptr, 0, &TestThread::run, this, 0, nullptr);
     }
@@ -24,7 +24,7 @@ public:
         handle_ = nullptr;
     }
 
-private:
+  private:
     static DWORD WINAPI run(void* self) {
         static_cast<TestThread*>(self)->body_();
         return 0;
@@ -36,7 +36,7 @@ private:
 #include <thread>
 
 class TestThread {
-public:
+  public:
     explicit TestThread(std::function<void()> body) : thread_(std::move(body)) {}
     ~TestThread() {
         if (thread_.joinable()) {
@@ -45,7 +45,7 @@ public:
     }
     void join() { thread_.join(); }
 
-private:
+  private:
     std::thread thread_;
 };
 #endif

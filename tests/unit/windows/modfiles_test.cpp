@@ -12,7 +12,7 @@
 namespace {
 
 class PluginFolder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(folder_.entered());
         CreateDirectoryA("Glowmender", nullptr);
@@ -30,8 +30,9 @@ TEST_F(PluginFolder, PresenceIsAnOpenForReading) {
 }
 
 TEST_F(PluginFolder, FileHeldOpenByAnEditorStillCounts) {
-    HANDLE held = CreateFileA("Glowmender/held.xml", GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE held =
+        CreateFileA("Glowmender/held.xml", GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(modFileExists("Glowmender/held.xml"));
     // Our open shares the file, so the editor can still write while we test it.
@@ -48,4 +49,4 @@ TEST_F(PluginFolder, FollowsTheCurrentDirectoryOnEveryCall) {
     EXPECT_TRUE(modFileExists("Glowmender/empty.xml"));
 }
 
-}  // namespace
+} // namespace

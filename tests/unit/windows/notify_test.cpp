@@ -17,7 +17,7 @@ void keep(const char* line) {
 }
 
 class Feed : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         recorded.clear();
         simSetRecorder(keep);
@@ -30,8 +30,9 @@ TEST_F(Feed, ThreeNativesInOrderWithTheFormattedCopy) {
     const int second = showNotification("100%% plain");
     ASSERT_EQ(recorded.size(), 8u);
     EXPECT_EQ(recorded[0], "hook: native feed.begin(\"STRING\" in unit_tests.exe)");
-    EXPECT_EQ(recorded[1],
-              "hook: native feed.addText(\"~g~Successfully~w~ reloaded clouds.xml\" outside any module)");
+    EXPECT_EQ(
+        recorded[1],
+        "hook: native feed.addText(\"~g~Successfully~w~ reloaded clouds.xml\" outside any module)");
     EXPECT_EQ(recorded[2], "hook: native feed.post(0x0000000000000000, 0x0000000000000001) -> " +
                                std::to_string(first));
     EXPECT_EQ(recorded[3], "feed: ~g~Successfully~w~ reloaded clouds.xml");
@@ -47,4 +48,4 @@ TEST_F(Feed, LongMessageIsCutToFiveHundredElevenCharacters) {
     EXPECT_EQ(recorded[3], "feed: " + std::string(511, 'x'));
 }
 
-}  // namespace
+} // namespace

@@ -8,14 +8,15 @@
 #include <string>
 
 class ScratchFolder {
-public:
+  public:
     explicit ScratchFolder(const char* name) {
         char current[MAX_PATH];
         GetCurrentDirectoryA(MAX_PATH, current);
         previous_ = current;
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
-        path_ = std::string(temp) + "glowmender-" + name + "-" + std::to_string(GetCurrentProcessId());
+        path_ =
+            std::string(temp) + "glowmender-" + name + "-" + std::to_string(GetCurrentProcessId());
         removeTree(path_);
         CreateDirectoryA(path_.c_str(), nullptr);
         entered_ = SetCurrentDirectoryA(path_.c_str()) != 0;
@@ -32,7 +33,7 @@ public:
     // The current directory before, where the tests' own binaries lie.
     const std::string& previous() const { return previous_; }
 
-private:
+  private:
     static void removeTree(const std::string& folder) {
         WIN32_FIND_DATAA found;
         HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);

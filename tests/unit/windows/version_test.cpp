@@ -44,4 +44,4 @@ TEST(PluginVersionResource, CarriesTheProjectVersion) {
     EXPECT_NE(stringValue(block, "FileDescription").find("reloads"), std::string::npos);
 }
 
-}  // namespace
+} // namespace
