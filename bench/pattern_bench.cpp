@@ -188,18 +188,6 @@ std::uint64_t scannedBytes(std::size_t i) {
     return workload.planted[i] + elementsOf(signatures[i]).size();
 }
 
-const char* pathName(ScanPath path) {
-    switch (path) {
-    case ScanPath::scalar:
-        return "scalar";
-    case ScanPath::sse2:
-        return "sse2";
-    case ScanPath::avx2:
-        return "avx2";
-    }
-    return "?";
-}
-
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {
@@ -332,26 +320,26 @@ void printSummary(const SummaryReporter& r, const std::vector<ScanPath>& paths) 
                 gigabytesPerSecond(imageSize, r.of("memchr").seconds));
     std::printf("%-9s", "signature");
     for (ScanPath p : paths) {
-        std::printf("  %6s GB/s  x memchr", pathName(p));
+        std::printf("  %6s GB/s  x memchr", scanPathName(p));
     }
-    std::printf("  plain GB/s  %s faster\n", pathName(paths.front()));
+    std::printf("  plain GB/s  %s faster\n", scanPathName(paths.front()));
     for (std::size_t i = 0; i < signatureCount; ++i) {
         std::printf("%-9zu", i + 1);
         for (ScanPath p : paths) {
-            const auto f = r.of(signatureName(pathName(p), i));
+            const auto f = r.of(signatureName(scanPathName(p), i));
             std::printf("  %11.2f  %8.3f", gigabytesPerSecond(scannedBytes(i), f.seconds),
                         f.vsMemchr);
         }
         const double plain = r.of(signatureName("plain", i)).seconds;
-        const double fast = r.of(signatureName(pathName(paths.front()), i)).seconds;
+        const double fast = r.of(signatureName(scanPathName(paths.front()), i)).seconds;
         std::printf("  %10.3f  %10.1fx\n", gigabytesPerSecond(scannedBytes(i), plain),
                     fast > 0 ? plain / fast : 0);
     }
     for (ScanPath p : paths) {
-        const auto f = r.of(std::string("batch/") + pathName(p));
+        const auto f = r.of(std::string("batch/") + scanPathName(p));
         std::printf("All eight in one batch on %s: %.2f ms, %.3f of the time of eight memchr "
                     "passes\n",
-                    pathName(p), f.seconds * 1e3, f.vsMemchr);
+                    scanPathName(p), f.seconds * 1e3, f.vsMemchr);
     }
 }
 
@@ -376,13 +364,13 @@ int main(int argc, char** argv) {
     repeated(benchmark::RegisterBenchmark("memchr", benchMemchr));
     for (ScanPath p : paths) {
         for (std::size_t i = 0; i < signatureCount; ++i) {
-            repeated(benchmark::RegisterBenchmark(signatureName(pathName(p), i).c_str(),
+            repeated(benchmark::RegisterBenchmark(signatureName(scanPathName(p), i).c_str(),
                                                   benchSignature, p, i)
                          ->UseManualTime());
         }
     }
     for (ScanPath p : paths) {
-        repeated(benchmark::RegisterBenchmark((std::string("batch/") + pathName(p)).c_str(),
+        repeated(benchmark::RegisterBenchmark((std::string("batch/") + scanPathName(p)).c_str(),
                                               benchBatch, p)
                      ->UseManualTime());
     }

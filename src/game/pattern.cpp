@@ -704,3 +704,15 @@ void scanForPatterns(const std::uint8_t* base, std::uint64_t size, const char* c
                      std::size_t count, const std::uint8_t** results) {
     scanForPatternsOn(widestScanPath(), base, size, patterns, count, results);
 }
+
+const char* scanPathName(ScanPath path) {
+    switch (path) {
+    case ScanPath::scalar:
+        return "scalar";
+    case ScanPath::sse2:
+        return "sse2";
+    case ScanPath::avx2:
+        return "avx2";
+    }
+    return "?";
+}

@@ -39,6 +39,9 @@ enum class ScanPath { scalar, sse2, avx2 };
 // Whether this CPU can run `path`. The scalar and SSE2 paths are always available on x86-64.
 bool scanPathAvailable(ScanPath path);
 
+// "scalar", "sse2" or "avx2", for reports.
+const char* scanPathName(ScanPath path);
+
 // The widest path this CPU can run.
 ScanPath widestScanPath();
 

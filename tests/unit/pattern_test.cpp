@@ -27,18 +27,6 @@ std::vector<ScanPath> availablePaths() {
     return paths;
 }
 
-const char* pathName(ScanPath path) {
-    switch (path) {
-    case ScanPath::scalar:
-        return "scalar";
-    case ScanPath::sse2:
-        return "sse2";
-    case ScanPath::avx2:
-        return "avx2";
-    }
-    return "?";
-}
-
 // The single scan and the batched ones on `path`, which must agree: a batch of one pattern and
 // one of three copies, which on AVX2 goes through the filter of many patterns.
 const std::uint8_t* scanBoth(ScanPath path, const std::uint8_t* base, std::uint64_t size,
@@ -46,12 +34,12 @@ const std::uint8_t* scanBoth(ScanPath path, const std::uint8_t* base, std::uint6
     const std::uint8_t* single = scanForPatternOn(path, base, size, pattern);
     const std::uint8_t* alone = nullptr;
     scanForPatternsOn(path, base, size, &pattern, 1, &alone);
-    EXPECT_EQ(alone, single) << pathName(path) << " \"" << pattern << "\" alone";
+    EXPECT_EQ(alone, single) << scanPathName(path) << " \"" << pattern << "\" alone";
     const char* copies[] = {pattern, pattern, pattern};
     const std::uint8_t* results[3] = {};
     scanForPatternsOn(path, base, size, copies, 3, results);
     for (const std::uint8_t* r : results) {
-        EXPECT_EQ(r, single) << pathName(path) << " \"" << pattern << "\" among copies";
+        EXPECT_EQ(r, single) << scanPathName(path) << " \"" << pattern << "\" among copies";
     }
     return single;
 }
@@ -147,7 +135,7 @@ TEST(PatternScan, AnswersOfEveryPath) {
         EXPECT_EQ(scanForPattern(base, c.bytes.size(), c.pattern), expected) << c.name;
         for (ScanPath path : availablePaths()) {
             EXPECT_EQ(scanBoth(path, base, c.bytes.size(), c.pattern), expected)
-                << c.name << " on " << pathName(path);
+                << c.name << " on " << scanPathName(path);
         }
     }
 }
@@ -189,7 +177,7 @@ TEST(PatternScan, BatchAnswersEachPatternAsIfAlone) {
                 const std::uint8_t* expected =
                     cases[i].offset < 0 ? nullptr : bytes.data() + cases[i].offset;
                 EXPECT_EQ(results[i], expected)
-                    << pathName(path) << " batch of " << n << ": \"" << patterns[i] << '"';
+                    << scanPathName(path) << " batch of " << n << ": \"" << patterns[i] << '"';
             }
         }
     }
@@ -224,7 +212,7 @@ TEST(PatternGuard, MatchesAtBothEdgesAndNothingPastThem) {
                 for (ScanPath path : paths) {
                     const std::string context = std::string(pattern) + " in " +
                                                 std::to_string(size) + where + " on " +
-                                                pathName(path);
+                                                scanPathName(path);
                     if (size < n) {
                         EXPECT_EQ(scanBoth(path, base, size, pattern), nullptr) << context;
                         continue;
@@ -386,7 +374,7 @@ void checkRange(CaseMaker& maker, std::uint64_t size, std::uint64_t patternCount
         for (std::uint64_t k = 0; k < patternCount; ++k) {
             if (results[k] != expected[k]) {
                 ++counts.mismatches;
-                ADD_FAILURE() << pathName(path) << (batched ? " batched" : " single") << ": \""
+                ADD_FAILURE() << scanPathName(path) << (batched ? " batched" : " single") << ": \""
                               << patterns[k] << "\" in " << size << " bytes: plain "
                               << (expected[k] ? expected[k] - base : -1) << ", scan "
                               << (results[k] ? results[k] - base : -1);
