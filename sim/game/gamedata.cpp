@@ -87,15 +87,6 @@ void fillTimecycleTail(std::uint8_t* record, std::size_t index) {
     }
 }
 
-std::string moduleFileName(HMODULE module) {
-    char path[MAX_PATH] = {};
-    if (GetModuleFileNameA(module, path, MAX_PATH) == 0) {
-        return "an unnamed module";
-    }
-    const char* name = std::strrchr(path, '\\');
-    return name != nullptr ? name + 1 : path;
-}
-
 } // namespace
 
 void initGameData() {
@@ -211,14 +202,4 @@ std::string gameAddressName(const void* address) {
     std::snprintf(text, sizeof text, "unexpected 0x%llX",
                   static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address)));
     return text;
-}
-
-std::string whereIs(const void* address) {
-    HMODULE module = nullptr;
-    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           static_cast<LPCSTR>(address), &module)) {
-        return "in " + moduleFileName(module);
-    }
-    return "outside any module";
 }

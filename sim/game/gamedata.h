@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/quoted.h"
+#include "common/transcript_text.h"
 
 // Something a loader works on. Each object is a distinct variable, so a plugin that hands a
 // loader the wrong one is caught by address.
@@ -109,6 +109,3 @@ std::string describeTimecycleRecord(std::size_t index, const std::uint8_t* recor
 
 // The name of the game address `address`, or "unexpected 0x..." when it is none of them.
 std::string gameAddressName(const void* address);
-
-// "in <module file name>" for an address inside a loaded module, "outside any module" otherwise.
-std::string whereIs(const void* address);

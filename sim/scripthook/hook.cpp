@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/quoted.h"
+#include "common/transcript_text.h"
 #include "hook/scripthook.h"
 
 namespace {
@@ -41,28 +41,6 @@ void record(const std::string& line) {
     }
     LeaveCriticalSection(&recordLock);
 }
-
-std::string moduleName(HMODULE module) {
-    char path[MAX_PATH] = {};
-    if (module == nullptr || GetModuleFileNameA(module, path, MAX_PATH) == 0) {
-        return format("<no module %p>", static_cast<void*>(module));
-    }
-    const char* name = std::strrchr(path, '\\');
-    return name != nullptr ? name + 1 : path;
-}
-
-// Names the module whose image holds `address`, so transcripts stay free of raw addresses.
-std::string whereIs(const void* address) {
-    HMODULE module = nullptr;
-    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           static_cast<LPCSTR>(address), &module)) {
-        return "in " + moduleName(module);
-    }
-    return "outside any module";
-}
-
-// ---- Scripts ------------------------------------------------------------------------------
 
 enum class ScriptState { NotStarted, Waiting, Parked, Returned };
 
@@ -100,11 +78,7 @@ bool isDue(const Script& script, unsigned frame, ULONGLONG now) {
     }
 }
 
-// ---- Keyboard -----------------------------------------------------------------------------
-
 std::vector<KeyboardHandler> handlers;
-
-// ---- Natives --------------------------------------------------------------------------------
 
 struct NativeCall {
     bool open = false;
@@ -192,8 +166,6 @@ const std::map<std::uint64_t, NativeHandler> natives = {
 };
 
 } // namespace
-
-// ---- The hook's own eight functions ------------------------------------------------------------
 
 extern "C" {
 
@@ -311,9 +283,6 @@ std::uint64_t* nativeCall() {
 }
 
 } // extern "C"
-
-// ---- What the stand-in game drives
-// ---------------------------------------------------------------
 
 SIM_HOOK_API void simSetRecorder(SimRecorder sink) {
     recorder = sink;

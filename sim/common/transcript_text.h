@@ -1,0 +1,56 @@
+// How the stand-ins' transcripts show what a plugin hands them: texts and addresses by what they
+// are, never as raw numbers that change from build to build.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+// Quoted, with quotes, backslashes and bytes outside printable ASCII escaped, cut at 1024
+// characters.
+
+inline std::string quoted(const char* text) {
+    if (text == nullptr) {
+        return "null";
+    }
+    std::string out = "\"";
+    for (std::size_t i = 0; text[i] != '\0' && i < 1024; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+// The file name of a module, without its folder.
+inline std::string moduleName(HMODULE module) {
+    char path[MAX_PATH] = {};
+    if (module == nullptr || GetModuleFileNameA(module, path, MAX_PATH) == 0) {
+        char text[48];
+        std::snprintf(text, sizeof text, "<no module %p>", static_cast<void*>(module));
+        return text;
+    }
+    const char* name = std::strrchr(path, '\\');
+    return name != nullptr ? name + 1 : path;
+}
+
+// "in <module>" for the module whose image holds `address`, or "outside any module".
+inline std::string whereIs(const void* address) {
+    HMODULE module = nullptr;
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<LPCSTR>(address), &module)) {
+        return "in " + moduleName(module);
+    }
+    return "outside any module";
+}
