@@ -1,6 +1,7 @@
 #include "scenario.h"
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -66,7 +67,9 @@ bool isGameFolderPath(const std::string& path) {
     return path.find("\\..") == std::string::npos && path.rfind("..\\", 0) != 0;
 }
 
-bool parseAction(std::istringstream& in, Action& action, std::string& reason) {
+// Reads one action into `action`; a key press, which is two messages, also fills `release`.
+bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& release,
+                 std::string& reason) {
     std::string verb;
     if (!(in >> verb)) {
         reason = "missing action";
@@ -84,9 +87,10 @@ bool parseAction(std::istringstream& in, Action& action, std::string& reason) {
             action.message = keyMessageFor(static_cast<DWORD>(value), how == "up");
             return true;
         }
-        if (how == "press") { // marked by repeats 0 here; expanded into down and up by the caller
+        if (how == "press") {
             action.message = keyMessageFor(static_cast<DWORD>(value), false);
-            action.text = "press";
+            release = action;
+            release->message = keyMessageFor(static_cast<DWORD>(value), true);
             return true;
         }
         reason = "expected down, up or press";
@@ -217,22 +221,25 @@ bool parseScenario(const std::string& text, Scenario& scenario, std::string& err
                 reason = "expected: at <frame> <action>";
             } else {
                 action.frame = static_cast<unsigned>(value);
-                if (parseAction(in, action, reason)) {
+                std::optional<Action> release;
+                if (parseAction(in, action, release, reason)) {
                     lastFrame = std::max(lastFrame, action.frame);
-                    if (action.kind == ActionKind::Key && action.text == "press") {
-                        action.text.clear();
-                        scenario.actions.push_back(action);
-                        action.message = keyMessageFor(action.message.key, true);
-                    }
                     scenario.actions.push_back(action);
+                    if (release) {
+                        scenario.actions.push_back(*release);
+                    }
                 }
             }
         } else if (word == "on") {
             LoaderAction entry;
             if (!(in >> entry.loader)) {
                 reason = "expected: on <loader> <action>";
-            } else if (parseAction(in, entry.action, reason)) {
+            } else if (std::optional<Action> release;
+                       parseAction(in, entry.action, release, reason)) {
                 scenario.loaderActions.push_back(entry);
+                if (release) {
+                    scenario.loaderActions.push_back({entry.loader, *release});
+                }
             }
         } else {
             reason = "unknown statement \"" + word + "\"";
