@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "gamedata.h"
 #include "simhook.h"
@@ -47,29 +49,179 @@ void deliver(const KeyMessage& message) {
     WaitForSingleObject(messageDelivered, INFINITE);
 }
 
-void writeFile(const Action& action, const char* mode) {
-    FILE* file = std::fopen(action.path.c_str(), mode);
-    if (file == nullptr) {
-        recordLine("game: cannot write " + action.path);
-        return;
-    }
-    std::fwrite(action.text.data(), 1, action.text.size(), file);
-    std::fclose(file);
-    recordLine("game: " + std::string(mode[0] == 'w' ? "wrote " : "appended to ") + action.path +
-               " (" + std::to_string(action.text.size()) + " bytes)");
+// Scenario paths are UTF-8; the game folder's own name may be anything Windows can spell.
+std::wstring wide(const std::string& text) {
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
+    return out;
 }
 
-std::string gameFolder() {
-    static const std::string folder = [] {
-        char path[MAX_PATH] = {};
-        GetCurrentDirectoryA(MAX_PATH, path);
-        std::string text = path;
-        if (!text.empty() && text.back() != '\\') {
-            text += '\\';
+// The folder the game started in, which chdir paths are relative to.
+std::wstring gameFolder() {
+    static const std::wstring folder = [] {
+        std::wstring text(32768, L'\0');
+        text.resize(GetCurrentDirectoryW(static_cast<DWORD>(text.size()), text.data()));
+        if (!text.empty() && text.back() != L'\\') {
+            text += L'\\';
         }
         return text;
     }();
     return folder;
+}
+
+std::string failure(const char* what) {
+    return std::string(" (") + what + " failed, error " + std::to_string(GetLastError()) + ")";
+}
+
+// Writes all of `text` to `path`, creating or truncating it (or appending). An empty answer
+// means done; otherwise it says what failed.
+std::string putFile(const std::string& path, const std::string& text, bool append) {
+    HANDLE file = CreateFileW(wide(path).c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return failure("open");
+    }
+    DWORD written = 0;
+    const bool ok = text.empty() || (WriteFile(file, text.data(), static_cast<DWORD>(text.size()),
+                                               &written, nullptr) &&
+                                     written == text.size());
+    std::string problem = ok ? std::string() : failure("write");
+    CloseHandle(file);
+    return problem;
+}
+
+std::string byteCount(const std::string& text) {
+    return " (" + std::to_string(text.size()) + " bytes)";
+}
+
+void writeFile(const Action& action, bool append) {
+    const std::string problem = putFile(action.path, action.text, append);
+    if (!problem.empty()) {
+        recordLine("game: cannot write " + action.path + problem);
+        return;
+    }
+    recordLine("game: " + std::string(append ? "appended to " : "wrote ") + action.path +
+               byteCount(action.text));
+}
+
+// As editors that save to a temporary file and rename it over the original do.
+void replaceFile(const Action& action) {
+    const std::string temporary = action.path + ".tmp";
+    std::string problem = putFile(temporary, action.text, false);
+    if (problem.empty() && !MoveFileExW(wide(temporary).c_str(), wide(action.path).c_str(),
+                                        MOVEFILE_REPLACE_EXISTING)) {
+        problem = failure("rename");
+    }
+    recordLine("game: replaced " + action.path + " through " + temporary +
+               (problem.empty() ? byteCount(action.text) : problem));
+}
+
+void recreateFile(const Action& action) {
+    std::string problem;
+    if (!DeleteFileW(wide(action.path).c_str())) {
+        problem = failure("delete");
+    } else {
+        problem = putFile(action.path, action.text, false);
+    }
+    recordLine("game: deleted and created " + action.path +
+               (problem.empty() ? byteCount(action.text) : problem));
+}
+
+void touchFile(const Action& action) {
+    HANDLE file = CreateFileW(wide(action.path).c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::string problem;
+    if (file == INVALID_HANDLE_VALUE) {
+        problem = failure("open");
+    } else {
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        if (!SetFileTime(file, nullptr, nullptr, &now)) {
+            problem = failure("setting the time");
+        }
+        CloseHandle(file);
+    }
+    recordLine("game: touched " + action.path + problem);
+}
+
+// Work that goes on while frames run: a burst of writes, a held file.
+struct BackgroundWork {
+    Action action;
+    HANDLE held = INVALID_HANDLE_VALUE;
+};
+std::vector<HANDLE> backgroundThreads;
+
+std::string numbered(const std::string& text, unsigned number) {
+    std::string out = text;
+    const std::string mark = "{n}";
+    for (std::size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at)) {
+        out.replace(at, mark.size(), std::to_string(number));
+        at += std::to_string(number).size();
+    }
+    return out;
+}
+
+DWORD WINAPI backgroundLoop(void* parameter) {
+    const std::unique_ptr<BackgroundWork> work(static_cast<BackgroundWork*>(parameter));
+    const Action& action = work->action;
+    if (action.kind == ActionKind::Hold) {
+        Sleep(action.milliseconds);
+        CloseHandle(work->held);
+        recordLine("game: released " + action.path);
+        return 0;
+    }
+    for (unsigned i = 1; i <= action.count; ++i) {
+        if (i > 1) {
+            Sleep(action.milliseconds);
+        }
+        const std::string text = numbered(action.text, i);
+        const std::string problem = putFile(action.path, text, false);
+        recordLine("game: burst write " + std::to_string(i) + " of " +
+                   std::to_string(action.count) + " to " + action.path +
+                   (problem.empty() ? byteCount(text) : problem));
+    }
+    return 0;
+}
+
+void startInBackground(std::unique_ptr<BackgroundWork> work) {
+    HANDLE thread = CreateThread(nullptr, 0, backgroundLoop, work.get(), 0, nullptr);
+    if (thread == nullptr) {
+        recordLine("game: cannot start the background work for " + work->action.path);
+        if (work->held != INVALID_HANDLE_VALUE) {
+            CloseHandle(work->held);
+        }
+        return;
+    }
+    work.release();
+    backgroundThreads.push_back(thread);
+}
+
+void holdFile(const Action& action) {
+    // No sharing at all: every other open fails with a sharing violation until it is closed.
+    HANDLE file = CreateFileW(wide(action.path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        recordLine("game: cannot hold " + action.path + failure("open"));
+        return;
+    }
+    recordLine("game: holding " + action.path + " with no sharing for " +
+               std::to_string(action.milliseconds) + " ms");
+    auto work = std::make_unique<BackgroundWork>();
+    work->action = action;
+    work->held = file;
+    startInBackground(std::move(work));
+}
+
+void startBurst(const Action& action) {
+    recordLine("game: burst of " + std::to_string(action.count) + " writes to " + action.path +
+               ", " + std::to_string(action.milliseconds) + " ms apart");
+    auto work = std::make_unique<BackgroundWork>();
+    work->action = action;
+    startInBackground(std::move(work));
 }
 
 } // namespace
@@ -82,9 +234,21 @@ bool startInputThread() {
     inputThread = CreateThread(nullptr, 0, inputLoop, started, 0, nullptr);
     // Returns once the thread runs, its start-up in every module done: nothing of it may overlap
     // what the game does to its own image next.
-    const bool running = inputThread != nullptr && WaitForSingleObject(started, INFINITE) == WAIT_OBJECT_0;
+    const bool running =
+        inputThread != nullptr && WaitForSingleObject(started, INFINITE) == WAIT_OBJECT_0;
     CloseHandle(started);
     return messageReady && messageDelivered && running;
+}
+
+void finishBackgroundActions() {
+    if (!backgroundThreads.empty()) {
+        recordLine("game: waiting for background actions");
+    }
+    for (HANDLE thread : backgroundThreads) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    backgroundThreads.clear();
 }
 
 void stopInputThread() {
@@ -104,28 +268,43 @@ void performAction(const Action& action) {
         Sleep(action.milliseconds);
         break;
     case ActionKind::Write:
-        writeFile(action, "wb");
+        writeFile(action, false);
         break;
     case ActionKind::Append:
-        writeFile(action, "ab");
+        writeFile(action, true);
+        break;
+    case ActionKind::Replace:
+        replaceFile(action);
+        break;
+    case ActionKind::Recreate:
+        recreateFile(action);
+        break;
+    case ActionKind::Touch:
+        touchFile(action);
+        break;
+    case ActionKind::Burst:
+        startBurst(action);
+        break;
+    case ActionKind::Hold:
+        holdFile(action);
         break;
     case ActionKind::Delete:
         recordLine("game: delete " + action.path +
-                   (DeleteFileA(action.path.c_str()) ? "" : " (failed)"));
+                   (DeleteFileW(wide(action.path).c_str()) ? "" : " (failed)"));
         break;
     case ActionKind::MakeDirectory:
         recordLine("game: mkdir " + action.path +
-                   (CreateDirectoryA(action.path.c_str(), nullptr) ? "" : " (failed)"));
+                   (CreateDirectoryW(wide(action.path).c_str(), nullptr) ? "" : " (failed)"));
         break;
     case ActionKind::RemoveDirectory:
         recordLine("game: rmdir " + action.path +
-                   (RemoveDirectoryA(action.path.c_str()) ? "" : " (failed)"));
+                   (RemoveDirectoryW(wide(action.path).c_str()) ? "" : " (failed)"));
         break;
     case ActionKind::ChangeDirectory: {
         // Relative to the game folder, wherever the current directory is now.
-        const std::string target = gameFolder() + action.path;
+        const std::wstring target = gameFolder() + wide(action.path);
         recordLine("game: chdir " + action.path +
-                   (SetCurrentDirectoryA(target.c_str()) ? "" : " (failed)"));
+                   (SetCurrentDirectoryW(target.c_str()) ? "" : " (failed)"));
         break;
     }
     case ActionKind::Thread: {

@@ -151,6 +151,9 @@ int main(int argc, char** argv) {
     if (!openTranscript(options.transcriptPath)) {
         return usage(("cannot write transcript " + options.transcriptPath).c_str());
     }
+    if (scenario.realtimeMilliseconds != 0) {
+        startTranscriptTimes();
+    }
     simSetRecorder(recordFromHook);
 
     const std::string gameFolder = folderOfExecutable();
@@ -191,7 +194,16 @@ int main(int argc, char** argv) {
         framesRun = playUntilQuit(options.frameMilliseconds != 0 ? options.frameMilliseconds : 33);
     }
     std::size_t next = 0;
+    const ULONGLONG firstFrame = GetTickCount64();
     for (unsigned frame = 0; !options.play && frame < scenario.frames; ++frame) {
+        if (scenario.realtimeMilliseconds != 0) {
+            // Paced by the clock, not slept after: a slow frame delays only itself.
+            const ULONGLONG due = firstFrame + ULONGLONG{frame} * scenario.realtimeMilliseconds;
+            const ULONGLONG now = GetTickCount64();
+            if (due > now) {
+                Sleep(static_cast<DWORD>(due - now));
+            }
+        }
         recordLine("frame " + std::to_string(frame));
         for (; next < scenario.actions.size() && scenario.actions[next].frame <= frame; ++next) {
             performAction(scenario.actions[next]);
@@ -201,6 +213,7 @@ int main(int argc, char** argv) {
             Sleep(options.frameMilliseconds);
         }
     }
+    finishBackgroundActions();
 
     for (auto plugin = plugins.rbegin(); plugin != plugins.rend(); ++plugin) {
         recordLine("game: unloading " + plugin->name);

@@ -132,17 +132,24 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         action.kind = ActionKind::Thread;
         return true;
     }
+    // What follows the path: nothing, text, a time, or a count and a time and then text.
+    enum class Operands { None, Text, Time, Burst };
     const struct {
         const char* verb;
         ActionKind kind;
-        bool takesText;
+        Operands operands;
     } fileVerbs[] = {
-        {"write", ActionKind::Write, true},
-        {"append", ActionKind::Append, true},
-        {"delete", ActionKind::Delete, false},
-        {"mkdir", ActionKind::MakeDirectory, false},
-        {"rmdir", ActionKind::RemoveDirectory, false},
-        {"chdir", ActionKind::ChangeDirectory, false},
+        {"write", ActionKind::Write, Operands::Text},
+        {"append", ActionKind::Append, Operands::Text},
+        {"replace", ActionKind::Replace, Operands::Text},
+        {"recreate", ActionKind::Recreate, Operands::Text},
+        {"touch", ActionKind::Touch, Operands::None},
+        {"burst", ActionKind::Burst, Operands::Burst},
+        {"hold", ActionKind::Hold, Operands::Time},
+        {"delete", ActionKind::Delete, Operands::None},
+        {"mkdir", ActionKind::MakeDirectory, Operands::None},
+        {"rmdir", ActionKind::RemoveDirectory, Operands::None},
+        {"chdir", ActionKind::ChangeDirectory, Operands::None},
     };
     for (const auto& fileVerb : fileVerbs) {
         if (verb != fileVerb.verb) {
@@ -153,7 +160,23 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
             return false;
         }
         action.kind = fileVerb.kind;
-        if (fileVerb.takesText) {
+        if (fileVerb.operands == Operands::Burst) {
+            if (!readUnsigned(in, value) || value == 0 || value > 10000) {
+                reason = "expected: burst <path> <count> <ms> [text] (count 1 to 10000)";
+                return false;
+            }
+            action.count = static_cast<unsigned>(value);
+        }
+        if (fileVerb.operands == Operands::Time || fileVerb.operands == Operands::Burst) {
+            if (!readUnsigned(in, value) || value > 60000) {
+                reason = std::string("expected: ") + verb + " <path> " +
+                         (fileVerb.operands == Operands::Burst ? "<count> " : "") +
+                         "<ms> (at most 60000)";
+                return false;
+            }
+            action.milliseconds = static_cast<unsigned>(value);
+        }
+        if (fileVerb.operands == Operands::Text || fileVerb.operands == Operands::Burst) {
             action.text = unescape(restOfLine(in));
         }
         return true;
@@ -206,6 +229,12 @@ bool parseScenario(const std::string& text, Scenario& scenario, std::string& err
             } else {
                 scenario.frames = static_cast<unsigned>(value);
                 framesGiven = true;
+            }
+        } else if (word == "realtime") {
+            if (!readUnsigned(in, value) || value == 0 || value > 10000) {
+                reason = "expected: realtime <ms per frame> (1 to 10000)";
+            } else {
+                scenario.realtimeMilliseconds = static_cast<unsigned>(value);
             }
         } else if (word == "switch") {
             Switch entry;

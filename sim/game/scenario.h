@@ -29,6 +29,11 @@ enum class ActionKind {
     Thread,
     ChangeDirectory,
     ReplaceLightningObject,
+    Replace,
+    Recreate,
+    Touch,
+    Burst,
+    Hold,
 };
 
 struct Action {
@@ -36,7 +41,8 @@ struct Action {
     unsigned frame = 0; // performed before this frame's script tick
     KeyMessage message{};
     unsigned milliseconds = 0;
-    std::string path; // relative to the game folder
+    unsigned count = 0; // writes of a burst
+    std::string path;   // relative to the game folder
     std::string text;
 };
 
@@ -54,6 +60,7 @@ struct LoaderAction {
 
 struct Scenario {
     unsigned frames = 10;
+    unsigned realtimeMilliseconds = 0; // frame period in real-time runs; 0: frames run flat out
     std::vector<Switch> switches;
     std::vector<Action> actions; // in file order; stable within a frame
     std::vector<LoaderAction> loaderActions;
@@ -61,18 +68,31 @@ struct Scenario {
 
 // Parses scenario text; on failure answers false with the line number and reason in `error`.
 //   frames <count>
+//   realtime <ms>                            (frame N begins N*ms after the first; transcript
+//                                             events carry "[<ms> ms] ", the time since start)
 //   switch <name> [value]
 //   at <frame> key <vk> down|up|press
 //   at <frame> keymsg <vk> <repeats> <scan> <extended> <alt> <wasDown> <isUp>
 //   at <frame> sleep <ms>
 //   at <frame> write|append <path> [text]     (text: rest of line; \n \r \t \\ escapes)
+//                                            (write: in place, truncated and written)
+//   at <frame> replace <path> [text]         (written to <path>.tmp, renamed over <path>)
+//   at <frame> recreate <path> [text]        (deleted, then created anew)
+//   at <frame> touch <path>                  (last-write time set to now, bytes unchanged)
+//   at <frame> burst <path> <count> <ms> [text]
+//                                            (in the background, frames going on: <count>
+//                                             writes in place, <ms> apart, the first at once;
+//                                             {n} in the text becomes the write's number)
+//   at <frame> hold <path> <ms>              (opened with no sharing, closed <ms> later in
+//                                             the background, frames going on)
 //   at <frame> delete|mkdir|rmdir <path>
 //   at <frame> chdir <path>                  (the game's current directory, from the game folder)
 //   at <frame> wake
 //   at <frame> replace-lightning-object      (the game moves its lightning object)
 //   at <frame> thread                        (starts and ends a thread: thread attach/detach)
 //   on <loader> <action as after "at <frame>">
-// Blank lines and lines starting with # are ignored.
+// Blank lines and lines starting with # are ignored. Background actions still running after the
+// last frame are waited for before the plugins are unloaded.
 bool parseScenario(const std::string& text, Scenario& scenario, std::string& error);
 
 // The message a key press or release of `key` produces from a keyboard.

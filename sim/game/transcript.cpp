@@ -11,6 +11,9 @@ CRITICAL_SECTION lock;
 bool lockReady;
 ConsoleEcho echo = ConsoleEcho::FeedOnly;
 bool colourOn;
+bool timed;
+LARGE_INTEGER timeOrigin;
+LARGE_INTEGER timeFrequency;
 
 void ensureLock() {
     if (!lockReady) {
@@ -41,6 +44,12 @@ void closeTranscript() {
         std::fclose(transcript);
         transcript = nullptr;
     }
+}
+
+void startTranscriptTimes() {
+    QueryPerformanceFrequency(&timeFrequency);
+    QueryPerformanceCounter(&timeOrigin);
+    timed = true;
 }
 
 void setConsoleEcho(ConsoleEcho newEcho, bool colour) {
@@ -95,6 +104,12 @@ void recordLine(const std::string& line) {
     ensureLock();
     EnterCriticalSection(&lock);
     if (transcript != nullptr) {
+        if (timed) {
+            LARGE_INTEGER now;
+            QueryPerformanceCounter(&now);
+            std::fprintf(transcript, "[%lld ms] ",
+                         (now.QuadPart - timeOrigin.QuadPart) * 1000 / timeFrequency.QuadPart);
+        }
         std::fwrite(line.data(), 1, line.size(), transcript);
         std::fputc('\n', transcript);
         std::fflush(transcript);

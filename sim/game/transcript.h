@@ -15,6 +15,10 @@ void closeTranscript();
 // What the console shows besides the file, and whether the feed's colour codes become colours.
 void setConsoleEcho(ConsoleEcho echo, bool colour);
 
+// From now on every line in the file starts with "[<ms> ms] ", the time since this call: for
+// real-time runs, whose timing a test reads; other runs keep their lines as they were.
+void startTranscriptTimes();
+
 // Appends one line; safe from any thread. Lines starting with "feed: " are also rendered on the
 // console as the game would show them.
 void recordLine(const std::string& line);

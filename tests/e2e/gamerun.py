@@ -18,6 +18,8 @@ WORK = Path(os.environ.get("GLOWMENDER_WORK", BIN.parent / "e2e-work"))
 GAME_FILES = ("GTA5.exe", "ScriptHookV.dll", "Glowmender.asi")
 
 TIME_STAMP = re.compile(rb"^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] ")
+# What a real-time run (scenario statement `realtime <ms>`) puts before each transcript line.
+EVENT_TIME = re.compile(r"^\[(\d+) ms\] ")
 
 
 @dataclass
@@ -26,7 +28,13 @@ class GameRun:
     returncode: int
     stdout: str
     stderr: str
-    transcript: list
+    transcript: list  # lines without their times, as untimed runs write them
+    times: list = None  # in real-time runs, each line's time in ms since the run began
+
+    def timed(self, prefix):
+        """(ms, line) for each transcript line starting with `prefix`, in a real-time run."""
+        assert self.times is not None, "not a real-time run: its lines carry no times"
+        return [(ms, line) for ms, line in zip(self.times, self.transcript) if line.startswith(prefix)]
 
     @property
     def log_path(self):
@@ -89,6 +97,20 @@ def write_file(folder, relative, content=b"x"):
     return path
 
 
+def split_times(lines):
+    """Takes the times off the lines of a real-time run: (lines, times), times None when the
+    run was not one. Every comparison with a golden or an untimed run uses the bare lines. A
+    line that continues the one before (a text holding a line end) takes its time."""
+    if not lines or not EVENT_TIME.match(lines[0]):
+        return lines, None
+    bare, times = [], []
+    for line in lines:
+        match = EVENT_TIME.match(line)
+        bare.append(line[match.end():] if match else line)
+        times.append(int(match.group(1)) if match else times[-1])
+    return bare, times
+
+
 def run_game(folder, scenario="frames 3\n", args=(), env=None, timeout=120, check=True):
     """Plays `scenario` in `folder` and returns what happened."""
     folder = Path(folder)
@@ -110,7 +132,8 @@ def run_game(folder, scenario="frames 3\n", args=(), env=None, timeout=120, chec
         stderr.seek(0)
         out, err = stdout.read().decode("latin-1"), stderr.read().decode("latin-1")
     lines = transcript.read_text(encoding="latin-1").splitlines() if transcript.exists() else []
-    run = GameRun(folder, result.returncode, out, err, lines)
+    lines, times = split_times(lines)
+    run = GameRun(folder, result.returncode, out, err, lines, times)
     if check and result.returncode != 0:
         raise AssertionError(f"stand-in game exited with {result.returncode}:\n{run.stderr}\n"
                              + "\n".join(lines[-30:]))
