@@ -9,18 +9,22 @@
 #include "log/report.h"
 #include "plugin/keyboard.h"
 #include "plugin/modulepath.h"
+#include "plugin/settings.h"
+#include "reload/notify.h"
 #include "reload/reload.h"
 
 namespace {
 
-// The reload hotkey, read once from the INI file when the script starts; only the script reads it.
-DWORD reloadKey;
-
-constexpr char iniPath[] = "./Glowmender\\Glowmender.ini";
-constexpr int defaultReloadKey = 121; // F10
+// Read once from the INI file when the script starts; only the script reads it.
+Settings settings;
 
 void scriptMain() {
-    reloadKey = GetPrivateProfileIntA("GLOBAL", "reload_key", defaultReloadKey, iniPath);
+    settings = readSettings();
+    if (settings.showProblems) {
+        for (const std::string& problem : settings.problems) {
+            showNotification("%s", problem.c_str());
+        }
+    }
     resolveGameAddresses();
     // A missing signature parks the script inside the resolution; should that park ever end, the
     // table is still incomplete and nothing may use it, so the script stays parked.
@@ -29,7 +33,7 @@ void scriptMain() {
     }
     redirectDataPaths();
     for (;;) {
-        if (wasKeyReleased(reloadKey, true)) {
+        if (wasKeyReleased(settings.reloadKey, true)) {
             runReloadPass();
         }
         scriptWait(0);

@@ -101,6 +101,32 @@ class Hotkey(unittest.TestCase):
                 self.assertEqual(reload_passes(run), [])
                 self.assertEqual(len(run.lines("input: ")), 8, "the key messages were delivered")
 
+    def test_reload_key_by_number_or_name(self):
+        # Each text, then the key it makes fire: one press of every candidate key, one per frame.
+        candidates = (121, 9, 33, 101, 65)
+        cases = (("121", 121), ("0x79", 121), ("121abc", 121), ("9", 9), ("-1", None),
+                 ("300", None), ("F10", 121), ("f10", 121), ("PageUp", 33), ("NumPad5", 101),
+                 ("a", 65), ("Foo", 121), ("", 121))
+        presses = "".join(f"at {2 + i} key {key} press\n" for i, key in enumerate(candidates))
+        for text, key in cases:
+            with self.subTest(text=text):
+                run = self.play("key-name", f"frames {3 + len(candidates)}\n" + presses,
+                                f"[GLOBAL]\r\nreload_key={text}\r\n")
+                fired = [candidates[frame - 2] for frame in reload_passes(run)]
+                self.assertEqual(fired, [] if key is None else [key])
+                self.assertEqual(run.lines("feed: ~y~"), [], "no note without show_problems")
+
+    def test_a_key_text_that_is_no_key_is_noted_with_show_problems(self):
+        ini = "[GLOBAL]\r\nreload_key=Foo\r\ncompare_key=Page Up\r\nshow_problems=1\r\n"
+        run = self.play("key-note", "frames 4\nat 2 key 121 press\n", ini)
+        self.assertEqual(run.lines("feed: ~y~"), [
+            "feed: ~y~Note:~w~ reload_key Foo is not a key; using F10",
+            "feed: ~y~Note:~w~ compare_key Page Up is not a key; compare is off",
+        ])
+        self.assertEqual([line for line in run.frames()[0] if line.startswith("feed: ")],
+                         run.lines("feed: ~y~"), "posted at start, once")
+        self.assertEqual(reload_passes(run), [2])
+
     def test_each_release_fires_once_within_its_window(self):
         run = self.play("release-window",
                         "frames 12\n"

@@ -1,0 +1,24 @@
+// The plugin's settings: "./Glowmender\Glowmender.ini", section GLOBAL, read once when the script
+// starts and only read afterwards, in the script context. A missing file, section or key gives
+// each setting its default; a key setting whose text names no key gives its fallback and a note.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The "./" keeps the INI functions from looking in the Windows folder, as they do for a bare name.
+inline constexpr char settingsFile[] = "./Glowmender\\Glowmender.ini";
+
+struct Settings {
+    std::uint32_t reloadKey = 121; // reload_key: a number or a key name; default F10
+    std::uint32_t compareKey = 0;  // compare_key: read as reload_key; 0, compare off, by default
+    bool showProblems = false;     // show_problems: problems found at start go to the screen
+
+    // Feed notes about settings that could not be used as written, in the order read; the
+    // script posts them at start when showProblems is set.
+    std::vector<std::string> problems;
+};
+
+// Reads every setting from `iniPath`, handed to the INI functions unchanged.
+Settings readSettings(const char* iniPath = settingsFile);
