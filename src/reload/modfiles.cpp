@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <fstream>
+#include <iterator>
 
 std::string currentDirectory() {
     char directory[MAX_PATH] = {};
@@ -15,12 +16,44 @@ std::string currentDirectory() {
     return directory;
 }
 
-bool modFileExists(const char* relativePath) {
-    const std::string directory = currentDirectory();
-    if (directory.empty()) {
-        return false;
+namespace {
+
+// Why an open failed: the stream cannot say, so look at the name without opening it.
+FileState whyNotOpened(const char* relativePath) {
+    const DWORD attributes = GetFileAttributesA(relativePath);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return FileState::absent;
     }
-    // An input stream opens the file shared for reading, so an editor holding it is not disturbed.
-    std::ifstream file(directory + "\\" + relativePath);
-    return file.is_open();
+    return FileState::unreadable;
+}
+
+} // namespace
+
+FileState testModFile(const char* relativePath) {
+    // The relative text itself, which is what the game's loaders open: joined to the 8-bit
+    // current directory it would lose every character the code page cannot spell. An input
+    // stream opens it shared, so an editor holding the file is not disturbed.
+    std::ifstream file(relativePath, std::ios::binary);
+    if (!file.is_open()) {
+        return whyNotOpened(relativePath);
+    }
+    return FileState::readable;
+}
+
+bool modFileExists(const char* relativePath) {
+    return testModFile(relativePath) == FileState::readable;
+}
+
+FileState readModFile(const char* relativePath, std::string& bytes) {
+    bytes.clear();
+    std::ifstream file(relativePath, std::ios::binary);
+    if (!file.is_open()) {
+        return whyNotOpened(relativePath);
+    }
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (file.bad()) {
+        bytes.clear();
+        return FileState::unreadable;
+    }
+    return FileState::readable;
 }

@@ -3,9 +3,27 @@
 
 #include <string>
 
-// The process's current directory; empty when it cannot be read or does not fit 259 characters.
+// The process's current directory as 8-bit text; empty when it cannot be read or does not fit
+// 259 characters. Characters the ANSI code page cannot spell come back as '?', so the file tests
+// below never build a path from it.
 std::string currentDirectory();
 
-// Whether the plugin file at `relativePath` (forward slashes, under the current directory, read
-// anew on every call) can be opened for reading. Nothing is read; an empty file is present.
+// What a file test found.
+enum class FileState {
+    absent,     // no such file (a folder of that name counts as none)
+    unreadable, // there, but it cannot be opened for reading (held with no sharing, no rights)
+    readable,
+};
+
+// Tests the plugin file at `relativePath` (forward slashes, relative to the current directory as
+// Windows resolves it at the moment of the call, so any folder name works): opened as an input
+// stream, shared with other programs, and closed before the answer. Nothing is read; an empty
+// file is readable.
+FileState testModFile(const char* relativePath);
+
+// Whether testModFile answers readable.
 bool modFileExists(const char* relativePath);
+
+// Reads the whole file into `bytes` (cleared first), opened as testModFile opens it. A file that
+// opens but cannot be read to its end is unreadable; `bytes` is then empty.
+FileState readModFile(const char* relativePath, std::string& bytes);
