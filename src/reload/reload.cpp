@@ -1,11 +1,15 @@
 #include "reload/reload.h"
 
+#include <windows.h>
+
 #include <cstring>
+#include <string>
 
 #include "game/addresses.h"
 #include "game/datapaths.h"
 #include "reload/modfiles.h"
 #include "reload/notify.h"
+#include "reload/steps.h"
 #include "reload/timecycle.h"
 
 namespace {
@@ -15,95 +19,228 @@ constexpr float visualSettingsArguments[4] = {1000.0f, 0.0f, 0.0f, 0.0f};
 
 constexpr char xmlExtension[] = "xml";
 
-void reloadVisualSettings() {
-    if (!modFileExists(visualSettingsFile)) {
-        return;
-    }
+StepOutcome truthOutcome(std::uint8_t answer) {
+    return answer != 0 ? StepOutcome::ranOk : StepOutcome::loaderFailed;
+}
+
+StepOutcome callVisualSettings(const StepCall&) {
     alignas(16) float arguments[4];
     std::memcpy(arguments, visualSettingsArguments, sizeof arguments);
-    if (gameAddresses.visualSettingsLoad(gameAddresses.visualSettingsObject, arguments) != 0) {
-        showNotification("~g~Successfully~w~ reloaded visualsettings.dat");
-    } else {
-        showNotification(
-            "~r~Error:~w~ An unknown error occurred while reloading visualsettings.dat");
-    }
+    return truthOutcome(
+        gameAddresses.visualSettingsLoad(gameAddresses.visualSettingsObject, arguments));
 }
 
-void reloadWaterTune() {
-    if (!modFileExists(waterTuneFile)) {
-        return;
-    }
-    if (gameAddresses.waterTuneLoad() != 0) {
-        showNotification("~g~Successfully~w~ reloaded watertune.xml");
-    } else {
-        showNotification("~r~Error:~w~ An unknown error occurred while reloading watertune.xml");
-    }
+StepOutcome callWaterTune(const StepCall&) {
+    return truthOutcome(gameAddresses.waterTuneLoad());
 }
 
-void reloadClouds() {
-    if (!modFileExists(cloudsFile)) {
-        return;
-    }
+StepOutcome callClouds(const StepCall&) {
     gameAddresses.cloudsLoad(1);
-    showNotification("~g~Successfully~w~ reloaded clouds.xml");
+    return StepOutcome::ranOk;
 }
 
-void reloadVfxLightning() {
-    if (!modFileExists(vfxLightningFile)) {
-        return;
-    }
+StepOutcome callVfxLightning(const StepCall&) {
     gameAddresses.vfxLightningLoad(*gameAddresses.vfxLightningObjectRef, vfxLightningFile,
                                    xmlExtension, gameAddresses.vfxLightningContext, 0);
-    showNotification("~g~Successfully~w~ reloaded vfxlightningsettings.xml");
+    return StepOutcome::ranOk;
 }
 
-void reloadWeather() {
-    if (!modFileExists(weatherFile)) {
-        return;
-    }
+StepOutcome callWeather(const StepCall&) {
     // Without its data-file entry the game's weather path still names the game's own file, so a
     // reload would not read the plugin's copy: report that instead of a success.
     if (gameAddresses.weatherPath == nullptr) {
-        showNotification("~r~Error:~w~ An unknown error occurred while reloading weather.xml");
-        return;
+        return StepOutcome::noGameTarget;
     }
     gameAddresses.weatherLoad(gameAddresses.weatherObject, 4);
-    showNotification("~g~Successfully~w~ reloaded weather.xml");
+    return StepOutcome::ranOk;
 }
 
-void reloadCloudKeyframes() {
-    if (!modFileExists(cloudKeyframesFile)) {
-        return;
+StepOutcome callTimecycles(const StepCall& call) {
+    // Reading the game's own files means leaving the records as they are.
+    bool redirect[timecycleFileCount] = {};
+    if (call.pass.mode == ReloadMode::pluginFiles) {
+        std::memcpy(redirect, call.handedOver, sizeof redirect);
     }
-    if (gameAddresses.cloudKeyframesLoad(gameAddresses.cloudKeyframesObject, cloudKeyframesFile,
-                                         0) != 0) {
-        showNotification("~g~Successfully~w~ reloaded CloudKeyframes.xml");
-    } else {
-        showNotification(
-            "~r~Error:~w~ An unknown error occurred while reloading CloudKeyframes.xml");
-    }
+    reloadTimecycleRecords(redirect);
+    return StepOutcome::ranOk;
 }
 
-void reloadLensFlares() {
-    // Tested in order, and only as long as the earlier ones are present.
-    for (const char* file : lensFlareFiles) {
-        if (!modFileExists(file)) {
-            return;
+StepOutcome callCloudKeyframes(const StepCall&) {
+    return truthOutcome(gameAddresses.cloudKeyframesLoad(gameAddresses.cloudKeyframesObject,
+                                                         cloudKeyframesFile, 0));
+}
+
+StepOutcome callLensFlares(const StepCall&) {
+    gameAddresses.lensFlareLoad(gameAddresses.lensFlareObject);
+    return StepOutcome::ranOk;
+}
+
+const StepFile visualSettingsFiles[] = {{visualSettingsFile, "visualsettings.dat"}};
+const StepFile waterTuneFiles[] = {{waterTuneFile, "watertune.xml"}};
+const StepFile cloudsFiles[] = {{cloudsFile, "clouds.xml"}};
+const StepFile vfxLightningFiles[] = {{vfxLightningFile, "vfxlightningsettings.xml"}};
+const StepFile weatherFiles[] = {{weatherFile, "weather.xml"}};
+const StepFile timecycleFiles[timecycleFileCount] = {
+    {pluginTimecyclePaths[0], "timecycle\\w_extrasunny.xml"},
+    {pluginTimecyclePaths[1], "timecycle\\w_clear.xml"},
+    {pluginTimecyclePaths[2], "timecycle\\w_clouds.xml"},
+    {pluginTimecyclePaths[3], "timecycle\\w_smog.xml"},
+    {pluginTimecyclePaths[4], "timecycle\\w_foggy.xml"},
+    {pluginTimecyclePaths[5], "timecycle\\w_overcast.xml"},
+    {pluginTimecyclePaths[6], "timecycle\\w_rain.xml"},
+    {pluginTimecyclePaths[7], "timecycle\\w_thunder.xml"},
+    {pluginTimecyclePaths[8], "timecycle\\w_clearing.xml"},
+    {pluginTimecyclePaths[9], "timecycle\\w_neutral.xml"},
+    {pluginTimecyclePaths[10], "timecycle\\w_snow.xml"},
+    {pluginTimecyclePaths[11], "timecycle\\w_blizzard.xml"},
+    {pluginTimecyclePaths[12], "timecycle\\w_snowlight.xml"},
+    {pluginTimecyclePaths[13], "timecycle\\w_xmas.xml"},
+    {pluginTimecyclePaths[14], "timecycle\\w_halloween.xml"},
+};
+const StepFile cloudKeyframesFiles[] = {{cloudKeyframesFile, "cloudkeyframes.xml"}};
+const StepFile lensFlareStepFiles[] = {
+    {lensFlareFiles[0], "lensflare_m.xml"},
+    {lensFlareFiles[1], "lensflare_f.xml"},
+    {lensFlareFiles[2], "lensflare_t.xml"},
+};
+
+constexpr std::size_t mostFilesOfAStep = timecycleFileCount;
+
+double millisecondsSince(const LARGE_INTEGER& start) {
+    LARGE_INTEGER now;
+    LARGE_INTEGER frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 /
+           static_cast<double>(frequency.QuadPart);
+}
+
+void runStep(ReloadPass& pass, std::size_t index) {
+    const ReloadStep& step = reloadSteps[index];
+    const ReloadHooks* hooks = pass.hooks;
+    const bool readBytes = hooks != nullptr && hooks->readBytes;
+    const bool pluginFiles = pass.mode == ReloadMode::pluginFiles;
+    const bool checks = pluginFiles && hooks != nullptr && hooks->checkFile != nullptr;
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
+
+    FileFate fates[mostFilesOfAStep];
+    bool handedOver[mostFilesOfAStep] = {};
+    std::string bytes[mostFilesOfAStep];
+    std::size_t tested = 0;
+    std::size_t handedCount = 0;
+    bool anyUnreadable = false;
+    bool anyRefused = false;
+    for (std::size_t i = 0; i < step.fileCount; ++i) {
+        const StepFile& file = step.files[i];
+        const FileState state =
+            readBytes ? readModFile(file.path, bytes[i]) : testModFile(file.path);
+        FileFate fate = FileFate::handedOver;
+        if (state == FileState::absent) {
+            fate = FileFate::absent;
+        } else if (state == FileState::unreadable) {
+            fate = FileFate::unreadable;
+            anyUnreadable = true;
+            // Say it where the player asked for a reload; a save pass tries again by itself.
+            if (pass.cause == ReloadCause::key && pluginFiles) {
+                showNotification("~y~Note:~w~ %s is in use by another program or cannot be read; "
+                                 "it was not reloaded",
+                                 file.shown);
+            }
+        } else if (checks && !hooks->checkFile(hooks->checkUser, pass, index, file, bytes[i])) {
+            fate = FileFate::refused;
+            anyRefused = true;
+        }
+        fates[i] = fate;
+        tested = i + 1;
+        if (fate == FileFate::handedOver) {
+            handedOver[i] = true;
+            ++handedCount;
+        } else if (step.rule == StepFileRule::allInOrder) {
+            // Later files are not even tested once one is missing.
+            break;
         }
     }
-    gameAddresses.lensFlareLoad(gameAddresses.lensFlareObject);
-    showNotification("~g~Successfully~w~ reloaded lensflare data");
+
+    const bool callGame =
+        step.rule == StepFileRule::each ? handedCount > 0 : handedCount == step.fileCount;
+    StepOutcome outcome;
+    if (callGame) {
+        outcome = step.call(StepCall{pass, handedOver});
+        if (pluginFiles) {
+            showNotification("%s", outcome == StepOutcome::ranOk ? step.successMessage
+                                                                 : step.failureMessage);
+        }
+    } else if (anyRefused) {
+        outcome = StepOutcome::refused;
+    } else if (anyUnreadable) {
+        outcome = StepOutcome::unreadable;
+    } else {
+        outcome = StepOutcome::absent;
+    }
+
+    if (hooks != nullptr && hooks->fileTested != nullptr) {
+        for (std::size_t i = 0; i < tested; ++i) {
+            FileFate fate = fates[i];
+            if (fate == FileFate::handedOver && !callGame) {
+                fate = FileFate::heldBack;
+            }
+            const bool read = readBytes && fate != FileFate::absent && fate != FileFate::unreadable;
+            hooks->fileTested(hooks->fileUser, pass, index, step.files[i], fate,
+                              read ? &bytes[i] : nullptr);
+        }
+    }
+    pass.runs[index] = StepRun{outcome, millisecondsSince(start)};
+    if (hooks != nullptr && hooks->stepDone != nullptr) {
+        hooks->stepDone(hooks->stepUser, pass, index);
+    }
 }
 
 } // namespace
 
+const ReloadStep reloadSteps[reloadStepCount] = {
+    {"visualsettings.dat", visualSettingsFiles, 1, StepFileRule::one, callVisualSettings,
+     "~g~Successfully~w~ reloaded visualsettings.dat",
+     "~r~Error:~w~ An unknown error occurred while reloading visualsettings.dat"},
+    {"watertune.xml", waterTuneFiles, 1, StepFileRule::one, callWaterTune,
+     "~g~Successfully~w~ reloaded watertune.xml",
+     "~r~Error:~w~ An unknown error occurred while reloading watertune.xml"},
+    {"clouds.xml", cloudsFiles, 1, StepFileRule::one, callClouds,
+     "~g~Successfully~w~ reloaded clouds.xml", nullptr},
+    {"vfxlightningsettings.xml", vfxLightningFiles, 1, StepFileRule::one, callVfxLightning,
+     "~g~Successfully~w~ reloaded vfxlightningsettings.xml", nullptr},
+    {"weather.xml", weatherFiles, 1, StepFileRule::one, callWeather,
+     "~g~Successfully~w~ reloaded weather.xml",
+     "~r~Error:~w~ An unknown error occurred while reloading weather.xml"},
+    {"timecycles", timecycleFiles, timecycleFileCount, StepFileRule::each, callTimecycles,
+     "~g~Successfully~w~ reloaded timecycles", nullptr},
+    {"CloudKeyframes.xml", cloudKeyframesFiles, 1, StepFileRule::one, callCloudKeyframes,
+     "~g~Successfully~w~ reloaded CloudKeyframes.xml",
+     "~r~Error:~w~ An unknown error occurred while reloading CloudKeyframes.xml"},
+    {"lensflare data", lensFlareStepFiles, 3, StepFileRule::allInOrder, callLensFlares,
+     "~g~Successfully~w~ reloaded lensflare data", nullptr},
+};
+
+std::size_t stepOfFile(const char* relativePath) {
+    for (std::size_t step = 0; step < reloadStepCount; ++step) {
+        for (std::size_t i = 0; i < reloadSteps[step].fileCount; ++i) {
+            if (std::strcmp(reloadSteps[step].files[i].path, relativePath) == 0) {
+                return step;
+            }
+        }
+    }
+    return reloadStepCount;
+}
+
+void runReload(ReloadPass& pass) {
+    for (std::size_t step = 0; step < reloadStepCount; ++step) {
+        if ((pass.steps & stepBit(step)) != 0) {
+            runStep(pass, step);
+        }
+    }
+}
+
 void runReloadPass() {
-    reloadVisualSettings();
-    reloadWaterTune();
-    reloadClouds();
-    reloadVfxLightning();
-    reloadWeather();
-    reloadTimecycles();
-    reloadCloudKeyframes();
-    reloadLensFlares();
+    ReloadPass pass;
+    runReload(pass);
 }

@@ -2,8 +2,6 @@
 
 #include "game/addresses.h"
 #include "game/gamememory.h"
-#include "reload/modfiles.h"
-#include "reload/notify.h"
 
 const char* const gameTimecyclePaths[timecycleFileCount] = {
     "common:/data/timecycle/w_extrasunny.xml", "common:/data/timecycle/w_clear.xml",
@@ -27,27 +25,17 @@ const char* const pluginTimecyclePaths[timecycleFileCount] = {
     "Glowmender/timecycle/w_halloween.xml",
 };
 
-void reloadTimecycles() {
+void reloadTimecycleRecords(const bool redirect[timecycleFileCount]) {
     std::uint8_t* const table = gameAddresses.timecycleFiles;
-    bool redirected[timecycleFileCount] = {};
-    std::int32_t found = 0;
     for (std::size_t i = 0; i < timecycleFileCount; ++i) {
-        if (modFileExists(pluginTimecyclePaths[i])) {
-            ++found;
-            redirected[i] = true;
+        if (redirect[i]) {
             writeTimecyclePath(table + i * timecycleFileEntrySize, pluginTimecyclePaths[i]);
         }
     }
-    if (found <= 0) {
-        return;
-    }
     gameAddresses.timecycleReload(gameAddresses.timecycleObject, 4);
-    // Exactly the records pointed at the plugin get the game's path back, so a file deleted or
-    // created during the reload can neither leave a stale plugin path nor touch another record.
     for (std::size_t i = 0; i < timecycleFileCount; ++i) {
-        if (redirected[i]) {
+        if (redirect[i]) {
             writeTimecyclePath(table + i * timecycleFileEntrySize, gameTimecyclePaths[i]);
         }
     }
-    showNotification("~g~Successfully~w~ reloaded timecycles");
 }

@@ -7,7 +7,8 @@
 extern const char* const gameTimecyclePaths[timecycleFileCount];
 extern const char* const pluginTimecyclePaths[timecycleFileCount];
 
-// Step 6 of the reload pass: writes the plugin path into the record of every timecycle whose file
-// is present, reloads the timecycles once, writes the game's path back into exactly those records
-// and posts one message. Does nothing when no timecycle file is present.
-void reloadTimecycles();
+// Writes the plugin path into record i for every i with `redirect[i]` set, has the game reload
+// its timecycles once, then writes the game's path back into exactly those records, so a file
+// deleted or created during the reload can neither leave a stale plugin path nor touch another
+// record. With nothing to redirect, the game reloads the paths its table holds.
+void reloadTimecycleRecords(const bool redirect[timecycleFileCount]);
