@@ -1,7 +1,8 @@
 """One release of the hotkey in the stand-in game: which loaders run, and what the feed shows."""
+import shutil
 import unittest
 
-from gamerun import FileOpens, make_game_folder, run_game, write_file
+from gamerun import BIN, GAME_FILES, FileOpens, make_game_folder, run_game, write_file
 
 PRESS = "frames 4\nat 2 key 121 press\n"
 
@@ -181,6 +182,62 @@ class ReloadPass(unittest.TestCase):
             "feed: ~g~Successfully~w~ reloaded clouds.xml",
             "feed: ~r~Error:~w~ An unknown error occurred while reloading weather.xml",
         ])
+
+    def test_a_file_held_with_no_sharing_is_noted_once_and_reloaded_once_released(self):
+        folder = game_with("held", ["watertune.xml", "clouds.xml", "timecycle/w_clear.xml",
+                                    "timecycle/w_rain.xml", "lensflare_m.xml", "lensflare_f.xml",
+                                    "lensflare_t.xml"])
+        run = run_game(folder, "frames 6\n"
+                               "at 2 hold Glowmender/clouds.xml 300\n"
+                               "at 2 hold Glowmender/timecycle/w_rain.xml 300\n"
+                               "at 2 hold Glowmender/lensflare_f.xml 300\n"
+                               "at 2 key 121 press\n"
+                               "at 3 sleep 600\n"
+                               "at 4 key 121 press\n")
+        note = "feed: ~y~Note:~w~ {} is in use by another program or cannot be read; it was not reloaded"
+        frames = run.frames()
+        self.assertEqual([l for l in frames[2] if l.startswith("feed: ") or l in loader_calls(run)], [
+            'loader: waterTuneLoad() reads "Glowmender/watertune.xml": '
+            f'{size("watertune.xml")} -> 1',
+            "feed: ~g~Successfully~w~ reloaded watertune.xml",
+            note.format("clouds.xml"),
+            note.format("timecycle\\w_rain.xml"),
+            "loader: timecycleReload(timecycleObject, 4)",
+            "feed: ~g~Successfully~w~ reloaded timecycles",
+            note.format("lensflare_f.xml"),
+        ])
+        # Only the readable timecycle was pointed at the plugin.
+        self.assertIn(plugin_record(1, size("timecycle/w_clear.xml")), frames[2])
+        self.assertIn("loader:   14 other timecycle records untouched", frames[2])
+        self.assertEqual([l for l in frames[4] if l.startswith("feed: ")], [
+            "feed: ~g~Successfully~w~ reloaded watertune.xml",
+            "feed: ~g~Successfully~w~ reloaded clouds.xml",
+            "feed: ~g~Successfully~w~ reloaded timecycles",
+            "feed: ~g~Successfully~w~ reloaded lensflare data",
+        ])
+
+
+    def test_folders_the_ansi_code_page_cannot_spell(self):
+        for name in ["Кириллица", "日本語", "emoji😀"]:
+            with self.subTest(name):
+                scratch = make_game_folder("unspellable", files=())
+                folder = scratch / name / "game"
+                folder.mkdir(parents=True)
+                for file in GAME_FILES:
+                    shutil.copy2(BIN / file, folder / file)
+                write_file(folder, "Glowmender/clouds.xml", content("clouds.xml"))
+                write_file(folder, "Glowmender/timecycle/w_rain.xml", content("timecycle/w_rain.xml"))
+                run = run_game(folder, PRESS)
+                if "game: loading Glowmender.asi" not in run.transcript:
+                    shutil.rmtree(scratch)
+                    self.skipTest("the stand-in game cannot load plugins from such a folder yet")
+                self.assertEqual(run.lines("feed: "), [
+                    "feed: ~g~Successfully~w~ reloaded clouds.xml",
+                    "feed: ~g~Successfully~w~ reloaded timecycles",
+                ])
+                self.assertIn(f'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": {size("clouds.xml")}',
+                              run.transcript)
+                shutil.rmtree(scratch)
 
 
 TIMECYCLES = ["extrasunny", "clear", "clouds", "smog", "foggy", "overcast", "rain", "thunder",
