@@ -13,7 +13,8 @@ void storeKeyMessage(KeySlot* slots, std::uint32_t key, std::uint32_t now, std::
     slot.upFlag.store(seventh, std::memory_order_release);
 }
 
-bool takeKeyRelease(KeySlot* slots, std::uint32_t key, std::uint32_t now, bool consume) {
+bool takeKeyRelease(KeySlot* slots, std::uint32_t key, std::uint32_t now, bool consume,
+                    std::optional<std::uint32_t> previousPoll) {
     if (key >= keySlotCount) {
         return false;
     }
@@ -24,7 +25,9 @@ bool takeKeyRelease(KeySlot* slots, std::uint32_t key, std::uint32_t now, bool c
         return false;
     }
     std::uint32_t tick = slot.tickCount.load(std::memory_order_relaxed);
-    if (now - tick >= keyReleaseWindowMs) {
+    const std::uint32_t age = now - tick;
+    const bool sincePreviousPoll = previousPoll.has_value() && age <= now - *previousPoll;
+    if (age >= keyReleaseWindowMs && !sincePreviousPoll) {
         return false;
     }
     if (consume) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 // The keyboard callback runs on the game's window thread and the query on the script thread, so
 // every field is a separate 32-bit atomic. A slot whose four fields are zero is empty.
@@ -26,7 +27,12 @@ inline constexpr std::uint32_t keyReleaseWindowMs = 100;
 void storeKeyMessage(KeySlot* slots, std::uint32_t key, std::uint32_t now, std::int32_t fifth,
                      std::int32_t sixth, std::int32_t seventh);
 
-// Answers whether `key` was released less than keyReleaseWindowMs before `now`; with `consume`,
-// a release that answers true is cleared so it fires once. Elapsed time is taken modulo 2^32, so
-// the answer is right across the wrap of the tick counter.
-bool takeKeyRelease(KeySlot* slots, std::uint32_t key, std::uint32_t now, bool consume);
+// Answers whether `key` was released less than keyReleaseWindowMs before `now`, or at or after
+// `previousPoll`, however long ago: the start of the script loop's previous poll, which saw every
+// release stored before it, so a release since then is one the loop has not yet served, however
+// slow the frames. With no previous poll (the loop's first) only the window counts, so a release
+// left over from before the loop expires. With `consume`, a release that answers true is cleared
+// so it fires once. Times are taken modulo 2^32, so the answer is right across the wrap of the
+// tick counter.
+bool takeKeyRelease(KeySlot* slots, std::uint32_t key, std::uint32_t now, bool consume,
+                    std::optional<std::uint32_t> previousPoll = std::nullopt);

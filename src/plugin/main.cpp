@@ -32,8 +32,12 @@ void scriptMain() {
         scriptWait(scriptWaitForever);
     }
     redirectDataPaths();
+    // A release made during a pass is served on the next tick, after its scriptWait(0): each
+    // tick polls once, and a steady stream of releases still yields every frame.
+    std::optional<KeyPoll> poll;
     for (;;) {
-        if (wasKeyReleased(settings.reloadKey, true)) {
+        poll = nextKeyPoll(poll);
+        if (wasKeyReleased(settings.reloadKey, true, *poll)) {
             runReloadPass();
         }
         scriptWait(0);

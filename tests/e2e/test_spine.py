@@ -133,9 +133,34 @@ class Hotkey(unittest.TestCase):
                         "at 2 key 121 press\n"                      # one pass, in frame 2 only
                         "at 4 key 121 press\nat 4 key 121 press\n"  # two releases, one pass
                         "at 6 key 121 down\n"                       # a press alone does nothing
-                        "at 8 key 121 up\nat 8 sleep 150\n"          # too old by the next tick
+                        "at 8 key 121 up\nat 8 sleep 110\n"          # a slow frame: still served
                         "at 10 key 121 press\nat 11 key 121 press\n")  # consecutive frames: two
-        self.assertEqual(reload_passes(run), [2, 4, 10, 11])
+        self.assertEqual(reload_passes(run), [2, 4, 8, 10, 11])
+
+    def test_a_release_from_before_the_loop_expires_after_100_ms(self):
+        for wait, passes in ((0, [0]), (150, [])):
+            with self.subTest(wait=wait):
+                run = self.play("before-the-loop",
+                                f"frames 3\nat 0 key 121 press\nat 0 sleep {wait}\n")
+                self.assertEqual(reload_passes(run), passes)
+
+    def test_a_release_during_a_long_pass_is_served_on_the_next_frame(self):
+        # The release comes early in a pass that takes 150 ms, and the pass deletes clouds.xml so
+        # that the next pass makes no press of its own; water tuning shows each pass.
+        folder = make_game_folder("release-during-pass")
+        write_file(folder, "Glowmender/clouds.xml", "clouds")
+        write_file(folder, "Glowmender/watertune.xml", "water")
+        run = run_game(folder, "frames 5\nat 2 key 121 press\n"
+                       "on cloudsLoad key 121 press\non cloudsLoad sleep 150\n"
+                       "on cloudsLoad delete Glowmender/clouds.xml\n")
+        frames = run.frames()
+        self.assertEqual([frame for frame, lines in frames.items()
+                          if any(line.startswith("loader: waterTuneLoad(") for line in lines)], [2, 3])
+        # Between the two passes the script yielded exactly once.
+        between_passes = frames[2][frames[2].index("game: delete Glowmender/clouds.xml"):]
+        between_passes += frames[3][:[i for i, line in enumerate(frames[3])
+                                      if line.startswith("loader: waterTuneLoad(")][0]]
+        self.assertEqual([line for line in between_passes if "scriptWait" in line], [WAIT0])
 
 
 if __name__ == "__main__":

@@ -61,6 +61,43 @@ TEST(KeyState, ReleaseWindowIsHundredMillisecondsExclusiveAcrossTheWrap) {
     }
 }
 
+TEST(KeyState, ReleaseSinceThePreviousPollCountsHoweverOld) {
+    const struct {
+        const char* name;
+        std::uint32_t previousPoll;
+        std::uint32_t releasedAt;
+        std::uint32_t queriedAt;
+        bool fires;
+    } cases[] = {
+        {"a slow frame of 110 ms", 5000, 5010, 5120, true},
+        {"during a pass of 150 ms", 5000, 5001, 5150, true},
+        {"at the very start of the previous poll", 5000, 5000, 9000, true},
+        {"just before the previous poll, long ago", 5000, 4999, 9000, false},
+        {"before the previous poll, still in the window", 5000, 4950, 5040, true},
+        {"stored after the query began", 5000, 5041, 5040, false},
+        {"across the wrap of the counter", 0xFFFFFF00u, 0xFFFFFF10u, 0x00000100u, true},
+        {"before the previous poll, across the wrap", 0xFFFFFF00u, 0xFFFFFEFFu, 0x00000100u, false},
+    };
+    for (const auto& c : cases) {
+        Slots s;
+        s.release(121, c.releasedAt);
+        EXPECT_EQ(takeKeyRelease(s.slots, 121, c.queriedAt, true, c.previousPoll), c.fires)
+            << c.name;
+        EXPECT_EQ(s.empty(121), c.fires) << c.name;
+        // However it was judged, one release gives at most one answer.
+        EXPECT_FALSE(takeKeyRelease(s.slots, 121, c.queriedAt, true, c.previousPoll) && c.fires)
+            << c.name;
+    }
+}
+
+TEST(KeyState, OnTheFirstPollAnOldReleaseExpires) {
+    Slots s;
+    s.release(121, 1000);
+    EXPECT_FALSE(takeKeyRelease(s.slots, 121, 1150, true, std::nullopt));
+    s.release(121, 1100);
+    EXPECT_TRUE(takeKeyRelease(s.slots, 121, 1150, true, std::nullopt));
+}
+
 TEST(KeyState, EmptySlotNeverFiresEvenAtTheStartOfTheCounter) {
     Slots s;
     EXPECT_FALSE(s.take(121, 0));
