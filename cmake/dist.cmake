@@ -1,24 +1,29 @@
-# The release archive, made from the very Glowmender.asi that the tests run: Glowmender.asi, the
-# settings file, the empty timecycle folder and the player's readme. Never the script hook.
+# The release archive, made from the very Glowmender.asi that the tests run: Glowmender.asi, and
+# in the Glowmender folder the settings file, the player's readme (inside, so that it cannot
+# collide with other mods' readmes in the game folder) and the empty timecycle folder. Never the
+# script hook. Text files get Windows line ends, as the editors of Windows players expect.
 set(dist_name Glowmender-${PROJECT_VERSION})
 set(dist_stage ${CMAKE_BINARY_DIR}/dist/${dist_name})
 set(GLOWMENDER_DIST_ZIP ${CMAKE_BINARY_DIR}/dist/${dist_name}.zip)
 find_program(GLOWMENDER_ZIP zip REQUIRED)
 
 set(VERSION ${PROJECT_VERSION})
-configure_file(${PROJECT_SOURCE_DIR}/package/README.txt ${CMAKE_BINARY_DIR}/dist/README.txt @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/package/README.txt ${CMAKE_BINARY_DIR}/dist/README.txt
+    @ONLY NEWLINE_STYLE CRLF)
+configure_file(${PROJECT_SOURCE_DIR}/package/Glowmender/Glowmender.ini
+    ${CMAKE_BINARY_DIR}/dist/Glowmender.ini @ONLY NEWLINE_STYLE CRLF)
 
 add_custom_command(OUTPUT ${GLOWMENDER_DIST_ZIP}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${dist_stage} ${GLOWMENDER_DIST_ZIP}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dist_stage}/Glowmender/timecycle
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Glowmender> ${dist_stage}/Glowmender.asi
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/package/Glowmender/Glowmender.ini
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/dist/Glowmender.ini
             ${dist_stage}/Glowmender/Glowmender.ini
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/dist/README.txt ${dist_stage}/README.txt
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/dist/README.txt
+            ${dist_stage}/Glowmender/README.txt
     COMMAND ${CMAKE_COMMAND} -E chdir ${dist_stage}
             ${GLOWMENDER_ZIP} -q -r -X ${GLOWMENDER_DIST_ZIP}
-            Glowmender.asi README.txt Glowmender
-    DEPENDS Glowmender ${PROJECT_SOURCE_DIR}/package/Glowmender/Glowmender.ini
-            ${CMAKE_BINARY_DIR}/dist/README.txt
+            Glowmender.asi Glowmender
+    DEPENDS Glowmender ${CMAKE_BINARY_DIR}/dist/Glowmender.ini ${CMAKE_BINARY_DIR}/dist/README.txt
     COMMENT "Release archive ${dist_name}.zip")
 add_custom_target(dist ALL DEPENDS ${GLOWMENDER_DIST_ZIP})

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Plays the demo scenario: the real Glowmender.asi in the stand-in game, under Wine, in a fresh
-# game folder. Everything shown happens in the stand-ins, not in the game.
+# game folder. Everything shown happens in the stand-ins, not in the game. The game's output comes
+# through a pipe and is printed here (scripts/gamepipe.py): Wine's own console would tear its
+# colour sequences apart on a terminal.
 set -euo pipefail
 build=${1:-build/windows}
 root=$(cd "$(dirname "$0")/.." && pwd)
+case $build in
+/*) ;;
+*) build="$root/$build" ;;
+esac
 game="$build/demo-game"
 
 rm -rf "$game"
@@ -13,12 +19,13 @@ cp "$build/bin/GTA5.exe" "$build/bin/ScriptHookV.dll" "$build/bin/Glowmender.asi
 cat <<INTRO
 Glowmender demo: the real Glowmender.asi inside the stand-in game and script hook (test
 equipment built from this repository; not the game itself). Game folder: $game
-
+The captions say what the modder does; the lines below each are what the game and the plugin did.
 INTRO
 colour=never
 [ -t 1 ] && colour=always
-(cd "$game" && "$root/$build/wine-run" GTA5.exe --scenario "$root/sim/demo/demo.scn" \
-    --transcript transcript.txt --echo events --color "$colour" --frame-ms 40)
+python3 "$root/scripts/gamepipe.py" --cwd "$game" -- "$build/wine-run" GTA5.exe \
+    --scenario "$root/sim/demo/demo.scn" --transcript transcript.txt --echo events \
+    --color "$colour" --frame-ms 40
 
 printf '\n--- %s/Glowmender.log ---\n' "$game"
 if [ -f "$game/Glowmender.log" ]; then

@@ -1,17 +1,22 @@
 #!/usr/bin/env python3
 """Play mode: the real Glowmender.asi in the stand-in game, driven from this terminal.
 
-Edit the files in the play folder with any editor while this runs, then press F10 here: the key
-goes to the game as its window would send it, the plugin reloads what is present, and the feed
-appears below in colour. Every other key is forwarded too. Ctrl-C or Ctrl-D quits, which
-unloads the plugin as the game would on exit. Everything runs in stand-ins, not in the game.
+Edit the files in the play folder with any editor while this runs, then press the reload key
+(F10 unless the play folder's Glowmender.ini names another) here: the key goes to the game as its
+window would send it, the plugin reloads what is present, and the feed appears below in colour.
+Every other key is forwarded too. Ctrl-C or Ctrl-D quits, which unloads the plugin as the game
+would on exit. The play folder keeps your edits from one session to the next; --reset starts
+again from the samples. Everything runs in stand-ins, not in the game.
 """
 import argparse
 import os
+import re
 import shutil
-import subprocess
 import sys
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import gamepipe  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[1]
 
@@ -26,6 +31,35 @@ FUNCTION_KEYS = {
     b"\x1b[A": 38, b"\x1b[B": 40, b"\x1b[C": 39, b"\x1b[D": 37,
 }
 QUIT = {0x03, 0x04}  # Ctrl-C, Ctrl-D
+
+# The key names the plugin's settings accept, with their virtual-key codes.
+KEY_NAMES = {
+    **{f"F{n}": 111 + n for n in range(1, 25)},
+    **{chr(c): c for c in range(ord("A"), ord("Z") + 1)},
+    **{f"NumPad{n}": 96 + n for n in range(10)},
+    "Insert": 45, "Delete": 46, "Home": 36, "End": 35, "PageUp": 33, "PageDown": 34,
+    "Pause": 19, "ScrollLock": 145, "Space": 32, "Tab": 9, "Enter": 13, "Escape": 27,
+    "Backspace": 8, "Left": 37, "Up": 38, "Right": 39, "Down": 40,
+}
+NAME_OF_CODE = {code: name for name, code in KEY_NAMES.items()}
+RELOAD_KEY_DEFAULT = 121
+
+# The files of the samples, in the order the reload pass takes them, with what each stands for.
+SAMPLE_FILES = [
+    ("visualsettings.dat", "visual settings: sun, moon and night-light intensities"),
+    ("watertune.xml", "water tuning: ripples and foam"),
+    ("clouds.xml", "cloud settings: density and speed"),
+    ("vfxlightningsettings.xml", "lightning effects: flash brightness, bolt width"),
+    ("weather.xml", "the weather types and how often each comes"),
+    ("timecycle/w_clear.xml", "the clear-weather timecycle (colours over the day)"),
+    ("timecycle/w_rain.xml", "the rain timecycle"),
+    ("cloudkeyframes.xml", "cloud keyframes: cloud cover over the day"),
+    ("lensflare_m.xml", "lens flare set m: the three reload only together"),
+    ("lensflare_f.xml", "lens flare set f"),
+    ("lensflare_t.xml", "lens flare set t"),
+]
+# The three loaders that tell the plugin whether they loaded the file.
+ANSWERING = ("visualsettings.dat", "watertune.xml", "cloudkeyframes.xml")
 
 
 def virtual_keys(data):
@@ -59,44 +93,170 @@ def virtual_keys(data):
             yield 8
 
 
-def prepare_folder(build, folder):
+def terminal_can_send(code):
+    """Whether a key of this terminal reaches the game as `code`."""
+    return (code in FUNCTION_KEYS.values() or ord("A") <= code <= ord("Z")
+            or ord("0") <= code <= ord("9") or code in (8, 9, 13, 27, 32))
+
+
+def ini_value(path, key, section="GLOBAL"):
+    """The value of `key` in `section` as the Windows INI functions read it: names in any case,
+    the first occurrence, blanks and one pair of surrounding quotes removed; None when absent."""
+    try:
+        text = path.read_text(encoding="latin-1")
+    except OSError:
+        return None
+    current = None
+    for line in text.splitlines():
+        line = line.strip()
+        if line.startswith("["):
+            current = line[1:line.index("]")] if "]" in line else line[1:]
+            continue
+        if current is None or current.strip().lower() != section.lower() or "=" not in line:
+            continue
+        name, value = line.split("=", 1)
+        if name.strip().lower() == key.lower():
+            value = value.strip()
+            if len(value) >= 2 and value[0] == value[-1] and value[0] in "\"'":
+                value = value[1:-1]
+            return value
+    return None
+
+
+def ini_integer(text):
+    """The number at the start of `text` as the Windows INI functions convert it: blanks, a sign,
+    decimal digits (or 0x with hexadecimal ones) up to the first other character, 32 bits."""
+    match = re.match(r"\s*([+-]?)(0[xX][0-9a-fA-F]+|\d*)", text)
+    sign, digits = match.groups()
+    if digits[:2].lower() == "0x":
+        value = int(digits[2:], 16)
+    else:
+        value = int(digits) if digits else 0
+    return (-value if sign == "-" else value) & 0xFFFFFFFF
+
+
+def key_setting(text, default):
+    """(code, problem) for a key setting: a number keeps its meaning, a key name gives its code;
+    anything else gives `default` with a description of the problem."""
+    if text is None or text.strip() == "":
+        return default, None
+    if re.match(r"\s*[0-9+-]", text):
+        return ini_integer(text), None
+    code = {name.lower(): code for name, code in KEY_NAMES.items()}.get(text.strip().lower())
+    if code is None:
+        return default, f"{text} is not a key"
+    return code, None
+
+
+def key_name(code):
+    if code in NAME_OF_CODE:
+        return NAME_OF_CODE[code]
+    if ord("0") <= code <= ord("9"):
+        return f"the {chr(code)} key"
+    return f"key code {code}"
+
+
+def prepare_folder(build, folder, reset):
+    """The play folder with the game files of this build; the samples only when it has none yet
+    (or when starting again), so the player's edits survive. Answers whether it was fresh."""
     folder.mkdir(parents=True, exist_ok=True)
+    plugin = folder / "Glowmender"
+    if reset:
+        # Only what play mode itself put there.
+        shutil.rmtree(plugin, ignore_errors=True)
+        shutil.rmtree(folder / "originals", ignore_errors=True)
+        for name in ("transcript.txt", "Glowmender.log"):
+            (folder / name).unlink(missing_ok=True)
     for name in ("GTA5.exe", "ScriptHookV.dll", "Glowmender.asi"):
         shutil.copy2(build / "bin" / name, folder / name)
-    # Samples and settings are copied once, so the player's edits survive the next session.
+    if plugin.exists():
+        return False
+    shutil.copytree(ROOT / "sim/samples/Glowmender", plugin)
+    shutil.copy2(ROOT / "package/Glowmender/Glowmender.ini", plugin / "Glowmender.ini")
+    originals = ROOT / "sim/samples/originals"
+    if originals.is_dir() and not (folder / "originals").exists():
+        shutil.copytree(originals, folder / "originals")
+    return True
+
+
+def banner(folder, fresh):
+    """What the player needs to know before the first key press, as lines of text."""
     plugin = folder / "Glowmender"
-    if not plugin.exists():
-        shutil.copytree(ROOT / "sim/samples/Glowmender", plugin)
-        shutil.copy2(ROOT / "package/Glowmender/Glowmender.ini", plugin / "Glowmender.ini")
+    ini = plugin / "Glowmender.ini"
+    lines = ["Glowmender play mode: the real Glowmender.asi in the stand-in game and script hook",
+             "(test equipment built from this repository, not the game itself).", ""]
+    if fresh:
+        lines.append(f"A new play folder with the sample files: {folder}")
+    else:
+        lines += [f"Play folder: {folder}",
+                  "It keeps your edits from earlier sessions. To start again from the samples:",
+                  "make play RESET=1 (or scripts/play.py --reset)."]
+    lines.append("")
+
+    reload_text = ini_value(ini, "reload_key")
+    reload_code, problem = key_setting(reload_text, RELOAD_KEY_DEFAULT)
+    if problem:
+        setting = f"reload_key {problem}, so the plugin uses F10"
+    elif reload_text in (None, ""):
+        setting = "the default: Glowmender.ini names no reload_key"
+    else:
+        setting = f"reload_key={reload_text} in Glowmender.ini"
+    if reload_code > 254:
+        lines.append(f"The reload key is off ({setting} gives code {reload_code}): nothing reloads.")
+    elif terminal_can_send(reload_code):
+        lines.append(f"Press {key_name(reload_code)} here to reload the files ({setting}).")
+    else:
+        lines.append(f"The reload key is {key_name(reload_code)} ({setting}), which this terminal "
+                     "cannot send: set reload_key to F10 in Glowmender.ini.")
+    compare_text = ini_value(ini, "compare_key")
+    compare_code, problem = key_setting(compare_text, 0)
+    if 0 < compare_code < 255 and not problem:
+        lines.append(f"Press {key_name(compare_code)} to show the game's own files instead of "
+                     "yours, and again to go back (compare_key).")
+    lines += ["Other keys are forwarded to the plugin too. Ctrl-C or Ctrl-D quits.", "",
+              f"The files to edit, in {plugin}:"]
+    width = max(len(name) for name, _ in SAMPLE_FILES) + 2
+    for name, what in SAMPLE_FILES:
+        state = "" if (plugin / name).exists() else "  (not there now: not reloaded)"
+        lines.append(f"  {name:<{width}}{what}{state}")
+    lines += ["A file that is not there is not reloaded; add it back to reload it again.",
+              f"To see a loader fail: make the first line of {', '.join(ANSWERING[:-1])} or "
+              f"{ANSWERING[-1]}",
+              "read #broken (or empty the file) and reload: its message turns red. The other "
+              "loaders report",
+              "nothing back, so theirs stay green.", ""]
+    return lines
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=ROOT / "build/windows", type=Path)
     parser.add_argument("--folder", type=Path, help="play folder (default: <build>/play-game)")
+    parser.add_argument("--reset", action="store_true",
+                        help="start again from the sample files, dropping earlier edits")
     args = parser.parse_args()
     args.build = args.build.resolve()
     folder = (args.folder or args.build / "play-game").resolve()
-    prepare_folder(args.build, folder)
+    fresh = prepare_folder(args.build, folder, args.reset)
+    print("\n".join(banner(folder, fresh)), flush=True)
 
-    print("Glowmender play mode, in the stand-in game (not the game itself).")
-    print(f"Edit the files in {folder / 'Glowmender'} and press F10 here to reload them.")
-    print("Other keys are forwarded to the plugin too. Ctrl-C or Ctrl-D quits.\n", flush=True)
-
-    colour = "always" if sys.stdout.isatty() else "never"
-    game = subprocess.Popen(
+    colour = sys.stdout.isatty()
+    relay = gamepipe.start(
         [str(args.build / "wine-run"), "GTA5.exe", "--play", "--transcript", "transcript.txt",
-         "--echo", "events", "--color", colour, "--frame-ms", "33"],
+         "--echo", "events", "--color", "always" if colour else "never", "--frame-ms", "33"],
+        cwd=folder, stdin=gamepipe.subprocess.PIPE, colour=colour,
         # A session of its own, so Ctrl-C reaches only this script, which then quits the game
         # properly and the plugin is unloaded.
-        cwd=folder, stdin=subprocess.PIPE, start_new_session=True)
+        start_new_session=True)
+    game = relay.process
 
     terminal = sys.stdin.isatty()
     if terminal:
         import termios
         import tty
         saved = termios.tcgetattr(sys.stdin)
-        # cbreak, not raw: keys arrive at once and the game's output keeps its line ends.
+        # cbreak, not raw: keys arrive at once and the output keeps its line ends.
         tty.setcbreak(sys.stdin.fileno())
     try:
         while True:
@@ -119,8 +279,9 @@ def main():
         game.stdin.close()
     except BrokenPipeError:
         pass
-    code = game.wait()
+    code = relay.wait()
     print(f"\nThe game ended (exit code {code}); its transcript is {folder / 'transcript.txt'}.")
+    print(f"Your files stay in {folder / 'Glowmender'} for the next session.")
     return code
 
 

@@ -322,6 +322,9 @@ void performAction(const Action& action) {
         gameVfxLightningObjectRef = &gameReplacedVfxLightningObject;
         recordLine("game: the lightning object is replaced");
         break;
+    case ActionKind::Caption:
+        recordLine("caption: " + action.text);
+        break;
     case ActionKind::Wake:
         recordLine("game: wake parked scripts");
         simWakeParkedScripts();

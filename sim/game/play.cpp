@@ -66,6 +66,8 @@ DWORD WINAPI readInput(void*) {
 unsigned playUntilQuit(unsigned frameMilliseconds) {
     HANDLE reader = CreateThread(nullptr, 0, readInput, nullptr, 0, nullptr);
     recordLine("game: playing; key messages come from standard input");
+    // A session runs for minutes at 30 frames a second; idle frames are only counted.
+    setIdleFrameCompaction(true);
     unsigned frame = 0;
     while (!quitting) {
         recordLine("frame " + std::to_string(frame));
@@ -73,6 +75,7 @@ unsigned playUntilQuit(unsigned frameMilliseconds) {
         Sleep(frameMilliseconds);
     }
     recordLine("game: the player quit after " + std::to_string(frame) + " frames");
+    setIdleFrameCompaction(false);
     // The reader may still be blocked on input that never comes; it ends with the process.
     if (reader != nullptr) {
         CloseHandle(reader);

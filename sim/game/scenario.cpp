@@ -132,6 +132,11 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         action.kind = ActionKind::Thread;
         return true;
     }
+    if (verb == "caption") {
+        action.kind = ActionKind::Caption;
+        action.text = restOfLine(in);
+        return true;
+    }
     // What follows the path: nothing, text, a time, or a count and a time and then text.
     enum class Operands { None, Text, Time, Burst };
     const struct {

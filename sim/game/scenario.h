@@ -34,6 +34,7 @@ enum class ActionKind {
     Touch,
     Burst,
     Hold,
+    Caption,
 };
 
 struct Action {
@@ -90,6 +91,7 @@ struct Scenario {
 //   at <frame> wake
 //   at <frame> replace-lightning-object      (the game moves its lightning object)
 //   at <frame> thread                        (starts and ends a thread: thread attach/detach)
+//   at <frame> caption <text>                (a line for the viewer: "caption: <text>")
 //   on <loader> <action as after "at <frame>">
 // Blank lines and lines starting with # are ignored. Background actions still running after the
 // last frame are waited for before the plugins are unloaded.

@@ -19,6 +19,11 @@ void setConsoleEcho(ConsoleEcho echo, bool colour);
 // real-time runs, whose timing a test reads; other runs keep their lines as they were.
 void startTranscriptTimes();
 
+// Play mode: a run of frames in which nothing happened but the scripts' scriptWait(0) is written
+// as one line with its count, "idle: N frames (A to B)", instead of two lines or more per frame.
+// A frame in which anything else happens keeps its "frame N" line and all of its own.
+void setIdleFrameCompaction(bool on);
+
 // Appends one line; safe from any thread. Lines starting with "feed: " are also rendered on the
 // console as the game would show them.
 void recordLine(const std::string& line);
