@@ -40,8 +40,9 @@ dist: build-windows
 	@echo "dist/Glowmender-$$(cat VERSION).zip"
 
 # The stand-in game, interactive: edit the sample files it names, press F10 in this terminal.
+# The play folder keeps the edits between sessions; RESET=1 starts again from the samples.
 play: build-windows
-	@scripts/play.py --build $(WINDOWS)
+	@scripts/play.py --build $(WINDOWS) $(if $(filter 1,$(RESET)),--reset)
 
 clean:
 	rm -rf build dist

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Plays the demo scenario: the real Glowmender.asi in the stand-in game, under Wine, in a fresh
-# game folder. Everything shown happens in the stand-ins, not in the game. The game's output comes
-# through a pipe and is printed here (scripts/gamepipe.py): Wine's own console would tear its
-# colour sequences apart on a terminal.
+# game folder (<build>/demo-game, made anew, or DEMO_DIR, which must be new or empty). Everything
+# shown happens in the stand-ins, not in the game. The game's output comes through a pipe and is
+# printed here (scripts/gamepipe.py): Wine's own console would tear its colour sequences apart on
+# a terminal.
 set -euo pipefail
 build=${1:-build/windows}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,9 +11,16 @@ case $build in
 /*) ;;
 *) build="$root/$build" ;;
 esac
-game="$build/demo-game"
-
-rm -rf "$game"
+if [ -n "${DEMO_DIR:-}" ]; then
+    game=$DEMO_DIR
+    if [ -e "$game" ] && [ -n "$(ls -A "$game")" ]; then
+        echo "demo: DEMO_DIR $game is not empty; give a new or empty folder" >&2
+        exit 2
+    fi
+else
+    game="$build/demo-game"
+    rm -rf "$game"
+fi
 mkdir -p "$game"
 cp "$build/bin/GTA5.exe" "$build/bin/ScriptHookV.dll" "$build/bin/Glowmender.asi" "$game/"
 

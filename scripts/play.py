@@ -10,7 +10,6 @@ again from the samples. Everything runs in stand-ins, not in the game.
 """
 import argparse
 import os
-import re
 import shutil
 import sys
 from pathlib import Path
@@ -124,25 +123,37 @@ def ini_value(path, key, section="GLOBAL"):
 
 
 def ini_integer(text):
-    """The number at the start of `text` as the Windows INI functions convert it: blanks, a sign,
-    decimal digits (or 0x with hexadecimal ones) up to the first other character, 32 bits."""
-    match = re.match(r"\s*([+-]?)(0[xX][0-9a-fA-F]+|\d*)", text)
-    sign, digits = match.groups()
-    if digits[:2].lower() == "0x":
-        value = int(digits[2:], 16)
-    else:
-        value = int(digits) if digits else 0
-    return (-value if sign == "-" else value) & 0xFFFFFFFF
+    """A value read as an integer the way the Windows INI function for integers reads it (the
+    plugin's iniIntegerOf): its first 29 characters; blanks skipped, one sign, "0x", "0o" or
+    "0b" choosing the base, digits up to the first that is not one, wrapping at 32 bits."""
+    text = text[:29]
+    i = 0
+    while i < len(text) and ord(text[i]) <= 32:
+        i += 1
+    negative = i < len(text) and text[i] == "-"
+    if i < len(text) and text[i] in "+-":
+        i += 1
+    base = {"0x": 16, "0o": 8, "0b": 2}.get(text[i:i + 2], 10)
+    if base != 10:
+        i += 2
+    total = 0
+    for char in text[i:]:
+        digit = int(char, 36) if char.isascii() and char.isalnum() else 99
+        if digit >= base:
+            break
+        total = (total * base + digit) & 0xFFFFFFFF
+    return (-total if negative else total) & 0xFFFFFFFF
 
 
 def key_setting(text, default):
-    """(code, problem) for a key setting: a number keeps its meaning, a key name gives its code;
-    anything else gives `default` with a description of the problem."""
-    if text is None or text.strip() == "":
+    """(code, problem) for a key setting as the plugin reads it: empty gives `default`; a text
+    that starts with a digit or a sign keeps its number; a key name gives its code; anything else
+    gives `default` and a problem."""
+    if text is None or text.strip(" \t") == "":
         return default, None
-    if re.match(r"\s*[0-9+-]", text):
+    if text.lstrip(" \t")[0] in "0123456789+-":
         return ini_integer(text), None
-    code = {name.lower(): code for name, code in KEY_NAMES.items()}.get(text.strip().lower())
+    code = {name.lower(): code for name, code in KEY_NAMES.items()}.get(text.lower())
     if code is None:
         return default, f"{text} is not a key"
     return code, None

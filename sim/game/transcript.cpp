@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <vector>
-#include <vector>
 
 namespace {
 
@@ -13,6 +12,9 @@ CRITICAL_SECTION lock;
 bool lockReady;
 ConsoleEcho echo = ConsoleEcho::FeedOnly;
 bool colourOn;
+bool timed;
+LARGE_INTEGER timeOrigin;
+LARGE_INTEGER timeFrequency;
 
 // Idle-frame compaction: the latest frame's lines are held back while they are only waits.
 bool compacting;
@@ -46,6 +48,12 @@ bool isWaitLine(const std::string& line) {
 
 void emitLine(const std::string& line) {
     if (transcript != nullptr) {
+        if (timed) {
+            LARGE_INTEGER now;
+            QueryPerformanceCounter(&now);
+            std::fprintf(transcript, "[%lld ms] ",
+                         (now.QuadPart - timeOrigin.QuadPart) * 1000 / timeFrequency.QuadPart);
+        }
         std::fwrite(line.data(), 1, line.size(), transcript);
         std::fputc('\n', transcript);
         std::fflush(transcript);
@@ -124,6 +132,12 @@ void closeTranscript() {
         std::fclose(transcript);
         transcript = nullptr;
     }
+}
+
+void startTranscriptTimes() {
+    QueryPerformanceFrequency(&timeFrequency);
+    QueryPerformanceCounter(&timeOrigin);
+    timed = true;
 }
 
 void setConsoleEcho(ConsoleEcho newEcho, bool colour) {
