@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "wide_text.h"
+
 // Quoted, with quotes, backslashes and bytes outside printable ASCII escaped, cut at 1024
 // characters.
 
@@ -32,16 +34,15 @@ inline std::string quoted(const char* text) {
     return out + "\"";
 }
 
-// The file name of a module, without its folder.
+// The file name of a module, without its folder, in UTF-8.
 inline std::string moduleName(HMODULE module) {
-    char path[MAX_PATH] = {};
-    if (module == nullptr || GetModuleFileNameA(module, path, MAX_PATH) == 0) {
+    const std::wstring path = module == nullptr ? std::wstring() : modulePathWide(module);
+    if (path.empty()) {
         char text[48];
         std::snprintf(text, sizeof text, "<no module %p>", static_cast<void*>(module));
         return text;
     }
-    const char* name = std::strrchr(path, '\\');
-    return name != nullptr ? name + 1 : path;
+    return utf8Text(path.substr(path.find_last_of(L'\\') + 1));
 }
 
 // "in <module>" for the module whose image holds `address`, or "outside any module".

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/wide_text.h"
 #include "gamedata.h"
 #include "simhook.h"
 #include "transcript.h"
@@ -49,15 +50,6 @@ void deliver(const KeyMessage& message) {
     WaitForSingleObject(messageDelivered, INFINITE);
 }
 
-// Scenario paths are UTF-8; the game folder's own name may be anything Windows can spell.
-std::wstring wide(const std::string& text) {
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
-    return out;
-}
-
 // The folder the game started in, which chdir paths are relative to.
 std::wstring gameFolder() {
     static const std::wstring folder = [] {
@@ -78,7 +70,7 @@ std::string failure(const char* what) {
 // Writes all of `text` to `path`, creating or truncating it (or appending). An empty answer
 // means done; otherwise it says what failed.
 std::string putFile(const std::string& path, const std::string& text, bool append) {
-    HANDLE file = CreateFileW(wide(path).c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
+    HANDLE file = CreateFileW(wideText(path).c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -111,7 +103,7 @@ void writeFile(const Action& action, bool append) {
 void replaceFile(const Action& action) {
     const std::string temporary = action.path + ".tmp";
     std::string problem = putFile(temporary, action.text, false);
-    if (problem.empty() && !MoveFileExW(wide(temporary).c_str(), wide(action.path).c_str(),
+    if (problem.empty() && !MoveFileExW(wideText(temporary).c_str(), wideText(action.path).c_str(),
                                         MOVEFILE_REPLACE_EXISTING)) {
         problem = failure("rename");
     }
@@ -121,7 +113,7 @@ void replaceFile(const Action& action) {
 
 void recreateFile(const Action& action) {
     std::string problem;
-    if (!DeleteFileW(wide(action.path).c_str())) {
+    if (!DeleteFileW(wideText(action.path).c_str())) {
         problem = failure("delete");
     } else {
         problem = putFile(action.path, action.text, false);
@@ -131,7 +123,7 @@ void recreateFile(const Action& action) {
 }
 
 void touchFile(const Action& action) {
-    HANDLE file = CreateFileW(wide(action.path).c_str(), FILE_WRITE_ATTRIBUTES,
+    HANDLE file = CreateFileW(wideText(action.path).c_str(), FILE_WRITE_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     std::string problem;
@@ -202,8 +194,8 @@ void startInBackground(std::unique_ptr<BackgroundWork> work) {
 
 void holdFile(const Action& action) {
     // No sharing at all: every other open fails with a sharing violation until it is closed.
-    HANDLE file = CreateFileW(wide(action.path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(wideText(action.path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         recordLine("game: cannot hold " + action.path + failure("open"));
         return;
@@ -290,19 +282,19 @@ void performAction(const Action& action) {
         break;
     case ActionKind::Delete:
         recordLine("game: delete " + action.path +
-                   (DeleteFileW(wide(action.path).c_str()) ? "" : " (failed)"));
+                   (DeleteFileW(wideText(action.path).c_str()) ? "" : " (failed)"));
         break;
     case ActionKind::MakeDirectory:
         recordLine("game: mkdir " + action.path +
-                   (CreateDirectoryW(wide(action.path).c_str(), nullptr) ? "" : " (failed)"));
+                   (CreateDirectoryW(wideText(action.path).c_str(), nullptr) ? "" : " (failed)"));
         break;
     case ActionKind::RemoveDirectory:
         recordLine("game: rmdir " + action.path +
-                   (RemoveDirectoryW(wide(action.path).c_str()) ? "" : " (failed)"));
+                   (RemoveDirectoryW(wideText(action.path).c_str()) ? "" : " (failed)"));
         break;
     case ActionKind::ChangeDirectory: {
         // Relative to the game folder, wherever the current directory is now.
-        const std::wstring target = gameFolder() + wide(action.path);
+        const std::wstring target = gameFolder() + wideText(action.path);
         recordLine("game: chdir " + action.path +
                    (SetCurrentDirectoryW(target.c_str()) ? "" : " (failed)"));
         break;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "actions.h"
+#include "common/wide_text.h"
 #include "gameimage.h"
 #include "play.h"
 #include "scenario.h"
@@ -45,20 +46,27 @@ int usage(const char* problem) {
     return 2;
 }
 
-std::string folderOfExecutable() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    char* slash = std::strrchr(path, '\\');
-    if (slash != nullptr) {
-        slash[1] = '\0';
-    }
-    return path;
+// The folder of GTA5.exe, with a final backslash.
+std::wstring folderOfExecutable() {
+    std::wstring folder = modulePathWide(nullptr);
+    folder.resize(folder.find_last_of(L'\\') + 1);
+    return folder;
 }
 
-std::vector<std::string> pluginsInFolder(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "*.asi").c_str(), &found);
+// A full path as the wide functions take it at any length: past MAX_PATH, in the form that lifts
+// that limit; shorter ones as they are.
+std::wstring anyLength(const std::wstring& path) {
+    const std::wstring longForm = L"\\\\?\\";
+    if (path.size() < MAX_PATH || path.compare(0, longForm.size(), longForm) == 0) {
+        return path;
+    }
+    return path.compare(0, 2, L"\\\\") == 0 ? longForm + L"UNC" + path.substr(1) : longForm + path;
+}
+
+std::vector<std::wstring> pluginsInFolder(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(anyLength(folder + L"*.asi").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         return names;
     }
@@ -66,7 +74,7 @@ std::vector<std::string> pluginsInFolder(const std::string& folder) {
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             names.push_back(found.cFileName);
         }
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     std::sort(names.begin(), names.end());
     return names;
@@ -81,9 +89,33 @@ void recordFromHook(const char* line) {
 }
 
 struct LoadedPlugin {
-    std::string name;
+    std::string name; // UTF-8, for the transcript
+    std::wstring path;
     HMODULE module;
 };
+
+// What a run must show unless its scenario says otherwise: a plugin loaded and a script
+// registered. A run that shows less passes nothing, so it fails with a line that says why.
+int checkExpectations(const Scenario& scenario, std::size_t pluginsLoaded, int scriptsRegistered) {
+    std::string problem;
+    if (scenario.expectNoPlugin != (pluginsLoaded == 0)) {
+        problem = scenario.expectNoPlugin
+                      ? std::to_string(pluginsLoaded) + " plugin(s) loaded, but the scenario " +
+                            "expects none"
+                      : "no plugin was loaded from the game folder";
+    } else if (pluginsLoaded != 0 && scenario.expectNoScript != (scriptsRegistered == 0)) {
+        problem = scenario.expectNoScript
+                      ? std::to_string(scriptsRegistered) + " script(s) registered, but the " +
+                            "scenario expects none"
+                      : "no plugin registered a script";
+    }
+    if (problem.empty()) {
+        return 0;
+    }
+    recordLine("game: run failed: " + problem);
+    std::fprintf(stderr, "GTA5.exe (stand-in): run failed: %s\n", problem.c_str());
+    return 4;
+}
 
 } // namespace
 
@@ -156,7 +188,7 @@ int main(int argc, char** argv) {
     }
     simSetRecorder(recordFromHook);
 
-    const std::string gameFolder = folderOfExecutable();
+    const std::wstring gameFolder = folderOfExecutable();
     std::string error;
     if (!setLoaderActions(scenario.loaderActions, error) ||
         !prepareGameImage(scenario.switches, error)) {
@@ -176,16 +208,18 @@ int main(int argc, char** argv) {
     // As an ASI loader does: every *.asi beside the executable, in name order.
     std::vector<LoadedPlugin> plugins;
     beginPluginLoading();
-    for (const std::string& name : pluginsInFolder(gameFolder)) {
+    for (const std::wstring& file : pluginsInFolder(gameFolder)) {
+        const std::string name = utf8Text(file);
         recordLine("game: loading " + name);
-        HMODULE module = LoadLibraryA((gameFolder + name).c_str());
+        const std::wstring path = anyLength(gameFolder + file);
+        HMODULE module = LoadLibraryW(path.c_str());
         if (module == nullptr) {
             recordLine("game: " + name + " failed to load (error " +
                        std::to_string(GetLastError()) + ")");
             continue;
         }
         recordLine("game: loaded " + name);
-        plugins.push_back({name, module});
+        plugins.push_back({name, path, module});
     }
     endPluginLoading();
 
@@ -216,6 +250,14 @@ int main(int argc, char** argv) {
     finishBackgroundActions();
 
     for (auto plugin = plugins.rbegin(); plugin != plugins.rend(); ++plugin) {
+        // Another plugin may have unloaded this one already; its handle is then no module.
+        HMODULE stillLoaded = nullptr;
+        if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, plugin->path.c_str(),
+                                &stillLoaded) ||
+            stillLoaded != plugin->module) {
+            recordLine("game: " + plugin->name + " was unloaded already");
+            continue;
+        }
         recordLine("game: unloading " + plugin->name);
         FreeLibrary(plugin->module);
         recordLine("game: unloaded " + plugin->name);
@@ -225,6 +267,7 @@ int main(int argc, char** argv) {
     recordLine("game: ended after " + std::to_string(framesRun) + " frames; " +
                std::to_string(simRegisteredScripts()) + " script(s) and " +
                std::to_string(simRegisteredHandlers()) + " keyboard handler(s) still registered");
+    const int status = checkExpectations(scenario, plugins.size(), simScriptsEverRegistered());
     closeTranscript();
-    return 0;
+    return status;
 }

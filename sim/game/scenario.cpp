@@ -241,6 +241,16 @@ bool parseScenario(const std::string& text, Scenario& scenario, std::string& err
             } else {
                 scenario.realtimeMilliseconds = static_cast<unsigned>(value);
             }
+        } else if (word == "expect") {
+            std::string what;
+            in >> what;
+            if (what == "no-plugin") {
+                scenario.expectNoPlugin = true;
+            } else if (what == "no-script") {
+                scenario.expectNoScript = true;
+            } else {
+                reason = "expected: expect no-plugin|no-script";
+            }
         } else if (word == "switch") {
             Switch entry;
             if (!(in >> entry.name)) {

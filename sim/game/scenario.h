@@ -62,6 +62,8 @@ struct LoaderAction {
 struct Scenario {
     unsigned frames = 10;
     unsigned realtimeMilliseconds = 0; // frame period in real-time runs; 0: frames run flat out
+    bool expectNoPlugin = false;       // the run must then load none
+    bool expectNoScript = false;       // the plugins must then register none
     std::vector<Switch> switches;
     std::vector<Action> actions; // in file order; stable within a frame
     std::vector<LoaderAction> loaderActions;
@@ -72,6 +74,9 @@ struct Scenario {
 //   realtime <ms>                            (frame N begins N*ms after the first; transcript
 //                                             events carry "[<ms> ms] ", the time since start)
 //   switch <name> [value]
+//   expect no-plugin|no-script               (a run ends with status 4 when it loads no plugin
+//                                             or none registers a script, unless expected so;
+//                                             and when what is expected does not happen)
 //   at <frame> key <vk> down|up|press
 //   at <frame> keymsg <vk> <repeats> <scan> <extended> <alt> <wasDown> <isUp>
 //   at <frame> sleep <ms>

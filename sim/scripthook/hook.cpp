@@ -4,6 +4,7 @@
 #define SIM_HOOK_BUILD
 #include "simhook.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -52,12 +53,30 @@ struct Script {
     ScriptState state = ScriptState::NotStarted;
     unsigned resumeFrame = 0; // first frame on which the wait may end
     ULONGLONG resumeTick = 0; // and the tick count it must have reached
+    bool removed = false;     // unregistered; its record lives on until no frame runs
 };
 
+// Records are freed only between frames: during one, a script may unload another plugin (whose
+// detach unregisters its scripts) or unregister itself, while the frame loop still holds them.
 std::vector<std::unique_ptr<Script>> scripts;
 void* frameFiber;
 Script* runningScript;
 unsigned currentFrame;
+bool inFrame;
+int scriptsEverRegistered;
+
+void freeRemovedScripts() {
+    for (auto it = scripts.begin(); it != scripts.end();) {
+        if ((*it)->removed) {
+            if ((*it)->fiber != nullptr) {
+                DeleteFiber((*it)->fiber);
+            }
+            it = scripts.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
 
 void CALLBACK scriptFiber(void* parameter) {
     Script* script = static_cast<Script*>(parameter);
@@ -68,6 +87,9 @@ void CALLBACK scriptFiber(void* parameter) {
 }
 
 bool isDue(const Script& script, unsigned frame, ULONGLONG now) {
+    if (script.removed) {
+        return false;
+    }
     switch (script.state) {
     case ScriptState::NotStarted:
         return true;
@@ -177,24 +199,22 @@ void scriptRegister(HMODULE module, ScriptMainFunction script) {
     record("hook: scriptRegister(module=" + entry->name + ", script " +
            whereIs(reinterpret_cast<const void*>(script)) + ")");
     scripts.push_back(std::move(entry));
+    ++scriptsEverRegistered;
 }
 
 void scriptUnregister(HMODULE module) {
     int removed = 0;
-    for (auto it = scripts.begin(); it != scripts.end();) {
-        if ((*it)->module == module) {
-            // A script cannot delete the fiber it runs on; that one is left to the process.
-            if ((*it)->fiber != nullptr && it->get() != runningScript) {
-                DeleteFiber((*it)->fiber);
-            }
-            it = scripts.erase(it);
+    for (const auto& script : scripts) {
+        if (script->module == module && !script->removed) {
+            script->removed = true;
             ++removed;
-        } else {
-            ++it;
         }
     }
     record(format("hook: scriptUnregister(module=%s): %d script(s) removed",
                   moduleName(module).c_str(), removed));
+    if (!inFrame) {
+        freeRemovedScripts();
+    }
 }
 
 void scriptWait(DWORD milliseconds) {
@@ -293,6 +313,7 @@ SIM_HOOK_API void simRunFrame(unsigned frame) {
         frameFiber = ConvertThreadToFiber(nullptr);
     }
     currentFrame = frame;
+    inFrame = true;
     const ULONGLONG now = GetTickCount64();
     // Scripts registered during this frame start on the next one.
     std::vector<Script*> due;
@@ -302,6 +323,9 @@ SIM_HOOK_API void simRunFrame(unsigned frame) {
         }
     }
     for (Script* script : due) {
+        if (script->removed) {
+            continue; // unregistered by a script that ran before it in this frame
+        }
         if (script->fiber == nullptr) {
             script->fiber = CreateFiber(0, scriptFiber, script);
             if (script->fiber == nullptr) {
@@ -315,21 +339,28 @@ SIM_HOOK_API void simRunFrame(unsigned frame) {
         SwitchToFiber(script->fiber);
         runningScript = nullptr;
     }
+    inFrame = false;
+    freeRemovedScripts();
 }
 
 SIM_HOOK_API void simKeyboardMessage(DWORD key, WORD repeats, BYTE scanCode, BOOL isExtended,
                                      BOOL isWithAlt, BOOL wasDownBefore, BOOL isUpNow) {
+    // Held while the handlers run, so that once an unregistration returns its handler is not
+    // running and will not be called again: its module may be unloaded right after. A handler
+    // that unregisters handlers itself re-enters the lock on the same thread.
     EnterCriticalSection(&handlerLock);
     const std::vector<KeyboardHandler> targets = handlers;
-    LeaveCriticalSection(&handlerLock);
     for (KeyboardHandler handler : targets) {
-        handler(key, repeats, scanCode, isExtended, isWithAlt, wasDownBefore, isUpNow);
+        if (std::find(handlers.begin(), handlers.end(), handler) != handlers.end()) {
+            handler(key, repeats, scanCode, isExtended, isWithAlt, wasDownBefore, isUpNow);
+        }
     }
+    LeaveCriticalSection(&handlerLock);
 }
 
 SIM_HOOK_API void simWakeParkedScripts() {
     for (const auto& script : scripts) {
-        if (script->state == ScriptState::Parked) {
+        if (script->state == ScriptState::Parked && !script->removed) {
             script->state = ScriptState::Waiting;
             script->resumeFrame = 0;
             script->resumeTick = 0;
@@ -339,7 +370,12 @@ SIM_HOOK_API void simWakeParkedScripts() {
 }
 
 SIM_HOOK_API int simRegisteredScripts() {
-    return static_cast<int>(scripts.size());
+    return static_cast<int>(std::count_if(scripts.begin(), scripts.end(),
+                                          [](const auto& script) { return !script->removed; }));
+}
+
+SIM_HOOK_API int simScriptsEverRegistered() {
+    return scriptsEverRegistered;
 }
 
 SIM_HOOK_API int simRegisteredHandlers() {

@@ -27,4 +27,6 @@ SIM_HOOK_API void simWakeParkedScripts();
 
 // Registered scripts and keyboard handlers still known to the hook.
 SIM_HOOK_API int simRegisteredScripts();
+// Every scriptRegister since the process began, whether unregistered since or not.
+SIM_HOOK_API int simScriptsEverRegistered();
 SIM_HOOK_API int simRegisteredHandlers();

@@ -111,8 +111,9 @@ def split_times(lines):
     return bare, times
 
 
-def run_game(folder, scenario="frames 3\n", args=(), env=None, timeout=120, check=True):
-    """Plays `scenario` in `folder` and returns what happened."""
+def run_game(folder, scenario="frames 3\n", args=(), env=None, timeout=120, check=True, executable="GTA5.exe"):
+    """Plays `scenario` in `folder` and returns what happened; `executable` may lie elsewhere
+    (a game folder too long to be a current directory)."""
     folder = Path(folder)
     (folder / "scenario.txt").write_text(scenario)
     transcript = folder / "transcript.txt"
@@ -124,7 +125,7 @@ def run_game(folder, scenario="frames 3\n", args=(), env=None, timeout=120, chec
     # pipe would only reach its end when that server exits, seconds later.
     with tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
         result = subprocess.run(
-            [WINE_RUN, "GTA5.exe", "--scenario", "scenario.txt", "--transcript", "transcript.txt",
+            [WINE_RUN, str(executable), "--scenario", "scenario.txt", "--transcript", "transcript.txt",
              "--echo", "none", "--color", "never", *args],
             cwd=folder, env=run_env, stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr,
             timeout=timeout)

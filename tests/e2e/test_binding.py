@@ -94,7 +94,7 @@ class Binding(unittest.TestCase):
     def setUpClass(cls):
         # The game on its own: its buffers as it starts, and where its data lies.
         folder = make_game_folder("binding-baseline", files=("GTA5.exe", "ScriptHookV.dll"))
-        run = run_game(folder, "frames 1\n", args=("--addresses", "addresses.txt"))
+        run = run_game(folder, "expect no-plugin\nframes 1\n", args=("--addresses", "addresses.txt"))
         cls.original = buffer_report(run)
         cls.addresses = read_addresses(folder)
         cls.game_text = {}

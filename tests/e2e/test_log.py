@@ -94,7 +94,7 @@ class AttachLog(unittest.TestCase):
         self.assertLessEqual(times[-1], after)
 
     def test_failed_main_module_check_still_reports_and_ends_with_the_error(self):
-        folder, run = self.attach("log-hidden-main-module", "switch hide-main-module\n" + ATTACH_ONLY)
+        folder, run = self.attach("log-hidden-main-module", "switch hide-main-module\nexpect no-script\n" + ATTACH_ONLY)
         self.assertEqual(run.normalized_log(), self.expected_log(folder)[:4] + [
             "[<time>] [ERROR] Unable to retrieve MODULEINFO from GTA5.exe. Aborting...",
         ])

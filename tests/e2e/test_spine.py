@@ -48,7 +48,7 @@ class Lifecycle(unittest.TestCase):
 
     def test_failed_main_module_check_registers_nothing_but_still_unregisters(self):
         folder = make_game_folder("hidden-main-module")
-        run = run_game(folder, "switch hide-main-module\nframes 3\nat 1 key 121 press\n")
+        run = run_game(folder, "switch hide-main-module\nexpect no-script\nframes 3\nat 1 key 121 press\n")
         self.assertEqual(between(run.transcript, f"game: loading {PLUGIN}", f"game: loaded {PLUGIN}"), [])
         self.assertEqual(run.lines("hook: "), [
             f"hook: scriptUnregister(module={PLUGIN}): 0 script(s) removed",

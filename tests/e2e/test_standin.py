@@ -5,7 +5,7 @@ import os
 import shutil
 import unittest
 
-from gamerun import make_game_folder, run_game, write_file
+from gamerun import BIN, GAME_FILES, make_game_folder, run_game, write_file
 
 OLD_TIME = 1_000_000_000  # 2001: any save since then shows as a newer write time
 
@@ -112,3 +112,77 @@ class RealTime(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+def game_in(parent, relative, files=("GTA5.exe", "ScriptHookV.dll", "Glowmender.asi")):
+    """A game folder at `relative` under `parent`, holding the given built files."""
+    folder = parent / relative
+    folder.mkdir(parents=True)
+    for file in files:
+        shutil.copy2(BIN / file, folder / file)
+    return folder
+
+
+class PluginLoading(unittest.TestCase):
+    def test_plugins_load_from_folders_the_ansi_code_page_cannot_spell_and_long_paths(self):
+        for relative in ("Кириллица", "日本語", "emoji😀"):
+            with self.subTest(relative):
+                parent = make_game_folder("odd-folder", files=())
+                folder = game_in(parent, relative)
+                run = run_game(folder, "frames 2\n")
+                self.assertIn("hook: scriptRegister(module=Glowmender.asi, script in Glowmender.asi)",
+                              run.transcript)
+                shutil.rmtree(parent)
+        with self.subTest("past MAX_PATH"):
+            # No current directory may be that long, so the game runs from one beside it.
+            parent = make_game_folder("long-folder", files=())
+            folder = game_in(parent, "/".join(["d" * 60] * 4) + "/game")
+            self.assertGreater(len(str(folder / "Glowmender.asi")), 259)
+            run = run_game(parent, "frames 2\n", executable=folder / "GTA5.exe")
+            self.assertIn("hook: scriptRegister(module=Glowmender.asi, script in Glowmender.asi)",
+                          run.transcript)
+            shutil.rmtree(parent)
+
+    def test_a_run_that_loads_no_plugin_or_registers_no_script_fails_unless_expected(self):
+        without_plugin = ("GTA5.exe", "ScriptHookV.dll")
+        hidden = "switch hide-main-module\n"  # the plugin then registers nothing
+        cases = [
+            (without_plugin, "", "no plugin was loaded from the game folder"),
+            (without_plugin, "expect no-plugin\n", None),
+            (GAME_FILES, hidden, "no plugin registered a script"),
+            (GAME_FILES, hidden + "expect no-script\n", None),
+            (GAME_FILES, "", None),
+            (GAME_FILES, "expect no-plugin\n", "1 plugin(s) loaded, but the scenario expects none"),
+            (GAME_FILES, "expect no-script\n", "1 script(s) registered, but the scenario expects none"),
+        ]
+        for files, scenario, failure in cases:
+            with self.subTest(files=len(files), scenario=scenario):
+                folder = make_game_folder("expectations", files=files)
+                run = run_game(folder, scenario + "frames 2\n", check=False)
+                self.assertEqual(run.returncode, 0 if failure is None else 4)
+                failed = run.lines("game: run failed: ")
+                self.assertEqual(failed, [] if failure is None else ["game: run failed: " + failure])
+                if failure is not None:
+                    self.assertIn(failure, run.stderr)
+                shutil.rmtree(folder)
+
+
+class PluginUnloadedByAnother(unittest.TestCase):
+    def test_a_plugin_unloaded_during_a_frame_is_never_resumed_and_the_game_goes_on(self):
+        folder = make_game_folder("unloaded-by-another", files=GAME_FILES + ("AUnloader.asi",))
+        write_file(folder, "Glowmender/clouds.xml", "<clouds/>")
+        # AUnloader's script runs first in each frame; on its third tick (frame 2) it unloads
+        # Glowmender.asi, whose script is then due in that same frame.
+        run = run_game(folder, "frames 6\nat 1 key 121 press\nat 4 key 121 press\n")
+        frames = run.frames()
+        self.assertIn("hook: scriptUnregister(module=Glowmender.asi): 1 script(s) removed", frames[2])
+        self.assertIn("hook: Glowmender.asi scriptWait(0)", frames[1])
+        for frame in (2, 3, 4, 5):
+            self.assertNotIn("hook: Glowmender.asi scriptWait(0)", frames[frame])
+            self.assertIn("hook: AUnloader.asi scriptWait(0)", frames[frame])
+        # The press before the unload was served; the one after reaches no handler.
+        self.assertEqual(run.lines("feed: "), ["feed: ~g~Successfully~w~ reloaded clouds.xml"])
+        self.assertIn("game: Glowmender.asi was unloaded already", run.transcript)
+        self.assertEqual(run.transcript[-1], "game: ended after 6 frames; 0 script(s) and 0 keyboard "
+                                             "handler(s) still registered")
+        shutil.rmtree(folder)
