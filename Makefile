@@ -4,8 +4,13 @@ SHELL := /bin/bash
 
 WINDOWS := build/windows
 NATIVE := build/native
+# Where `make dist` puts the zip and `make play` its game folder (`make demo` takes DEMO_DIR).
+DIST_DIR := dist
+PLAY_DIR := $(WINDOWS)/play-game
+# Arguments for the benchmark, e.g. BENCH_ARGS=--quick for a small image and one short run.
+BENCH_ARGS :=
 
-.PHONY: deps build build-windows build-native test demo bench dist play clean
+.PHONY: deps build build-windows build-native test lint demo bench dist play clean
 
 deps:
 	@scripts/install-deps.sh
@@ -31,18 +36,22 @@ demo: build-windows
 
 # The pattern-scanner benchmark, over a 96 MiB image of real machine code: figures, not a test.
 bench: build-native
-	@$(NATIVE)/bench/pattern_bench
+	@$(NATIVE)/bench/pattern_bench $(BENCH_ARGS)
 
 # The release zip, built from the plugin the tests run, copied to dist/.
 dist: build-windows
-	@mkdir -p dist
-	@cp $(WINDOWS)/dist/Glowmender-$$(cat VERSION).zip dist/
-	@echo "dist/Glowmender-$$(cat VERSION).zip"
+	@mkdir -p $(DIST_DIR)
+	@cp $(WINDOWS)/dist/Glowmender-$$(cat VERSION).zip $(DIST_DIR)/
+	@echo "$(DIST_DIR)/Glowmender-$$(cat VERSION).zip"
 
 # The stand-in game, interactive: edit the sample files it names, press F10 in this terminal.
 # The play folder keeps the edits between sessions; RESET=1 starts again from the samples.
 play: build-windows
-	@scripts/play.py --build $(WINDOWS) $(if $(filter 1,$(RESET)),--reset)
+	@scripts/play.py --build $(WINDOWS) --folder $(PLAY_DIR) $(if $(filter 1,$(RESET)),--reset)
+
+# Formatting and linters over the sources; CI runs this before the build.
+lint: deps
+	@scripts/lint.sh
 
 clean:
 	rm -rf build dist

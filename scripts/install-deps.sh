@@ -10,6 +10,9 @@ packages=(
     googletest libbenchmark-dev             # unit tests (both builds) and benchmarks
     python3                                 # end-to-end test driver and build helpers
     zip unzip util-linux                    # release archive; flock for the Wine prefix
+    strip-nondeterminism                    # the release archive, byte for byte the same each build
+    python3-pefile                          # tests and build helpers read the PE images
+    clang-format shellcheck pyflakes3       # make lint: C++ formatting, shell and Python checks
 )
 
 missing=()

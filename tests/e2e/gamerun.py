@@ -81,10 +81,21 @@ class GameRun:
         return frames
 
 
-def make_game_folder(name, files=GAME_FILES):
-    """A fresh game folder under the work directory, holding the built game files."""
+# Every folder made here, in order; runner.py removes a passing test's and keeps a failing one's.
+made_folders = []
+
+
+def make_scratch_folder(name):
+    """A fresh, empty folder under the work directory, tidied like a game folder."""
     WORK.mkdir(parents=True, exist_ok=True)
     folder = Path(tempfile.mkdtemp(prefix=re.sub(r"[^A-Za-z0-9_.-]", "_", name) + "-", dir=WORK))
+    made_folders.append(folder)
+    return folder
+
+
+def make_game_folder(name, files=GAME_FILES):
+    """A fresh game folder under the work directory, holding the built game files."""
+    folder = make_scratch_folder(name)
     for file in files:
         shutil.copy2(BIN / file, folder / file)
     return folder

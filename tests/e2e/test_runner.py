@@ -1,0 +1,72 @@
+"""The end-to-end runner tidies game folders: a passing test's go, a failing test's stay, named."""
+import os
+import re
+import subprocess
+import sys
+import textwrap
+import unittest
+from pathlib import Path
+
+from gamerun import make_scratch_folder
+
+HERE = Path(__file__).resolve().parent
+
+MODULE = textwrap.dedent('''
+    import unittest
+    from gamerun import make_scratch_folder
+
+    class Cases(unittest.TestCase):
+        @classmethod
+        def setUpClass(cls):
+            print("class", make_scratch_folder("class"))
+
+        def test_passes(self):
+            print("passes", make_scratch_folder("passes"))
+
+        def test_fails(self):
+            print("fails", make_scratch_folder("fails"))
+            self.fail("on purpose")
+
+        def test_fails_in_a_subtest(self):
+            for n in (1, 2):
+                with self.subTest(n):
+                    print("subtest", make_scratch_folder("subtest"))
+                    self.assertEqual(n, 1)
+    ''')
+
+
+class Runner(unittest.TestCase):
+    def run_module(self, source):
+        work = make_scratch_folder("runner")
+        (work / "module_under_test.py").write_text(source)
+        env = dict(os.environ, GLOWMENDER_WORK=str(work / "folders"),
+                   PYTHONPATH=os.pathsep.join([str(HERE), str(work)]))
+        result = subprocess.run([sys.executable, str(HERE / "runner.py"), "module_under_test"],
+                                cwd=work, env=env, capture_output=True, text=True, timeout=60)
+        made = dict((kind, Path(path)) for kind, path in
+                    re.findall(r"^(\w+) (/\S+)$", result.stdout, re.M))
+        return result, made
+
+    def test_keeps_only_a_failing_tests_folders_and_names_them(self):
+        result, made = self.run_module(MODULE)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(set(made), {"class", "passes", "fails", "subtest"})
+        self.assertFalse(made["passes"].exists())
+        for kind in ("fails", "subtest", "class"):
+            self.assertTrue(made[kind].is_dir(), kind)
+        kept = re.findall(r"^kept the game folder of (\S+): (\S+)$", result.stderr, re.M)
+        self.assertIn(("module_under_test.Cases.test_fails", str(made["fails"])), kept)
+        self.assertIn(("module_under_test", str(made["class"])), kept)
+        self.assertNotIn(str(made["passes"]), result.stderr)
+
+    def test_a_passing_module_leaves_no_folder(self):
+        passing = MODULE.replace('self.fail("on purpose")', "").replace("assertEqual(n, 1)", "assertTrue(n)")
+        result, made = self.run_module(passing)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(len(made), 4)
+        self.assertEqual([kind for kind, path in made.items() if path.exists()], [])
+        self.assertNotIn("kept", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
