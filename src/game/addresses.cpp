@@ -1,140 +1,155 @@
 #include "game/addresses.h"
 
-#include <windows.h>
-
 #include "game/datapaths.h"
-#include "game/gamememory.h"
-#include "game/image.h"
-#include "game/pattern.h"
-#include "game/signatures.h"
-#include "hook/scripthook.h"
-#include "log/log.h"
 
 GameAddresses gameAddresses;
 
 namespace {
 
-constexpr const char* missingSignatureErrors[] = {
-    "Unable to find address #1. Aborting...", "Unable to find address #2. Aborting...",
-    "Unable to find address #3. Aborting...", "Unable to find address #4. Aborting...",
-    "Unable to find address #5. Aborting...", "Unable to find address #6. Aborting...",
-    "Unable to find address #7. Aborting...",
-};
-static_assert(sizeof missingSignatureErrors / sizeof missingSignatureErrors[0] ==
-              gameSignatureCount);
+// Follows a signature's operands, each checked against the image before anything is read through
+// it. After the first operand that fails, every later one answers null without reading, so a
+// chained base that failed is never read from.
+class Operands {
+  public:
+    explicit Operands(const ImageLayout& layout) : layout_(layout) {}
 
-const std::uint8_t* cachedDataFileList;
-std::int16_t cachedDataFileCount;
-
-template <typename T> T target(const std::uint8_t* base, std::ptrdiff_t displacementOffset) {
-    return reinterpret_cast<T>(relativeTarget(base, displacementOffset, displacementOffset + 4));
-}
-
-char* findDataFileEntryFrom(const std::uint8_t* listSignatureMatch, const char* name) {
-    if (cachedDataFileList == nullptr) {
-        if (listSignatureMatch == nullptr) {
-            return nullptr;
-        }
-        // cmp qword ptr [rip+disp32], imm8: an immediate byte follows the displacement.
-        const std::uint8_t* variable = relativeTarget(listSignatureMatch, 0x0B, 0x10);
-        const std::uint8_t* list;
-        std::memcpy(&list, variable, sizeof list);
-        if (list == nullptr) {
-            return nullptr;
-        }
-        cachedDataFileList = list;
-        std::memcpy(&cachedDataFileCount, list + dataFileListCountOffset,
-                    sizeof cachedDataFileCount);
+    // A call's rel32 operand or a rip-relative lea naming code: the displacement is the
+    // instruction's last four bytes.
+    template <typename Function>
+    Function function(const void* base, std::ptrdiff_t displacementOffset) {
+        const std::uint8_t* target =
+            sound(base) ? checkedCodeTarget(layout_, bytes(base), displacementOffset,
+                                            displacementOffset + 4)
+                        : nullptr;
+        sound_ = target != nullptr;
+        return reinterpret_cast<Function>(const_cast<std::uint8_t*>(target));
     }
-    return findNamedDataFileEntry(cachedDataFileList, cachedDataFileCount, name);
+
+    // A rip-relative memory operand naming `size` bytes of data, counted likewise.
+    template <typename Data>
+    Data data(const void* base, std::ptrdiff_t displacementOffset, std::size_t size = 1) {
+        const std::uint8_t* target =
+            sound(base) ? checkedDataTarget(layout_, bytes(base), displacementOffset,
+                                            displacementOffset + 4, size)
+                        : nullptr;
+        sound_ = target != nullptr;
+        return reinterpret_cast<Data>(const_cast<std::uint8_t*>(target));
+    }
+
+    bool sound() const { return sound_; }
+
+  private:
+    bool sound(const void* base) const { return sound_ && base != nullptr; }
+    static const std::uint8_t* bytes(const void* address) {
+        return static_cast<const std::uint8_t*>(address);
+    }
+
+    const ImageLayout& layout_;
+    bool sound_ = true;
+};
+
+template <typename Function> const void* code(Function function) {
+    return reinterpret_cast<const void*>(function);
 }
 
-void bindSignature(std::size_t index, const std::uint8_t* m, const std::uint8_t* listMatch) {
-    GameAddresses& a = gameAddresses;
+constexpr std::size_t timecycleTableSize = timecycleFileCount * timecycleFileEntrySize;
+
+} // namespace
+
+char* findWeatherEntry(const std::uint8_t* dataFileListMatch, const ImageLayout& layout) {
+    if (dataFileListMatch == nullptr) {
+        return nullptr;
+    }
+    // +0x08 cmp qword ptr [rip+disp32], 0 compares the game's variable holding the list with
+    // zero: an 8-bit immediate follows the displacement, so the instruction ends at +0x10.
+    const std::uint8_t* variable =
+        checkedDataTarget(layout, dataFileListMatch, 0x0B, 0x10, sizeof(void*));
+    if (variable == nullptr) {
+        return nullptr;
+    }
+    const std::uint8_t* list;
+    std::memcpy(&list, variable, sizeof list);
+    if (list == nullptr) {
+        return nullptr;
+    }
+    std::int16_t count;
+    std::memcpy(&count, list + dataFileListCountOffset, sizeof count);
+    char* entry = findNamedDataFileEntry(list, count, gameWeatherFile);
+    return entry != nullptr ? entry : findNamedDataFileEntry(list, count, weatherFile);
+}
+
+bool bindSignature(std::size_t index, const std::uint8_t* m, const std::uint8_t* dataFileListMatch,
+                   const ImageLayout& layout, GameAddresses& addresses) {
+    // Offsets name the displacement of an instruction at a fixed distance from the match, or from
+    // a function just found; each instruction ends four bytes after its displacement starts.
+    GameAddresses a = addresses;
+    Operands op(layout);
     switch (index) {
     case 0:
-        a.visualSettingsObject = target<void*>(m, 0x2C);
-        a.visualSettingsLoad = target<VisualSettingsLoadFunction>(m, 0x31);
+        // +0x29 a rip-relative lea of visualSettingsObject; +0x30 call visualSettingsLoad.
+        a.visualSettingsObject = op.data<void*>(m, 0x2C);
+        a.visualSettingsLoad = op.function<VisualSettingsLoadFunction>(m, 0x31);
+        // Inside the loader, +0x04 a rip-relative lea of visualSettingsPath.
         a.visualSettingsPath =
-            target<char*>(reinterpret_cast<const std::uint8_t*>(a.visualSettingsLoad), 0x07);
-        a.cloudsLoad = target<CloudsLoadFunction>(m, 0x120);
-        a.cloudsPath = target<char*>(reinterpret_cast<const std::uint8_t*>(a.cloudsLoad), 0x2D);
-        a.weatherLoad = target<WeatherLoadFunction>(m, 0xF3);
-        a.weatherObject = target<void*>(m, 0xEC);
-        a.weatherPath = findDataFileEntryFrom(listMatch, gameWeatherFile);
-        a.timecycleReload = target<TimecycleReloadFunction>(m, 0x10D);
-        a.timecycleObject = target<void*>(m, 0x106);
+            op.data<char*>(code(a.visualSettingsLoad), 0x07, visualSettingsPathRoom);
+        // +0x11F call cloudsLoad; inside it, +0x2A a rip-relative lea of cloudsPath.
+        a.cloudsLoad = op.function<CloudsLoadFunction>(m, 0x120);
+        a.cloudsPath = op.data<char*>(code(a.cloudsLoad), 0x2D, cloudsPathRoom);
+        // +0xF2 call weatherLoad, after +0xE9 a rip-relative lea of weatherObject.
+        a.weatherLoad = op.function<WeatherLoadFunction>(m, 0xF3);
+        a.weatherObject = op.data<void*>(m, 0xEC);
+        a.weatherPath = op.sound() ? findWeatherEntry(dataFileListMatch, layout) : nullptr;
+        // +0x10C call timecycleReload, after +0x103 a rip-relative lea of timecycleObject;
+        // inside the reload, +0x1C0 a rip-relative lea of timecycleFiles.
+        a.timecycleReload = op.function<TimecycleReloadFunction>(m, 0x10D);
+        a.timecycleObject = op.data<void*>(m, 0x106);
         a.timecycleFiles =
-            target<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(a.timecycleReload), 0x1C3);
+            op.data<std::uint8_t*>(code(a.timecycleReload), 0x1C3, timecycleTableSize);
         break;
     case 1:
-        a.waterTuneLoad = target<WaterTuneLoadFunction>(m, 0x0C);
-        a.waterTunePath =
-            target<char*>(reinterpret_cast<const std::uint8_t*>(a.waterTuneLoad), 0x22);
+        // +0x0B call waterTuneLoad; inside it, +0x1F a rip-relative lea of waterTunePath.
+        a.waterTuneLoad = op.function<WaterTuneLoadFunction>(m, 0x0C);
+        a.waterTunePath = op.data<char*>(code(a.waterTuneLoad), 0x22, waterTunePathRoom);
         break;
     case 2:
-        a.vfxLightningLoad = target<VfxLightningLoadFunction>(m, 0x28);
-        a.vfxLightningObjectRef = target<void* const*>(m, 0x08);
-        a.vfxLightningContext = target<void*>(m, 0x15);
+        // +0x27 call vfxLightningLoad; +0x05 mov rcx, [rip+disp32] loads the object from
+        // vfxLightningObjectRef, the variable holding it; +0x12 a rip-relative lea of
+        // vfxLightningContext.
+        a.vfxLightningLoad = op.function<VfxLightningLoadFunction>(m, 0x28);
+        a.vfxLightningObjectRef = op.data<void* const*>(m, 0x08, sizeof(void*));
+        a.vfxLightningContext = op.data<void*>(m, 0x15);
         break;
     case 3:
-        // The signature is the function's own first bytes.
+        // The signature is the loader's own first bytes: no operand to follow.
         a.cloudKeyframesLoad =
             reinterpret_cast<CloudKeyframesLoadFunction>(const_cast<std::uint8_t*>(m));
         break;
     case 4:
-        a.cloudKeyframesObject = target<void*>(m, 0x03);
+        // +0x00 lea rcx, [rip+disp32] of cloudKeyframesObject, handed to the loader called next.
+        a.cloudKeyframesObject = op.data<void*>(m, 0x03);
         break;
     case 5: {
-        a.lensFlareLoad = target<LensFlareLoadFunction>(m, 0x0D);
-        const auto* load = reinterpret_cast<const std::uint8_t*>(a.lensFlareLoad);
-        a.lensFlarePaths[0] = target<char*>(load, 0x2B);
-        a.lensFlarePaths[1] = target<char*>(load, 0x63);
-        a.lensFlarePaths[2] = target<char*>(load, 0x9B);
-        logDebug("%llX\n%llX, %llX, %llX\n", reinterpret_cast<unsigned long long>(a.lensFlareLoad),
-                 reinterpret_cast<unsigned long long>(a.lensFlarePaths[0]),
-                 reinterpret_cast<unsigned long long>(a.lensFlarePaths[1]),
-                 reinterpret_cast<unsigned long long>(a.lensFlarePaths[2]));
+        // +0x0C call lensFlareLoad; inside it, the rip-relative lea instructions of the three
+        // buffers at +0x28, +0x60 and +0x98.
+        a.lensFlareLoad = op.function<LensFlareLoadFunction>(m, 0x0D);
+        const void* load = code(a.lensFlareLoad);
+        a.lensFlarePaths[0] = op.data<char*>(load, 0x2B, lensFlarePathRoom);
+        a.lensFlarePaths[1] = op.data<char*>(load, 0x63, lensFlarePathRoom);
+        a.lensFlarePaths[2] = op.data<char*>(load, 0x9B, lensFlarePathRoom);
         break;
     }
     case 6:
-        a.lensFlareObject = target<void*>(m, 0x03);
+        // +0x00 lea rcx, [rip+disp32] of lensFlareObject.
+        a.lensFlareObject = op.data<void*>(m, 0x03);
         break;
     default:
-        break;
+        return false;
     }
-}
-
-} // namespace
-
-char* findDataFileEntry(const char* name) {
-    const std::uint8_t* match = nullptr;
-    if (cachedDataFileList == nullptr) {
-        match = findPattern(dataFileListSignature, GetModuleHandleA(nullptr));
+    if (!op.sound()) {
+        return false;
     }
-    return findDataFileEntryFrom(match, name);
-}
-
-void resolveGameAddresses() {
-    // All eight signatures in one pass over the image, so it is read from memory once; the results
-    // are then taken in the signatures' order, as if each were searched on its own.
-    const char* batch[gameSignatureCount + 1];
-    for (std::size_t i = 0; i < gameSignatureCount; ++i) {
-        batch[i] = gameSignatures[i];
-    }
-    batch[gameSignatureCount] = dataFileListSignature;
-    const std::uint8_t* matches[gameSignatureCount + 1] = {};
-    const ModuleImage image = moduleImage(GetModuleHandleA(nullptr));
-    scanForPatterns(image.base, image.size, batch, gameSignatureCount + 1, matches);
-
-    for (std::size_t i = 0; i < gameSignatureCount; ++i) {
-        if (matches[i] == nullptr) {
-            logError(missingSignatureErrors[i]);
-            scriptWait(scriptWaitForever);
-            continue;
-        }
-        bindSignature(i, matches[i], matches[gameSignatureCount]);
-    }
+    addresses = a;
+    return true;
 }
 
 bool gameAddressesComplete(const GameAddresses& a) {

@@ -19,7 +19,76 @@ bool equalIgnoringAsciiCase(const char* a, const char* b) {
     return *a == *b;
 }
 
+std::uintptr_t addressOf(const void* address) {
+    return reinterpret_cast<std::uintptr_t>(address);
+}
+
+bool within(const MemoryRange& range, std::uintptr_t begin, std::size_t size) {
+    return begin >= range.begin && begin <= range.end && size <= range.end - begin;
+}
+
+// The displacement's four bytes, read only once they are known to be readable.
+const std::uint8_t* checkedTarget(const ImageLayout& layout, const std::uint8_t* base,
+                                  std::ptrdiff_t displacementOffset, std::ptrdiff_t endOffset) {
+    const std::uintptr_t displacement =
+        addressOf(base) + static_cast<std::uintptr_t>(displacementOffset);
+    if (!readableInImage(layout, reinterpret_cast<const void*>(displacement),
+                         sizeof(std::int32_t))) {
+        return nullptr;
+    }
+    return relativeTarget(base, displacementOffset, endOffset);
+}
+
 } // namespace
+
+bool insideImage(const ImageLayout& layout, const void* address, std::size_t size) {
+    return within(layout.image, addressOf(address), size);
+}
+
+bool insideCode(const ImageLayout& layout, const void* address) {
+    for (const MemoryRange& section : layout.code) {
+        if (within(section, addressOf(address), 1) && within(layout.image, addressOf(address), 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool readableInImage(const ImageLayout& layout, const void* address, std::size_t size) {
+    const std::uintptr_t begin = addressOf(address);
+    if (!within(layout.image, begin, size)) {
+        return false;
+    }
+    const std::uintptr_t end = begin + size;
+    // Ranges need not be sorted: each step moves on to the range holding the next unread byte.
+    for (std::uintptr_t next = begin; next < end;) {
+        const MemoryRange* holding = nullptr;
+        for (const MemoryRange& range : layout.readable) {
+            if (next >= range.begin && next < range.end) {
+                holding = &range;
+                break;
+            }
+        }
+        if (holding == nullptr) {
+            return false;
+        }
+        next = holding->end;
+    }
+    return true;
+}
+
+const std::uint8_t* checkedCodeTarget(const ImageLayout& layout, const std::uint8_t* base,
+                                      std::ptrdiff_t displacementOffset, std::ptrdiff_t endOffset) {
+    const std::uint8_t* target = checkedTarget(layout, base, displacementOffset, endOffset);
+    return target != nullptr && insideCode(layout, target) ? target : nullptr;
+}
+
+const std::uint8_t* checkedDataTarget(const ImageLayout& layout, const std::uint8_t* base,
+                                      std::ptrdiff_t displacementOffset, std::ptrdiff_t endOffset,
+                                      std::size_t size) {
+    const std::uint8_t* target = checkedTarget(layout, base, displacementOffset, endOffset);
+    return target != nullptr && insideImage(layout, target, size) ? target : nullptr;
+}
 
 char* findNamedDataFileEntry(const std::uint8_t* list, std::int16_t count, const char* name) {
     if (count <= 0) {

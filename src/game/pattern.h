@@ -1,6 +1,6 @@
 // Byte-pattern search over a range of memory: the plugin's only way of finding game code and
 // data. A pattern is text of two-digit hexadecimal byte tokens and "?"/"??" wildcards separated by
-// white space. Free of Windows; the module wrapper findPattern lives in game/image.h.
+// white space. Free of Windows; the main module's extent comes from game/image.h.
 #pragma once
 
 #include <cstddef>

@@ -4,22 +4,26 @@
 #include "game/datapaths.h"
 #include "game/gamememory.h"
 
-void redirectDataPaths() {
+void redirectDataPaths(const GameAddresses& addresses) {
     const struct {
         char* buffer;
         const char* text;
     } redirections[] = {
-        {gameAddresses.visualSettingsPath, visualSettingsFile},
-        {gameAddresses.waterTunePath, waterTuneFile},
-        {gameAddresses.cloudsPath, cloudsFile},
-        {gameAddresses.lensFlarePaths[0], lensFlareFiles[0]},
-        {gameAddresses.lensFlarePaths[1], lensFlareFiles[1]},
-        {gameAddresses.lensFlarePaths[2], lensFlareFiles[2]},
-        {gameAddresses.weatherPath, weatherFile},
+        {addresses.visualSettingsPath, visualSettingsFile},
+        {addresses.waterTunePath, waterTuneFile},
+        {addresses.cloudsPath, cloudsFile},
+        {addresses.lensFlarePaths[0], lensFlareFiles[0]},
+        {addresses.lensFlarePaths[1], lensFlareFiles[1]},
+        {addresses.lensFlarePaths[2], lensFlareFiles[2]},
+        {addresses.weatherPath, weatherFile},
     };
     for (const auto& redirection : redirections) {
         if (redirection.buffer != nullptr) {
             writePathText(redirection.buffer, redirection.text);
         }
     }
+}
+
+void redirectDataPaths() {
+    redirectDataPaths(gameAddresses);
 }

@@ -4,6 +4,7 @@
 
 #include "game/addresses.h"
 #include "game/redirect.h"
+#include "game/resolve.h"
 #include "hook/scripthook.h"
 #include "log/log.h"
 #include "log/report.h"
@@ -25,9 +26,14 @@ void scriptMain() {
             showNotification("%s", problem.c_str());
         }
     }
-    resolveGameAddresses();
-    // A missing signature parks the script inside the resolution; should that park ever end, the
-    // table is still incomplete and nothing may use it, so the script stays parked.
+    // A missing signature parks the script; should that park ever end, the signatures after it
+    // are bound all the same, but the table stays incomplete and nothing may use it, so the script
+    // parks again, for as long as the game wakes it.
+    const GameImageScan scan = scanGameImage();
+    for (std::size_t missing = resolveGameAddresses(scan); missing < gameSignatureCount;
+         missing = resolveGameAddresses(scan, missing + 1)) {
+        scriptWait(scriptWaitForever);
+    }
     while (!gameAddressesComplete(gameAddresses)) {
         scriptWait(scriptWaitForever);
     }
