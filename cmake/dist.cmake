@@ -21,9 +21,13 @@ add_custom_command(OUTPUT ${GLOWMENDER_DIST_ZIP}
             ${dist_stage}/Glowmender/Glowmender.ini
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/dist/README.txt
             ${dist_stage}/Glowmender/README.txt
+    # The XML parser is built into the plugin: its licence asks for its text to go along.
+    COMMAND ${CMAKE_COMMAND} -E copy ${GLOWMENDER_PUGIXML_LICENSE}
+            ${dist_stage}/Glowmender/licenses/pugixml.txt
     COMMAND ${CMAKE_COMMAND} -E chdir ${dist_stage}
             ${GLOWMENDER_ZIP} -q -r -X ${GLOWMENDER_DIST_ZIP}
             Glowmender.asi Glowmender
     DEPENDS Glowmender ${CMAKE_BINARY_DIR}/dist/Glowmender.ini ${CMAKE_BINARY_DIR}/dist/README.txt
+            ${GLOWMENDER_PUGIXML_LICENSE}
     COMMENT "Release archive ${dist_name}.zip")
 add_custom_target(dist ALL DEPENDS ${GLOWMENDER_DIST_ZIP})

@@ -13,6 +13,7 @@ packages=(
     strip-nondeterminism                    # the release archive, byte for byte the same each build
     python3-pefile                          # tests and build helpers read the PE images
     clang-format shellcheck pyflakes3       # make lint: C++ formatting, shell and Python checks
+    dpkg-dev debian-archive-keyring         # apt-get source of the XML parser (fetch-pugixml.sh)
 )
 
 missing=()
@@ -21,13 +22,16 @@ for package in "${packages[@]}"; do
         missing+=("$package")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing missing packages: ${missing[*]}"
-if [ "$(id -u)" -eq 0 ]; then
-    as_root=(env)
-else
-    as_root=(sudo env)
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing missing packages: ${missing[*]}"
+    if [ "$(id -u)" -eq 0 ]; then
+        as_root=(env)
+    else
+        as_root=(sudo env)
+    fi
+    "${as_root[@]}" apt-get update
+    "${as_root[@]}" DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
-"${as_root[@]}" apt-get update
-"${as_root[@]}" DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+
+# Sources that Debian ships no MinGW build of, built by CMake for both targets.
+"$(dirname "${BASH_SOURCE[0]}")/fetch-pugixml.sh"

@@ -31,8 +31,10 @@ class ReleaseZip(unittest.TestCase):
         self.assertEqual((SOURCE / "VERSION").read_text().strip(), VERSION)
         # Nothing loose in the game folder but the plugin: the readme lies in Glowmender\.
         self.assertEqual(self.names, ["Glowmender.asi", "Glowmender/", "Glowmender/Glowmender.ini",
-                                      "Glowmender/README.txt", "Glowmender/timecycle/"])
+                                      "Glowmender/README.txt", "Glowmender/licenses/",
+                                      "Glowmender/licenses/pugixml.txt", "Glowmender/timecycle/"])
         self.assertTrue(self.zip.getinfo("Glowmender/timecycle/").is_dir())
+        self.assertIn("MIT License", self.zip.read("Glowmender/licenses/pugixml.txt").decode())
         self.assertFalse(any("scripthook" in name.lower() for name in self.names))
 
     def test_ships_the_plugin_the_tests_ran(self):

@@ -1,0 +1,27 @@
+# The XML parser, built from Debian's source package, which scripts/fetch-pugixml.sh unpacks into
+# a cache folder (make runs it first). One static library per build flavour of the core.
+set(GLOWMENDER_PUGIXML_DIR "$ENV{GLOWMENDER_DEPS_CACHE}" CACHE PATH "Unpacked pugixml source package")
+if(GLOWMENDER_PUGIXML_DIR STREQUAL "")
+    set(GLOWMENDER_PUGIXML_DIR "${PROJECT_SOURCE_DIR}/build/deps")
+endif()
+set(pugixml_dir "${GLOWMENDER_PUGIXML_DIR}/pugixml")
+if(NOT EXISTS "${pugixml_dir}/src/pugixml.cpp" OR NOT EXISTS "${pugixml_dir}/.fetched")
+    message(FATAL_ERROR "No pugixml source in ${pugixml_dir}: run scripts/install-deps.sh (make does)")
+endif()
+file(STRINGS "${pugixml_dir}/.fetched" pugixml_versions)
+list(GET pugixml_versions 0 pugixml_pinned)
+list(GET pugixml_versions 1 pugixml_version)
+if(NOT pugixml_version STREQUAL pugixml_pinned)
+    message(WARNING "pugixml ${pugixml_pinned} is no longer in the archive; building ${pugixml_version}")
+else()
+    message(STATUS "pugixml ${pugixml_version} from Debian's source package")
+endif()
+set(GLOWMENDER_PUGIXML_LICENSE "${pugixml_dir}/LICENSE.md")
+
+function(glowmender_pugixml_library target)
+    add_library(${target} STATIC "${pugixml_dir}/src/pugixml.cpp")
+    target_include_directories(${target} SYSTEM PUBLIC "${pugixml_dir}/src")
+    # Only the parser is used: no XPath, and the plugin throws nothing.
+    target_compile_definitions(${target} PUBLIC PUGIXML_NO_XPATH PUGIXML_NO_EXCEPTIONS)
+    target_compile_options(${target} PRIVATE -O2)
+endfunction()

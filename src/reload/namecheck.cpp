@@ -1,0 +1,158 @@
+#include "reload/namecheck.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+char lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+std::string lowered(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), lower);
+    return result;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::string_view folderOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+std::string_view fileNameOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+bool isDataFileName(std::string_view name) {
+    if (name.size() < 4) {
+        return false;
+    }
+    const std::string_view extension = name.substr(name.size() - 4);
+    return sameName(extension, ".xml") || sameName(extension, ".dat");
+}
+
+bool isKnownPath(std::string_view relativePath, std::span<const char* const> knownPaths) {
+    return std::any_of(knownPaths.begin(), knownPaths.end(),
+                       [&](const char* known) { return sameName(relativePath, known); });
+}
+
+unsigned nameDistance(std::string_view a, std::string_view b) {
+    // One row of the classic dynamic programme; names are short.
+    std::vector<unsigned> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        row[j] = static_cast<unsigned>(j);
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        unsigned diagonal = row[0];
+        row[0] = static_cast<unsigned>(i);
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const unsigned above = row[j];
+            const unsigned substitution = diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1);
+            row[j] = std::min({above + 1, row[j - 1] + 1, substitution});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string displayPath(std::string_view relativePath) {
+    std::string result(relativePath);
+    std::replace(result.begin(), result.end(), '/', '\\');
+    return result;
+}
+
+std::string suggestionFor(std::string_view relativePath, std::span<const char* const> knownPaths) {
+    constexpr unsigned closeEnough = 2;
+    const char* best = nullptr;
+    unsigned bestDistance = closeEnough + 1;
+    for (const char* known : knownPaths) {
+        const unsigned distance = nameDistance(fileNameOf(relativePath), fileNameOf(known));
+        // Strictly smaller, so of equally close names the earlier in the pass wins. The same
+        // name in the other folder has distance 0 and so beats any close spelling.
+        if (distance < bestDistance) {
+            best = known;
+            bestDistance = distance;
+        }
+    }
+    if (best == nullptr) {
+        return {};
+    }
+    if (sameName(folderOf(best), folderOf(relativePath))) {
+        return std::string(fileNameOf(best));
+    }
+    return displayPath(best);
+}
+
+std::vector<std::string> nameNotes(std::vector<std::string> presentPaths,
+                                   std::span<const char* const> knownPaths,
+                                   std::span<const char* const> lensFlarePaths,
+                                   NameNoteMemory& memory) {
+    // The plugin folder's files before the timecycle folder's, each in name order, so the notes
+    // do not depend on the order in which the system lists a folder.
+    std::sort(presentPaths.begin(), presentPaths.end(),
+              [](const std::string& a, const std::string& b) {
+                  const std::string folderA = lowered(folderOf(a));
+                  const std::string folderB = lowered(folderOf(b));
+                  if (folderA != folderB) {
+                      return folderA < folderB;
+                  }
+                  return lowered(a) < lowered(b);
+              });
+
+    std::vector<std::string> notes;
+    unsigned summedUp = 0;
+    for (const std::string& path : presentPaths) {
+        if (!isDataFileName(fileNameOf(path)) || isKnownPath(path, knownPaths) ||
+            !memory.toldPaths.insert(lowered(path)).second) {
+            continue;
+        }
+        if (notes.size() == nameNotesPerPass) {
+            ++summedUp;
+            continue;
+        }
+        std::string note = "~y~Note:~w~ " + displayPath(path) + " is not a file Glowmender reloads";
+        const std::string suggestion = suggestionFor(path, knownPaths);
+        if (!suggestion.empty()) {
+            note += "; did you mean " + suggestion + "?";
+        }
+        notes.push_back(note);
+    }
+    if (summedUp > 0) {
+        notes.push_back("~y~Note:~w~ and " + std::to_string(summedUp) +
+                        " more files Glowmender does not reload");
+    }
+
+    if (!memory.lensFlaresTold && !lensFlarePaths.empty()) {
+        std::string missing;
+        std::string all;
+        std::size_t presentCount = 0;
+        for (std::size_t i = 0; i < lensFlarePaths.size(); ++i) {
+            const char* lensFlare = lensFlarePaths[i];
+            const bool present =
+                std::any_of(presentPaths.begin(), presentPaths.end(),
+                            [&](const std::string& path) { return sameName(path, lensFlare); });
+            const std::string name(fileNameOf(lensFlare));
+            if (present) {
+                ++presentCount;
+            } else {
+                missing += (missing.empty() ? "" : ", ") + name;
+            }
+            all += (i == 0 ? "" : i + 1 == lensFlarePaths.size() ? " and " : ", ") + name;
+        }
+        if (presentCount > 0 && presentCount < lensFlarePaths.size()) {
+            memory.lensFlaresTold = true;
+            notes.push_back("~y~Note:~w~ lens flares reload only when " + all +
+                            " are all present; missing: " + missing);
+        }
+    }
+    return notes;
+}

@@ -1,0 +1,29 @@
+// The texts of the reload log: one entry per step that ran or was refused, then a closing one.
+#pragma once
+
+#include <string>
+
+#include "reload/xmlcheck.h"
+
+// What became of one step, as the reload log tells it.
+enum class LoggedOutcome {
+    ok,             // the loader was called (and answered true, where its answer counts)
+    failed,         // the loader answered false
+    notValidXml,    // refused: a file the step would hand over is not well-formed
+    tooLarge,       // refused: a file too large to check
+    unreadable,     // refused: a present file that could not be opened or read
+    noWeatherEntry, // refused: the game's data-file list has no weather entry to redirect
+};
+
+// "Reload (key): clouds.xml ok, 0.42 ms" and its siblings, with a line end. `cause` is "key",
+// "save" or "compare"; `name` names the file as the feed does. `position` counts only for
+// notValidXml, `milliseconds` only for ok and failed.
+std::string reloadLogEntry(const char* cause, const char* name, LoggedOutcome outcome,
+                           double milliseconds, TextPosition position = {});
+
+// "Reload (key) done: S steps, F failed, T ms", with a line end; refusals count as failed.
+std::string reloadLogClosing(const char* cause, unsigned steps, unsigned failed,
+                             double milliseconds);
+
+// Whether an outcome counts as failed in the closing entry.
+bool isFailedOutcome(LoggedOutcome outcome);
