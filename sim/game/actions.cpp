@@ -317,6 +317,9 @@ void performAction(const Action& action) {
     case ActionKind::Caption:
         recordLine("caption: " + action.text);
         break;
+    case ActionKind::GameLoads:
+        gameLoadsItsData();
+        break;
     case ActionKind::Wake:
         recordLine("game: wake parked scripts");
         simWakeParkedScripts();

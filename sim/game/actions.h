@@ -13,3 +13,7 @@ void finishBackgroundActions();
 // The game's input thread, which delivers key messages as a game's window thread would.
 bool startInputThread();
 void stopInputThread();
+
+// The game calls its own loaders, as a new session or a weather change makes it do: each reads
+// whatever its path buffer holds at that moment.
+void gameLoadsItsData();

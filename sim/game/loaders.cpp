@@ -2,6 +2,8 @@
 // names, relative to the current directory, and records one transcript line with its arguments
 // and what it read. The buffer-reading ones are entered through the thunks of image.S, which hand
 // over the buffer address their own code names.
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "actions.h"
+#include "common/wide_text.h"
 #include "gamedata.h"
 #include "gameimage.h"
 #include "transcript.h"
@@ -24,7 +27,7 @@ const char* const loaderNames[] = {
 
 struct FileRead {
     std::string path;
-    bool gameData = false; // one of the game's own paths, served from its archives
+    bool original = false; // one of the game's own paths, read from its originals folder
     bool found = false;
     std::size_t bytes = 0;
     bool loadable = false; // present, not empty, and not marked "#broken"
@@ -48,14 +51,30 @@ std::string bufferText(const char* buffer, std::size_t size) {
     return std::string(buffer, strnlen(buffer, size));
 }
 
+// The game keeps its own files in archives; the stand-in keeps them in its game folder under
+// originals\, by device: "common:/data/x.xml" is originals\common\data\x.xml there.
+std::wstring originalFile(const std::string& path) {
+    const std::size_t colon = path.find(':');
+    std::string device = path.substr(0, colon);
+    for (char& c : device) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    std::string rest = path.substr(colon + 1);
+    for (char& c : rest) {
+        c = c == '/' ? '\\' : c;
+    }
+    std::wstring folder = modulePathWide(nullptr);
+    folder.resize(folder.find_last_of(L'\\') + 1);
+    rest.erase(0, std::min(rest.size(), rest.find_first_not_of('\\')));
+    return folder + L"originals\\" + wideText(device) + L"\\" + wideText(rest);
+}
+
 FileRead readGameFile(const std::string& path) {
     FileRead read;
     read.path = path;
-    if (isGamePath(path)) {
-        read.gameData = read.found = read.loadable = true;
-        return read;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    read.original = isGamePath(path);
+    std::FILE* file =
+        read.original ? _wfopen(originalFile(path).c_str(), L"rb") : std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         return read;
     }
@@ -85,13 +104,11 @@ FileRead readGameFile(const char* path, std::size_t size) {
 }
 
 std::string outcome(const FileRead& read) {
-    if (read.gameData) {
-        return "game data";
-    }
+    const std::string what = read.original ? "original " : "";
     if (!read.found) {
-        return "missing";
+        return what + "missing";
     }
-    return std::to_string(read.bytes) + " bytes";
+    return what + std::to_string(read.bytes) + " bytes";
 }
 
 std::string describe(const FileRead& read) {
@@ -234,4 +251,18 @@ void lensFlareLoadImpl(void* object, const char* path0, const char* path1, const
     }
     record("lensFlareLoad(" + gameAddressName(object) + ") reads " + reads);
 }
+}
+
+void gameLoadsItsData() {
+    recordLine("game: the game loads its data files itself, as a new session does");
+    // Through the same entry points the plugin calls, with the game's own arguments. The loaders
+    // that take their path as an argument are left out: the game hands them its own path, so
+    // they never read the plugin's files.
+    alignas(16) static const float arguments[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    visualSettingsLoad(&gameVisualSettingsObject, arguments);
+    waterTuneLoad();
+    cloudsLoad(0);
+    weatherLoad(&gameWeatherObject, 0);
+    timecycleReload(&gameTimecycleObject, 0);
+    lensFlareLoad(&gameLensFlareObject);
 }

@@ -128,6 +128,10 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         action.kind = ActionKind::ReplaceLightningObject;
         return true;
     }
+    if (verb == "game-loads") {
+        action.kind = ActionKind::GameLoads;
+        return true;
+    }
     if (verb == "thread") {
         action.kind = ActionKind::Thread;
         return true;

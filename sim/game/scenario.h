@@ -35,6 +35,7 @@ enum class ActionKind {
     Burst,
     Hold,
     Caption,
+    GameLoads,
 };
 
 struct Action {
@@ -95,6 +96,9 @@ struct Scenario {
 //   at <frame> chdir <path>                  (the game's current directory, from the game folder)
 //   at <frame> wake
 //   at <frame> replace-lightning-object      (the game moves its lightning object)
+//   at <frame> game-loads                    (the game calls the loaders that read its path
+//                                             buffers and timecycle table, as a new session
+//                                             does; they read what the buffers hold then)
 //   at <frame> thread                        (starts and ends a thread: thread attach/detach)
 //   at <frame> caption <text>                (a line for the viewer: "caption: <text>")
 //   on <loader> <action as after "at <frame>">

@@ -4,6 +4,7 @@ here the question is whether the equipment does what a test relies on."""
 import os
 import shutil
 import unittest
+from pathlib import Path
 
 from gamerun import BIN, GAME_FILES, make_game_folder, run_game, write_file
 
@@ -185,4 +186,63 @@ class PluginUnloadedByAnother(unittest.TestCase):
         self.assertIn("game: Glowmender.asi was unloaded already", run.transcript)
         self.assertEqual(run.transcript[-1], "game: ended after 6 frames; 0 script(s) and 0 keyboard "
                                              "handler(s) still registered")
+        shutil.rmtree(folder)
+
+
+ORIGINALS = Path(__file__).resolve().parents[2] / "sim/samples/originals"
+# What each buffer-reading loader reads: the game's path, the plugin's path.
+BUFFER_LOADERS = [
+    ("visualSettingsLoad(visualSettingsObject, [1, 0, 0, 0] aligned 16)", "platform:/data/visualsettings.dat",
+     "Glowmender/visualsettings.dat", " -> 1"),
+    ("waterTuneLoad()", "common:/data/levels/gta5/watertune.xml", "Glowmender/watertune.xml", " -> 1"),
+    ("cloudsLoad(0)", "common:/data/levels/gta5/clouds.xml", "Glowmender/clouds.xml", ""),
+    ("weatherLoad(weatherObject, 0)", "COMMON:/DATA/LEVELS/GTA5/Weather.xml", "Glowmender/weather.xml", ""),
+]
+LENS_FLARES = [("common:/data/effects/lensflare_%s.xml" % k, "Glowmender/lensflare_%s.xml" % k) for k in "mft"]
+
+
+def original_file(game_path):
+    device, rest = game_path.split(":/", 1)
+    return ORIGINALS / device.lower() / rest.lower()
+
+
+class GameLoadsItsOwnData(unittest.TestCase):
+    def expected_reads(self, folder, game_paths):
+        def read(game, mine):
+            if game_paths:
+                return f'"{game}": original {original_file(game).stat().st_size} bytes'
+            return f'"{mine}": {(folder / mine).stat().st_size} bytes'
+        lines = [f"loader: {call} reads {read(game, mine)}{result}" for call, game, mine, result in BUFFER_LOADERS]
+        lines.insert(4, "loader: timecycleReload(timecycleObject, 0)")
+        lines.insert(5, "loader:   15 other timecycle records untouched")
+        lines.append("loader: lensFlareLoad(lensFlareObject) reads " + ", ".join(read(g, m) for g, m in LENS_FLARES))
+        return lines
+
+    def test_before_the_plugin_binds_the_originals_and_from_then_on_the_plugins_files(self):
+        folder = make_game_folder("game-loads")
+        shutil.copytree(ORIGINALS, folder / "originals")
+        for _, _, mine, _ in BUFFER_LOADERS:
+            write_file(folder, mine, f"<mine name='{mine}'/>\n")
+        for _, mine in LENS_FLARES:
+            write_file(folder, mine, f"<flare name='{mine}'/>\n")
+        # Frame 0's actions come before the plugin's first tick; a key pass at frame 2 between.
+        run = run_game(folder, "frames 6\nat 0 game-loads\nat 2 key 121 press\nat 3 game-loads\nat 5 game-loads\n")
+        frames = run.frames()
+        own = "game: the game loads its data files itself, as a new session does"
+        for frame, game_paths in ((0, True), (3, False), (5, False)):
+            with self.subTest(frame=frame):
+                lines = frames[frame]
+                start = lines.index(own) + 1
+                self.assertEqual(lines[start:start + 7], self.expected_reads(folder, game_paths))
+        # The game's own loads post nothing; the key pass posts its five messages.
+        self.assertEqual(len(run.lines("feed: ")), 5)
+        shutil.rmtree(folder)
+
+    def test_a_game_path_whose_original_is_missing_reads_nothing_and_fails(self):
+        folder = make_game_folder("game-loads-missing")
+        run = run_game(folder, "frames 2\nat 0 game-loads\n")
+        self.assertIn('loader: visualSettingsLoad(visualSettingsObject, [1, 0, 0, 0] aligned 16) reads '
+                      '"platform:/data/visualsettings.dat": original missing -> 0', run.transcript)
+        self.assertIn('loader: cloudsLoad(0) reads "common:/data/levels/gta5/clouds.xml": original missing',
+                      run.transcript)
         shutil.rmtree(folder)
