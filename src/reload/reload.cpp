@@ -9,6 +9,7 @@
 #include "game/datapaths.h"
 #include "reload/modfiles.h"
 #include "reload/notify.h"
+#include "reload/stepfiles.h"
 #include "reload/steps.h"
 #include "reload/timecycle.h"
 
@@ -74,35 +75,6 @@ StepOutcome callLensFlares(const StepCall&) {
     gameAddresses.lensFlareLoad(gameAddresses.lensFlareObject);
     return StepOutcome::ranOk;
 }
-
-const StepFile visualSettingsFiles[] = {{visualSettingsFile, "visualsettings.dat"}};
-const StepFile waterTuneFiles[] = {{waterTuneFile, "watertune.xml"}};
-const StepFile cloudsFiles[] = {{cloudsFile, "clouds.xml"}};
-const StepFile vfxLightningFiles[] = {{vfxLightningFile, "vfxlightningsettings.xml"}};
-const StepFile weatherFiles[] = {{weatherFile, "weather.xml"}};
-const StepFile timecycleFiles[timecycleFileCount] = {
-    {pluginTimecyclePaths[0], "timecycle\\w_extrasunny.xml"},
-    {pluginTimecyclePaths[1], "timecycle\\w_clear.xml"},
-    {pluginTimecyclePaths[2], "timecycle\\w_clouds.xml"},
-    {pluginTimecyclePaths[3], "timecycle\\w_smog.xml"},
-    {pluginTimecyclePaths[4], "timecycle\\w_foggy.xml"},
-    {pluginTimecyclePaths[5], "timecycle\\w_overcast.xml"},
-    {pluginTimecyclePaths[6], "timecycle\\w_rain.xml"},
-    {pluginTimecyclePaths[7], "timecycle\\w_thunder.xml"},
-    {pluginTimecyclePaths[8], "timecycle\\w_clearing.xml"},
-    {pluginTimecyclePaths[9], "timecycle\\w_neutral.xml"},
-    {pluginTimecyclePaths[10], "timecycle\\w_snow.xml"},
-    {pluginTimecyclePaths[11], "timecycle\\w_blizzard.xml"},
-    {pluginTimecyclePaths[12], "timecycle\\w_snowlight.xml"},
-    {pluginTimecyclePaths[13], "timecycle\\w_xmas.xml"},
-    {pluginTimecyclePaths[14], "timecycle\\w_halloween.xml"},
-};
-const StepFile cloudKeyframesFiles[] = {{cloudKeyframesFile, "cloudkeyframes.xml"}};
-const StepFile lensFlareStepFiles[] = {
-    {lensFlareFiles[0], "lensflare_m.xml"},
-    {lensFlareFiles[1], "lensflare_f.xml"},
-    {lensFlareFiles[2], "lensflare_t.xml"},
-};
 
 constexpr std::size_t mostFilesOfAStep = timecycleFileCount;
 
