@@ -14,7 +14,7 @@ constexpr wchar_t unknownKernelBase[] = L"<unknown>";
 constexpr char unknownFile[] = "UNKNOWN";
 
 constexpr DWORD productNameUnits = 104;
-constexpr int queryRepetitions = 5000;
+constexpr DWORD productNameMostBytes = 4096;
 
 enum class VersionKind { File, Product };
 
@@ -61,20 +61,29 @@ std::wstring productNameAt(HKEY root, const wchar_t* subKey, RegistryQuery query
     if (RegOpenKeyExW(root, subKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
         return unknownWindows;
     }
-    wchar_t name[productNameUnits];
-    DWORD size = sizeof name;
+    // A name too long for the first buffer comes with the size it needs: a second query with a
+    // buffer of that size, within a bound, and never more than two in all.
+    wchar_t shortName[productNameUnits];
+    std::unique_ptr<wchar_t[]> longName;
+    wchar_t* name = shortName;
+    DWORD capacity = sizeof shortName;
+    DWORD size = capacity;
     LSTATUS status =
         query(key, L"ProductName", nullptr, nullptr, reinterpret_cast<BYTE*>(name), &size);
-    for (int i = 0; status != ERROR_SUCCESS && i < queryRepetitions; ++i) {
-        size = sizeof name;
-        status = query(key, L"ProductName", nullptr, nullptr, reinterpret_cast<BYTE*>(name), &size);
+    if (status == ERROR_MORE_DATA && size > capacity && size <= productNameMostBytes) {
+        capacity = size;
+        longName.reset(new (std::nothrow) wchar_t[(capacity + 1) / sizeof(wchar_t)]);
+        if (longName != nullptr) {
+            name = longName.get();
+            status =
+                query(key, L"ProductName", nullptr, nullptr, reinterpret_cast<BYTE*>(name), &size);
+        }
     }
     RegCloseKey(key);
-    if (status != ERROR_SUCCESS) {
+    if (status != ERROR_SUCCESS || size > capacity) {
         return unknownWindows;
     }
-    const std::size_t units = size / sizeof(wchar_t);
-    return std::wstring(name, wcsnlen(name, units < productNameUnits ? units : productNameUnits));
+    return std::wstring(name, wcsnlen(name, size / sizeof(wchar_t)));
 }
 
 std::wstring windowsProductName() {

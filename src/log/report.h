@@ -31,9 +31,10 @@ using RegistryQuery = LSTATUS(WINAPI*)(HKEY key, LPCWSTR valueName, LPDWORD rese
 // The probes with the key and the file as parameters, so that tests can point them elsewhere;
 // the probes above call them with the production values.
 //
-// "ProductName" of `subKey` under `root`, read into 104 UTF-16 units; the query is repeated up to
-// 5000 times after a failure. "<Unknown Windows Version>" when the key cannot be opened or every
-// query failed.
+// "ProductName" of `subKey` under `root`, read into 104 UTF-16 units, or, when the value needs
+// more, queried once again into a buffer of the size it needs, up to 4 KiB: at most two queries.
+// "<Unknown Windows Version>" when the key cannot be opened, a query fails or the value needs more
+// than 4 KiB.
 std::wstring productNameAt(HKEY root, const wchar_t* subKey,
                            RegistryQuery query = RegQueryValueExW);
 

@@ -122,9 +122,10 @@ def split_times(lines):
     return bare, times
 
 
-def run_game(folder, scenario="frames 3\n", args=(), env=None, timeout=120, check=True, executable="GTA5.exe"):
+def run_game(folder, scenario="frames 3\n", args=(), env=None, timeout=120, check=True, executable="GTA5.exe",
+             wine_run=None):
     """Plays `scenario` in `folder` and returns what happened; `executable` may lie elsewhere
-    (a game folder too long to be a current directory)."""
+    (a game folder too long to be a current directory); `wine_run` may name another runner."""
     folder = Path(folder)
     (folder / "scenario.txt").write_text(scenario)
     transcript = folder / "transcript.txt"
@@ -136,7 +137,7 @@ def run_game(folder, scenario="frames 3\n", args=(), env=None, timeout=120, chec
     # pipe would only reach its end when that server exits, seconds later.
     with tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
         result = subprocess.run(
-            [WINE_RUN, str(executable), "--scenario", "scenario.txt", "--transcript", "transcript.txt",
+            [str(wine_run or WINE_RUN), str(executable), "--scenario", "scenario.txt", "--transcript", "transcript.txt",
              "--echo", "none", "--color", "never", *args],
             cwd=folder, env=run_env, stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr,
             timeout=timeout)

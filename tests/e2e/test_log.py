@@ -3,7 +3,9 @@ plugin: the build stamp compiled into Glowmender.asi, the product name in Wine's
 version resources and PE headers of KernelBase.dll and GTA5.exe, and the game's path as Wine
 names it."""
 import datetime
+import os
 import re
+import shutil
 import struct
 import subprocess
 import unittest
@@ -126,6 +128,36 @@ class AttachLog(unittest.TestCase):
         self.assertRegex(log, "^" + SCRIPT_ENTRY.pattern)
         for attach_only in (RULER, "[INFO]", "[INIT]"):
             self.assertNotIn(attach_only, log)
+
+    def test_a_long_windows_product_name_is_read_whole(self):
+        # A private copy of the prefix (files linked, registry copied) whose product name needs
+        # more than the first buffer's 104 units.
+        folder = make_game_folder("log-long-product")
+        prefix = folder / "wineprefix"
+        shutil.copytree(BIN.parent / "wineprefix", prefix, symlinks=True, copy_function=os.link,
+                        ignore=shutil.ignore_patterns("*.reg", "wineserver"))
+        product = ("Glowmender Test Edition with a Product Name Far Longer Than One Hundred and "
+                   "Four Code Units, As Some Localised Windows Editions Have")
+        self.assertGreater(len(product), 104)
+        for registry in (BIN.parent / "wineprefix").glob("*.reg"):
+            text = registry.read_text(encoding="latin-1")
+            if registry.name == "system.reg":
+                text, count = re.subn(r'^"ProductName"=".*"$', f'"ProductName"="{product}"', text,
+                                      count=1, flags=re.M)
+                self.assertEqual(count, 1)
+            (prefix / registry.name).write_text(text, encoding="latin-1")
+        wine_path = re.search(r'exec "([^"]+)"', Path(WINE_RUN).read_text()).group(1)
+        runner = folder / "wine-run-private"
+        runner.write_text(f'#!/bin/sh\nexport WINEPREFIX="{prefix}" WINEDEBUG=-all '
+                          f'WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64\nexec "{wine_path}" "$@"\n')
+        runner.chmod(0o755)
+        try:
+            run = run_game(folder, ATTACH_ONLY, wine_run=runner)
+        finally:
+            subprocess.run([str(Path(wine_path).with_name("wineserver")), "-k"],
+                           env=dict(os.environ, WINEPREFIX=str(prefix)), check=False)
+        self.assertEqual(run.normalized_log()[2],
+                         f"[<time>] [INFO] Detected {product} ({self.kernel_base})")
 
     def test_plugin_runs_where_the_log_cannot_be_written(self):
         folder = make_game_folder("log-unwritable")

@@ -83,10 +83,13 @@ TEST_F(ProductNameKey, ValueAsStoredOrTheFallback) {
         {"ordinary", L"Windows 10 Pro", L"Windows 10 Pro"},
         {"empty", L"", L""},
         {"beyond Latin-1", L"Windows \u20ac\u00e9", L"Windows \u20ac\u00e9"},
-        // 103 units and the NUL fill the 208 bytes exactly; one more never fits.
-        {"longest that fits", std::wstring(103, L'W'), std::wstring(103, L'W')},
-        {"one unit too long", std::wstring(104, L'W'), unknownWindows},
-        {"far too long", std::wstring(400, L'W'), unknownWindows},
+        // 103 units and the NUL fill the first 208 bytes exactly; a longer name takes a buffer of
+        // the size the query asks for, up to 4 KiB: 2047 units and the NUL.
+        {"longest for the first buffer", std::wstring(103, L'W'), std::wstring(103, L'W')},
+        {"one unit longer", std::wstring(104, L'W'), std::wstring(104, L'W')},
+        {"longer still", std::wstring(400, L'W'), std::wstring(400, L'W')},
+        {"longest within 4 KiB", std::wstring(2047, L'W'), std::wstring(2047, L'W')},
+        {"beyond 4 KiB", std::wstring(2048, L'W'), unknownWindows},
     };
     for (const auto& c : texts) {
         setText(c.stored);
@@ -111,33 +114,41 @@ TEST_F(ProductNameKey, DataEndsAtTheFirstNulOrTheReturnedLength) {
 
 int queryCalls;
 int refusals;
+LSTATUS refusal;
 
 LSTATUS WINAPI countingQuery(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
                              LPDWORD size) {
     ++queryCalls;
     if (queryCalls <= refusals) {
-        return ERROR_MORE_DATA;
+        if (refusal == ERROR_MORE_DATA) {
+            *size += 2; // the value grew since the last query
+        }
+        return refusal;
     }
     return RegQueryValueExW(key, name, reserved, type, data, size);
 }
 
-TEST_F(ProductNameKey, FailedQueryIsRepeatedUpTo5000Times) {
+TEST_F(ProductNameKey, OneQueryOrTwoWhenTheNameNeedsMoreRoom) {
     const struct {
         const char* name;
         std::wstring stored;
         int refused;
+        LSTATUS refusal;
         int calls;
         std::wstring read;
     } cases[] = {
-        {"first query answers", L"Windows 11 Home", 0, 1, L"Windows 11 Home"},
-        {"the last repetition answers", L"Windows 11 Home", 5000, 5001, L"Windows 11 Home"},
-        {"every query refused", L"Windows 11 Home", 5001, 5001, unknownWindows},
-        {"too long every time", std::wstring(104, L'W'), 0, 5001, unknownWindows},
+        {"fits the first buffer", L"Windows 11 Home", 0, 0, 1, L"Windows 11 Home"},
+        {"needs more room", std::wstring(150, L'W'), 0, 0, 2, std::wstring(150, L'W')},
+        {"needs more than 4 KiB", std::wstring(3000, L'W'), 0, 0, 1, unknownWindows},
+        {"a failure is not retried", L"Windows 11 Home", 1, ERROR_ACCESS_DENIED, 1, unknownWindows},
+        {"the name grows between the queries", L"Windows 11 Home", 2, ERROR_MORE_DATA, 2,
+         unknownWindows},
     };
     for (const auto& c : cases) {
         setText(c.stored);
         queryCalls = 0;
         refusals = c.refused;
+        refusal = c.refusal;
         EXPECT_EQ(probe(countingQuery), c.read) << c.name;
         EXPECT_EQ(queryCalls, c.calls) << c.name;
     }
