@@ -35,6 +35,8 @@ TEST(Settings, DefaultsWithoutAFileOrKey) {
         EXPECT_EQ(settings.reloadKey, 121u) << (body ? body : "no file");
         EXPECT_EQ(settings.compareKey, 0u);
         EXPECT_FALSE(settings.showProblems);
+        EXPECT_FALSE(settings.checkFiles);
+        EXPECT_FALSE(settings.logReloads);
         EXPECT_TRUE(settings.problems.empty());
     }
 }
@@ -83,13 +85,30 @@ TEST(Settings, KeyByNumberOrNameAndANoteForAnythingElse) {
     }
 }
 
-TEST(Settings, ShowProblemsSwitch) {
+TEST(Settings, Switches) {
     ScratchFolder folder("settings-switch");
     ASSERT_TRUE(folder.entered());
-    for (const auto& [text, on] :
-         {std::pair{"1", true}, {"0", false}, {"2", true}, {"no", false}}) {
-        writeIni(std::string("[GLOBAL]\r\nshow_problems=") + text + "\r\n");
-        EXPECT_EQ(readSettings().showProblems, on) << text;
+    const struct {
+        const char* key;
+        bool Settings::*field;
+    } switches[] = {
+        {"show_problems", &Settings::showProblems},
+        {"check_files", &Settings::checkFiles},
+        {"log_reloads", &Settings::logReloads},
+    };
+    for (const auto& [key, field] : switches) {
+        for (const auto& [text, on] :
+             {std::pair{"1", true}, {"0", false}, {"2", true}, {"no", false}}) {
+            writeIni(std::string("[GLOBAL]\r\n") + key + "=" + text + "\r\n");
+            const Settings settings = readSettings();
+            EXPECT_EQ(settings.*field, on) << key << "=" << text;
+            // Each switch is its own: the others stay off.
+            int onCount = 0;
+            for (const auto& other : switches) {
+                onCount += settings.*(other.field) ? 1 : 0;
+            }
+            EXPECT_EQ(onCount, on ? 1 : 0) << key << "=" << text;
+        }
     }
 }
 
