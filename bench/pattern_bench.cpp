@@ -24,7 +24,8 @@
 
 namespace {
 
-constexpr std::uint64_t imageSize = 96ull << 20;
+// 96 MiB, or 4 MiB with --quick: enough to show the benchmark works, too small for figures.
+std::uint64_t imageSize = 96ull << 20;
 constexpr std::uint64_t plantRegion = 512ull << 10;
 
 // The plugin's signatures, in its search order, then the one that leads to the data-file list.
@@ -232,9 +233,9 @@ void timeAgainstMemchr(benchmark::State& state, std::uint64_t bytes, int passes,
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
     // For one pass, throughput as a fraction of memchr's; for several, time as a fraction.
-    state.counters["vs_memchr"] =
-        passes == 1 ? (static_cast<double>(bytes) / scanSeconds) / (imageSize / memchrSeconds)
-                    : scanSeconds / memchrSeconds;
+    state.counters["vs_memchr"] = passes == 1 ? (static_cast<double>(bytes) / scanSeconds) /
+                                                    (static_cast<double>(imageSize) / memchrSeconds)
+                                              : scanSeconds / memchrSeconds;
 }
 
 void benchSignature(benchmark::State& state, ScanPath path, std::size_t i) {
@@ -343,9 +344,28 @@ void printSummary(const SummaryReporter& r, const std::vector<ScanPath>& paths) 
     }
 }
 
+// Takes --quick out of the arguments, leaving the rest to the benchmark library.
+bool takeQuickFlag(int& argc, char** argv) {
+    bool quick = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0) {
+            quick = true;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    return quick;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool quick = takeQuickFlag(argc, argv);
+    if (quick) {
+        imageSize = 4ull << 20;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
@@ -358,8 +378,11 @@ int main(int argc, char** argv) {
             paths.push_back(p);
         }
     }
-    const auto repeated = [](benchmark::internal::Benchmark* b) {
-        b->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);
+    const auto repeated = [quick](benchmark::internal::Benchmark* b) {
+        b->Unit(benchmark::kMillisecond)
+            ->MinTime(quick ? 0.001 : 0.2)
+            ->Repetitions(quick ? 1 : 5)
+            ->ReportAggregatesOnly(true);
     };
     repeated(benchmark::RegisterBenchmark("memchr", benchMemchr));
     for (ScanPath p : paths) {
@@ -378,7 +401,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < signatureCount; ++i) {
         benchmark::RegisterBenchmark(signatureName("plain", i).c_str(), benchPlain, i)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(2);
+            ->Iterations(quick ? 1 : 2);
     }
 
     SummaryReporter reporter;

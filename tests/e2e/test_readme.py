@@ -1,20 +1,29 @@
 """Every command the developer README names works as the README says.
 
-The README's sh blocks are run from the repository's root: a block of make commands one command
-at a time, any other block as one script. `make test` itself is what runs this test, so it is
-only checked to be there.
+The README's sh blocks run from the repository's root: a block of make commands one command at
+a time, any other block as one script. Nothing of the developer's is touched: the demo, play
+mode, the zip, the golden files and the system's temporary folder are this test's own fresh
+folders, and the benchmark runs in its quick mode. Commands that run tests which `make test`
+runs anyway (`make test` itself, `ctest`, the unit test program) are checked to name tests, not
+run again; the one command that rewrites the golden files runs, on a copy of them.
 """
 import os
 import re
+import shlex
+import shutil
 import subprocess
 import tempfile
 import time
 import unittest
 from pathlib import Path
 
+from gamerun import make_scratch_folder
+
 SOURCE = Path(os.environ["GLOWMENDER_SOURCE_DIR"])
 VERSION = os.environ["GLOWMENDER_VERSION"]
 SCENARIOS = SOURCE / "tests/e2e/scenarios"
+BUILT_ZIP = SOURCE / f"build/windows/dist/Glowmender-{VERSION}.zip"
+SIGNS_OF_TROUBLE = re.compile(r"error|fail|fatal|warning|not found|no such|traceback|assert", re.I)
 
 
 def sh_blocks():
@@ -26,61 +35,111 @@ def command_of(line):
     return line.split("#", 1)[0].strip()
 
 
-def run(command, timeout=600, **kwargs):
-    # Output to a file: Wine's server inherits it and would hold a pipe open after the command.
-    with tempfile.TemporaryFile() as output:
-        result = subprocess.run(["bash", "-euo", "pipefail", "-c", command], cwd=SOURCE,
-                                stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT,
-                                timeout=timeout, **kwargs)
-        output.seek(0)
-        return result.returncode, output.read().decode("utf-8", "replace")
+def relevant(output, tail=12, most=40):
+    """The lines of a command's output that say what went wrong, and its last few lines."""
+    lines = re.sub(r"\x1b\[[0-9;]*[A-Za-z]", "", output).splitlines()
+    picked = [n for n, line in enumerate(lines) if SIGNS_OF_TROUBLE.search(line)][:most]
+    picked = sorted(set(picked) | set(range(max(0, len(lines) - tail), len(lines))))
+    shown, last = [], -1
+    for n in picked:
+        if n != last + 1:
+            shown.append("...")
+        shown.append(lines[n])
+        last = n
+    return "\n".join(shown)
+
+
+def listing_only(line):
+    """A script line that would run tests, made to list them instead, and fail when it names none."""
+    command = command_of(line)
+    words = shlex.split(command)
+    while words and re.match(r"^[A-Za-z_][A-Za-z0-9_]*=", words[0]):
+        if words[0].startswith("GLOWMENDER_UPDATE_GOLDEN="):
+            return line  # rewrites the golden copy: it runs for real
+        words.pop(0)
+    if words and words[0] == "ctest":
+        return f"out=$({command} -N) && echo \"$out\" && grep -qE 'Total Tests: [1-9]' <<<\"$out\""
+    if words and words[0].endswith("/unit_tests"):
+        return f"out=$({command} --gtest_list_tests) && echo \"$out\" && grep -q '^  ' <<<\"$out\""
+    return line
 
 
 class ReadmeCommands(unittest.TestCase):
     def setUp(self):
         self.maxDiff = None
+        self.own = make_scratch_folder("readme")
+        self.goldens = self.own / "goldens"
+        shutil.copytree(SCENARIOS, self.goldens)
+        (self.own / "tmp").mkdir()
+        self.env = dict(os.environ, TMPDIR=str(self.own / "tmp"), DEMO_DIR=str(self.own / "demo"),
+                        GLOWMENDER_GOLDEN_DIR=str(self.goldens))
+        # A rewrite of the golden files must come from the command, not from this copy.
+        for golden in self.goldens.glob("*.golden"):
+            golden.write_text("stale\n")
+
+    def run_command(self, command, timeout=600):
+        # Output to a file: Wine's server inherits it and would hold a pipe open after the command.
+        with tempfile.TemporaryFile() as output:
+            result = subprocess.run(["bash", "-euo", "pipefail", "-c", command], cwd=SOURCE,
+                                    env=self.env, stdin=subprocess.DEVNULL, stdout=output,
+                                    stderr=subprocess.STDOUT, timeout=timeout)
+            output.seek(0)
+            text = output.read().decode("utf-8", "replace")
+        self.assertEqual(result.returncode, 0, f"{command} failed:\n{relevant(text)}")
+        return re.sub(r"\x1b\[[0-9;]*m", "", text)
 
     def check_make(self, command):
-        if command == "make test":
-            return
-        if command == "make play":
-            return self.check_play()
-        code, output = run(command)
-        self.assertEqual(code, 0, output[-3000:])
-        if command == "make demo":
-            self.assertIn("[feed] Successfully reloaded clouds.xml", re.sub(r"\x1b\[[0-9;]*m", "", output))
+        if command in ("make test", "make lint"):
+            # What CI runs around this very test: only checked to be there.
+            self.run_command(f"make -n {command.split()[1]}")
+        elif command == "make play":
+            self.check_play()
+        elif command == "make demo":
+            output = self.run_command(command)
+            self.assertIn("[feed] Successfully reloaded clouds.xml", output)
             self.assertIn("[INIT] Successfully retrieved MODULEINFO", output)
+            self.assertTrue((self.own / "demo" / "transcript.txt").exists(), "the demo ran elsewhere")
         elif command == "make dist":
-            built = SOURCE / f"build/windows/dist/Glowmender-{VERSION}.zip"
-            self.assertEqual((SOURCE / f"dist/Glowmender-{VERSION}.zip").read_bytes(), built.read_bytes())
+            self.run_command(f"make dist DIST_DIR={self.own / 'dist'}")
+            self.assertEqual((self.own / "dist" / BUILT_ZIP.name).read_bytes(), BUILT_ZIP.read_bytes())
         elif command == "make bench":
-            self.assertIn("memchr", output)
+            output = self.run_command("make bench BENCH_ARGS=--quick")
+            self.assertIn("All eight in one batch", output)
+        else:
+            self.run_command(command)
 
     def check_play(self):
+        folder = self.own / "play"
         with tempfile.TemporaryFile() as output:
-            play = subprocess.Popen(["make", "play"], cwd=SOURCE, stdin=subprocess.PIPE,
-                                    stdout=output, stderr=subprocess.STDOUT)
+            play = subprocess.Popen(["make", "play", f"PLAY_DIR={folder}"], cwd=SOURCE, env=self.env,
+                                    stdin=subprocess.PIPE, stdout=output, stderr=subprocess.STDOUT)
             deadline = time.time() + 120
             while b"script started" not in Path(f"/proc/self/fd/{output.fileno()}").read_bytes():
-                self.assertLess(time.time(), deadline, "play mode did not start")
+                if play.poll() is not None or time.time() > deadline:
+                    play.kill()
+                    output.seek(0)
+                    self.fail("play mode did not start:\n" + relevant(output.read().decode("utf-8", "replace")))
                 time.sleep(0.2)
             play.stdin.write(b"\x1b[21~")  # F10 as a terminal sends it
             play.stdin.flush()
             time.sleep(1.5)
             play.stdin.write(b"\x04")  # Ctrl-D
             play.stdin.close()
-            self.assertEqual(play.wait(timeout=120), 0)
+            code = play.wait(timeout=120)
             output.seek(0)
-            text = output.read().decode("utf-8", "replace")
+            text = re.sub(r"\x1b\[[0-9;]*m", "", output.read().decode("utf-8", "replace"))
+        self.assertEqual(code, 0, relevant(text))
         self.assertIn("[feed] Successfully reloaded clouds.xml", text)
         self.assertIn("hook: scriptUnregister(module=Glowmender.asi): 1 script(s) removed", text)
+        self.assertTrue((folder / "transcript.txt").exists(), "play mode ran in another folder")
 
     def test_every_command_works(self):
         blocks = sh_blocks()
         commands = [command_of(line) for block in blocks for line in block]
-        self.assertIn("make demo", commands)
-        self.assertIn("make test", commands)
-        goldens = {path.name: path.read_bytes() for path in SCENARIOS.glob("*.golden")}
+        for needed in ("make demo", "make test"):
+            self.assertIn(needed, commands)
+        self.assertTrue(any("GLOWMENDER_UPDATE_GOLDEN=1" in command for command in commands))
+        before = {path.name: path.read_bytes() for path in SCENARIOS.iterdir()}
         for block in blocks:
             lines = [command_of(line) for line in block if command_of(line)]
             with self.subTest(block=lines[0]):
@@ -89,10 +148,12 @@ class ReadmeCommands(unittest.TestCase):
                         with self.subTest(command=line):
                             self.check_make(line)
                 else:
-                    code, output = run("\n".join(block))
-                    self.assertEqual(code, 0, output[-3000:])
-        # Rewriting the golden runs must not have changed them: they already hold the behaviour.
-        self.assertEqual({path.name: path.read_bytes() for path in SCENARIOS.glob("*.golden")}, goldens)
+                    self.run_command("\n".join(listing_only(line) for line in block))
+        # The rewrite wrote the copy, and wrote there what the tree holds: it holds the behaviour.
+        self.assertEqual({path.name: path.read_bytes() for path in self.goldens.iterdir()}, before)
+        self.assertEqual({path.name: path.read_bytes() for path in SCENARIOS.iterdir()}, before)
+        # The scenario by hand made its game folder under the temporary folder it was given.
+        self.assertTrue(list((self.own / "tmp").glob("*/transcript.txt")), "no fresh game folder")
 
 
 if __name__ == "__main__":

@@ -94,16 +94,9 @@ class ReloadPass(unittest.TestCase):
         frame = reload_frame(run)
         self.assertEqual([line for line in frame if line.startswith("feed: ")], ALL_MESSAGES)
         self.assertEqual(run.lines("feed: "), ALL_MESSAGES, "messages outside the reload frame")
-        self.assertEqual(loader_calls(run), [
-            f'loader: visualSettingsLoad(visualSettingsObject, [1000, 0, 0, 0] aligned 16) reads "Glowmender/visualsettings.dat": {size("visualsettings.dat")} -> 1',
-            f'loader: waterTuneLoad() reads "Glowmender/watertune.xml": {size("watertune.xml")} -> 1',
-            f'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": {size("clouds.xml")}',
-            f'loader: vfxLightningLoad(vfxLightningObject, "Glowmender/vfxlightningsettings.xml" {ASI}, "xml" {ASI}, vfxLightningContext, 0) reads "Glowmender/vfxlightningsettings.xml": {size("vfxlightningsettings.xml")}',
-            f'loader: weatherLoad(weatherObject, 4) reads "Glowmender/weather.xml": {size("weather.xml")}',
-            "loader: timecycleReload(timecycleObject, 4)",
-            f'loader: cloudKeyframesLoad(cloudKeyframesObject, "Glowmender/cloudkeyframes.xml" {ASI}, 0) reads "Glowmender/cloudkeyframes.xml": {size("cloudkeyframes.xml")} -> 1',
-            f'loader: lensFlareLoad(lensFlareObject) reads "Glowmender/lensflare_m.xml": {size("lensflare_m.xml")}, "Glowmender/lensflare_f.xml": {size("lensflare_f.xml")}, "Glowmender/lensflare_t.xml": {size("lensflare_t.xml")}',
-        ])
+        # One loader call per step, all in this frame. Which loader each file reaches, with which
+        # arguments, is asserted in test_binding.
+        self.assertEqual(len([line for line in frame if line.startswith("loader: ") and not line.startswith("loader:   ")]), 8)
         # One message each, one wait for the whole pass.
         self.assertEqual(frame[-1], "hook: Glowmender.asi scriptWait(0)")
         self.assertEqual(sum("scriptWait" in line for line in frame), 1)
