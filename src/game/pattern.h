@@ -32,6 +32,20 @@ const std::uint8_t* scanForPattern(const std::uint8_t* base, std::uint64_t size,
 void scanForPatterns(const std::uint8_t* base, std::uint64_t size, const char* const* patterns,
                      std::size_t count, const std::uint8_t** results);
 
+// A stretch of memory that may be read, such as the readable pages of a module's image.
+struct MemoryRegion {
+    const std::uint8_t* base;
+    std::uint64_t size;
+};
+
+// scanForPatterns over several regions, given in ascending address order without overlap: each
+// pattern's answer is its match at the lowest address. A match never spans two regions, even
+// adjacent ones (callers join adjacent regions), and no byte outside the regions is read. Byte
+// frequencies are sampled over all of them together, so that the plan suits the whole image.
+void scanRegionsForPatterns(const MemoryRegion* regions, std::size_t regionCount,
+                            const char* const* patterns, std::size_t count,
+                            const std::uint8_t** results);
+
 // The instruction sets a scan can run on, narrowest first. scanForPattern and scanForPatterns use
 // the widest one that the CPU offers, chosen at run time; tests and benchmarks name one to compare.
 enum class ScanPath { scalar, sse2, avx2 };
@@ -52,8 +66,16 @@ const std::uint8_t* scanForPatternOn(ScanPath path, const std::uint8_t* base, st
 void scanForPatternsOn(ScanPath path, const std::uint8_t* base, std::uint64_t size,
                        const char* const* patterns, std::size_t count,
                        const std::uint8_t** results);
+const std::uint8_t* scanRegionsForPatternOn(ScanPath path, const MemoryRegion* regions,
+                                            std::size_t regionCount, const char* pattern);
+void scanRegionsForPatternsOn(ScanPath path, const MemoryRegion* regions, std::size_t regionCount,
+                              const char* const* patterns, std::size_t count,
+                              const std::uint8_t** results);
 
 // The plain left-to-right scan that defines the answers: every offset, every element, no skip.
 // Kept as the reference for tests and benchmarks.
 const std::uint8_t* scanForPatternPlain(const std::uint8_t* base, std::uint64_t size,
                                         const char* pattern);
+// The plain scan over each region in turn: the first region's first match.
+const std::uint8_t* scanRegionsForPatternPlain(const MemoryRegion* regions, std::size_t regionCount,
+                                               const char* pattern);
