@@ -99,7 +99,20 @@ GameImageScan scanGameImage() {
         batch[i] = gameSignatures[i];
     }
     batch[gameSignatureCount] = dataFileListSignature;
-    scanForPatterns(image.base, image.size, batch, gameSignatureCount + 1, matches);
+    // Only the readable pages: a no-access or guard page would stop the game at the first touch.
+    // Neighbouring ranges are joined, so that a signature may run on from one section into the
+    // next as it does in a wholly readable image.
+    std::vector<MemoryRegion> regions;
+    for (const MemoryRange& r : scan.layout.readable) {
+        if (!regions.empty() &&
+            reinterpret_cast<std::uintptr_t>(regions.back().base) + regions.back().size ==
+                r.begin) {
+            regions.back().size += r.end - r.begin;
+        } else {
+            regions.push_back({reinterpret_cast<const std::uint8_t*>(r.begin), r.end - r.begin});
+        }
+    }
+    scanRegionsForPatterns(regions.data(), regions.size(), batch, gameSignatureCount + 1, matches);
     for (std::size_t i = 0; i < gameSignatureCount; ++i) {
         scan.matches[i] = matches[i];
     }

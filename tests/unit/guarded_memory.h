@@ -70,6 +70,23 @@ class GuardedMemory {
     const std::uint8_t* guard() const {
         return block_;
     }
+    std::size_t page() const {
+        return page_;
+    }
+
+    // Makes `count` pages from the accessible page `index` on unreadable, holes in the range:
+    // no-access pages or, with `guard`, guard pages on Windows (no-access elsewhere).
+    bool makeUnreadable(std::size_t index, std::size_t count, bool guard = false) {
+        std::uint8_t* at = first() + index * page_;
+#ifdef _WIN32
+        DWORD old = 0;
+        return VirtualProtect(at, count * page_,
+                              guard ? PAGE_READWRITE | PAGE_GUARD : PAGE_NOACCESS, &old) != 0;
+#else
+        (void)guard;
+        return mprotect(at, count * page_, PROT_NONE) == 0;
+#endif
+    }
 
   private:
     static std::size_t pageSize() {

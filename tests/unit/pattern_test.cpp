@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "game/pattern.h"
 #include "guarded_memory.h"
 
@@ -252,6 +256,70 @@ TEST(PatternGuard, MalformedPatternsAndEmptyRangesReadNothing) {
     EXPECT_EQ(scanForPattern(unreadable, 4096, "48 8B 0"), nullptr);
 }
 
+// An image large enough to have its frequencies sampled, with no-access pages in its middle and at
+// its end, and guard pages (on Windows) right after a signature: the scan and its sampling read
+// only the regions between them.
+TEST(PatternGuard, RegionsBetweenNoAccessPagesOfALargeImage) {
+    GuardedMemory memory(6u << 20);
+    ASSERT_TRUE(memory.valid());
+    std::uint8_t* image = memory.first();
+    const std::size_t page = memory.page();
+    const std::size_t pages = memory.accessible() / page;
+    std::mt19937 random(3);
+    for (std::size_t i = 0; i < memory.accessible(); ++i) {
+        // Never the bytes of the patterns below, so that only the planted copies match.
+        image[i] = static_cast<std::uint8_t>(random() % 0x40);
+    }
+    const std::size_t middle = pages / 2;
+    const std::size_t afterSignature = middle + 40;
+    // Flush against each gap from either side, across a gap, and at the very ends.
+    std::memcpy(image, "\xE8\x41\x42", 3);
+    std::memcpy(image + middle * page - 3, "\xE8\x43\x44", 3);
+    std::memcpy(image + (middle + 1) * page, "\xE8\x45\x46", 3);
+    std::memcpy(image + afterSignature * page - 4, "\x48\x8D\x0D\x47", 4);
+    std::memcpy(image + (afterSignature + 1) * page - 2, "\xE8\x48", 2);
+    std::memcpy(image + (afterSignature + 2) * page, "\x49", 1);
+    std::memcpy(image + (pages - 1) * page - 3, "\xE8\x4A\x4B", 3);
+    ASSERT_TRUE(memory.makeUnreadable(middle, 1));
+    ASSERT_TRUE(memory.makeUnreadable(afterSignature, 2, true));
+    ASSERT_TRUE(memory.makeUnreadable(pages - 1, 1));
+    const MemoryRegion regions[] = {
+        {image, middle * page},
+        {image + (middle + 1) * page, (afterSignature - middle - 1) * page},
+        {image + (afterSignature + 2) * page, (pages - afterSignature - 3) * page},
+    };
+    const struct {
+        const char* pattern;
+        const std::uint8_t* expected;
+    } cases[] = {
+        {"E8 41 42", image},
+        {"E8 43 44", image + middle * page - 3},
+        {"E8 43 44 ?", nullptr},
+        {"E8 45 46", image + (middle + 1) * page},
+        {"48 8D 0D 47", image + afterSignature * page - 4},
+        {"8D 0D 47 ?", nullptr},
+        {"E8 48 ? ? ? ? 49", nullptr},
+        {"49", image + (afterSignature + 2) * page},
+        {"E8 4A 4B", image + (pages - 1) * page - 3},
+        {"E8 4A 4B ?", nullptr},
+    };
+    constexpr std::size_t count = sizeof cases / sizeof cases[0];
+    const char* patterns[count];
+    for (std::size_t i = 0; i < count; ++i) {
+        patterns[i] = cases[i].pattern;
+    }
+    for (ScanPath path : availablePaths()) {
+        const std::uint8_t* results[count] = {};
+        scanRegionsForPatternsOn(path, regions, 3, patterns, count, results);
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(results[i], cases[i].expected)
+                << scanPathName(path) << " batch: " << patterns[i];
+            EXPECT_EQ(scanRegionsForPatternOn(path, regions, 3, patterns[i]), cases[i].expected)
+                << scanPathName(path) << ": " << patterns[i];
+        }
+    }
+}
+
 // Random ranges and patterns, from a generator that makes matches, partial matches and copies
 // that miss by one byte likely: small alphabets, patterns drawn from the alphabet, planted copies.
 class CaseMaker {
@@ -332,9 +400,40 @@ struct DifferentialCounts {
     std::uint64_t mismatches = 0;
 };
 
+// Parts of a range that a scan must not read: poisoned for the address sanitizer, which then
+// reports any read of them. Without it, nothing.
+class Unreadable {
+  public:
+    Unreadable() = default;
+    Unreadable(const Unreadable&) = delete;
+    Unreadable& operator=(const Unreadable&) = delete;
+    ~Unreadable() {
+        for (const MemoryRegion& r : parts_) {
+            setPoisoned(r, false);
+        }
+    }
+    void add(const std::uint8_t* base, std::uint64_t size) {
+        parts_.push_back({base, size});
+        setPoisoned(parts_.back(), true);
+    }
+
+  private:
+    static void setPoisoned(const MemoryRegion& r, bool poisoned) {
+#if defined(__SANITIZE_ADDRESS__)
+        (poisoned ? __asan_poison_memory_region : __asan_unpoison_memory_region)(r.base, r.size);
+#else
+        (void)r;
+        (void)poisoned;
+#endif
+    }
+    std::vector<MemoryRegion> parts_;
+};
+
 // Patterns in one random range, each scanned alone on every path or all together in a batch.
+// Split, the range becomes up to four regions, with unreadable gaps of up to three bytes (or
+// none) between them.
 void checkRange(CaseMaker& maker, std::uint64_t size, std::uint64_t patternCount, bool batched,
-                DifferentialCounts& counts) {
+                DifferentialCounts& counts, bool split = false) {
     const std::uint64_t misalignment = maker.below(64);
     // The range ends with its allocation, where the sanitizer notices a read past the end.
     const auto block = std::make_unique<std::uint8_t[]>(misalignment + size);
@@ -354,30 +453,55 @@ void checkRange(CaseMaker& maker, std::uint64_t size, std::uint64_t patternCount
         }
     }
 
+    std::vector<MemoryRegion> regions{{base, size}};
+    Unreadable gaps;
+    if (split) {
+        std::vector<std::uint64_t> cuts;
+        for (std::uint64_t c = maker.below(4); c > 0; --c) {
+            cuts.push_back(maker.below(size + 1));
+        }
+        std::sort(cuts.begin(), cuts.end());
+        regions.clear();
+        std::uint64_t start = 0;
+        for (std::uint64_t cut : cuts) {
+            const std::uint64_t gapEnd = std::min(size, std::max(start, cut) + maker.below(4));
+            if (cut > start) {
+                regions.push_back({base + start, cut - start});
+            }
+            if (gapEnd > std::max(start, cut)) {
+                gaps.add(base + std::max(start, cut), gapEnd - std::max(start, cut));
+            }
+            start = std::max(start, gapEnd);
+        }
+        regions.push_back({base + start, size - start});
+    }
+
     std::vector<const char*> patterns;
     std::vector<const std::uint8_t*> expected;
     for (const std::string& t : texts) {
         patterns.push_back(t.c_str());
-        expected.push_back(scanForPatternPlain(base, size, t.c_str()));
+        expected.push_back(scanRegionsForPatternPlain(regions.data(), regions.size(), t.c_str()));
         counts.matched += expected.back() != nullptr;
     }
     counts.cases += patternCount;
     std::vector<const std::uint8_t*> results(patternCount);
     for (ScanPath path : availablePaths()) {
         if (batched) {
-            scanForPatternsOn(path, base, size, patterns.data(), patternCount, results.data());
+            scanRegionsForPatternsOn(path, regions.data(), regions.size(), patterns.data(),
+                                     patternCount, results.data());
         } else {
             for (std::uint64_t k = 0; k < patternCount; ++k) {
-                results[k] = scanForPatternOn(path, base, size, patterns[k]);
+                results[k] =
+                    scanRegionsForPatternOn(path, regions.data(), regions.size(), patterns[k]);
             }
         }
         for (std::uint64_t k = 0; k < patternCount; ++k) {
             if (results[k] != expected[k]) {
                 ++counts.mismatches;
                 ADD_FAILURE() << scanPathName(path) << (batched ? " batched" : " single") << ": \""
-                              << patterns[k] << "\" in " << size << " bytes: plain "
-                              << (expected[k] ? expected[k] - base : -1) << ", scan "
-                              << (results[k] ? results[k] - base : -1);
+                              << patterns[k] << "\" in " << size << " bytes as " << regions.size()
+                              << " regions: plain " << (expected[k] ? expected[k] - base : -1)
+                              << ", scan " << (results[k] ? results[k] - base : -1);
             }
         }
     }
@@ -391,7 +515,8 @@ TEST(PatternDifferential, EveryPathAgreesWithThePlainScan) {
         // more through the filter, more than eight sharing its buckets.
         const bool batched = maker.chance(60);
         const std::uint64_t patternCount = batched ? 1 + maker.below(12) : 1 + maker.below(3);
-        checkRange(maker, maker.rangeSize(), patternCount, batched, counts);
+        // A third of the ranges in regions with gaps, as the readable parts of an image.
+        checkRange(maker, maker.rangeSize(), patternCount, batched, counts, maker.chance(33));
     }
     EXPECT_EQ(counts.mismatches, 0u);
     // The generator must keep making matches as well as misses, or the comparison says little.
@@ -403,8 +528,8 @@ TEST(PatternDifferential, EveryPathAgreesWithThePlainScan) {
 TEST(PatternDifferential, LargeRangesAgreeWithThePlainScan) {
     CaseMaker maker(7);
     DifferentialCounts counts;
-    for (int i = 0; i < 3; ++i) {
-        checkRange(maker, (5u << 20) + maker.below(4096), 10, i != 0, counts);
+    for (int i = 0; i < 4; ++i) {
+        checkRange(maker, (5u << 20) + maker.below(4096), 10, i != 0, counts, i > 1);
     }
     EXPECT_EQ(counts.mismatches, 0u);
 }
