@@ -9,6 +9,7 @@ packages=(
     wine wine64                             # runs the plugin and its stand-ins on Linux
     googletest libbenchmark-dev             # unit tests (both builds) and benchmarks
     python3                                 # end-to-end test driver and build helpers
+    tmux                                    # play mode and the demo tested in a real terminal
     zip unzip util-linux                    # release archive; flock for the Wine prefix
     strip-nondeterminism                    # the release archive, byte for byte the same each build
     python3-pefile                          # tests and build helpers read the PE images

@@ -1,8 +1,13 @@
-"""The release: the zip a player downloads, its settings file, and the one version number."""
+"""The release: the zip a player downloads, its settings file, the one version number, and the
+demo and play mode that a person runs in a terminal."""
 import configparser
+import itertools
 import os
 import re
 import shutil
+import subprocess
+import tempfile
+import time
 import unittest
 import zipfile
 from pathlib import Path
@@ -16,6 +21,12 @@ SOURCE = Path(os.environ["GLOWMENDER_SOURCE_DIR"])
 DATA_FILES = ["visualsettings.dat", "watertune.xml", "clouds.xml", "vfxlightningsettings.xml",
               "weather.xml", "cloudkeyframes.xml", "lensflare_m.xml", "lensflare_f.xml",
               "lensflare_t.xml"]
+SCRIPTS = SOURCE / "scripts"
+BUILD = BIN.parent
+SAMPLES = SOURCE / "sim/samples/Glowmender"
+SAMPLE_NAMES = sorted(str(path.relative_to(SAMPLES)) for path in SAMPLES.rglob("*") if path.is_file())
+# What is left on the screen of an escape sequence whose escape byte was torn off.
+STRAY_SEQUENCE = re.compile(r"\[[0-9;]+m")
 TIMECYCLES = ["extrasunny", "clear", "clouds", "smog", "foggy", "overcast", "rain", "thunder",
               "clearing", "neutral", "snow", "blizzard", "snowlight", "xmas", "halloween"]
 
@@ -139,6 +150,197 @@ class ReleaseZip(unittest.TestCase):
         # The plugin only reads its settings file.
         self.assertEqual(ini.read_bytes(), self.zip.read("Glowmender/Glowmender.ini").replace(
             b"reload_key=121", b"reload_key=65"))
+
+
+class Terminal:
+    """A program in a terminal of its own (a private tmux server), read back as a person at that
+    terminal sees it."""
+
+    def __init__(self, command, width=220, height=60):
+        self._dir = tempfile.mkdtemp(prefix="glowmender-tmux-")
+        self._socket = os.path.join(self._dir, "socket")
+        config = os.path.join(self._dir, "tmux.conf")
+        with open(config, "w") as file:
+            file.write("set -g remain-on-exit on\nset -g history-limit 20000\n")
+        self._tmux("-f", config, "new-session", "-d", "-s", "t", "-x", str(width), "-y",
+                   str(height), command)
+
+    def _tmux(self, *args):
+        return subprocess.run(["tmux", "-S", self._socket, *args], check=True, text=True,
+                              capture_output=True, timeout=30).stdout
+
+    def screen(self, escapes=False):
+        """Everything the terminal shows and scrolled past; with the escape sequences that
+        render its colours when `escapes`."""
+        return self._tmux("capture-pane", "-p", "-J", "-S", "-", "-t", "t", *(["-e"] if escapes else []))
+
+    def wait_for(self, text, timeout=90):
+        deadline = time.time() + timeout
+        while text not in (screen := self.screen()):
+            if time.time() > deadline:
+                raise AssertionError(f"{text!r} never appeared; the screen:\n{screen[-3000:]}")
+            time.sleep(0.2)
+        return screen
+
+    def keys(self, *keys):
+        self._tmux("send-keys", "-t", "t", *keys)
+
+    def close(self):
+        subprocess.run(["tmux", "-S", self._socket, "kill-server"], capture_output=True)
+        shutil.rmtree(self._dir, ignore_errors=True)
+
+
+def demo_captions():
+    """(frame, text) of every caption of the demo scenario, in order."""
+    scenario = (SOURCE / "sim/demo/demo.scn").read_text()
+    return [(int(frame), text) for frame, text in re.findall(r"^at (\d+) caption (.*)$", scenario, re.M)]
+
+
+class PlayAndDemoInATerminal(unittest.TestCase):
+    """Play mode and the demo as a person sees them: colours rendered, no torn sequences."""
+
+    def setUp(self):
+        self.terminal = None
+
+    def tearDown(self):
+        if self.terminal:
+            self.terminal.close()
+
+    def assert_rendered_colours(self, terminal):
+        self.assertIsNone(STRAY_SEQUENCE.search(terminal.screen()), "escape sequence shown as text")
+        coloured = terminal.screen(escapes=True)
+        self.assertRegex(coloured, r"\x1b\[(?:[0-9;]*;)?32mSuccessfully\x1b\[(?:[0-9;]*;)?97m reloaded clouds\.xml")
+        return coloured
+
+    def test_play_mode(self):
+        folder = make_game_folder("play-terminal", files=())
+        # A play folder from an earlier session whose settings name another reload key.
+        shutil.copytree(SAMPLES, folder / "Glowmender")
+        (folder / "Glowmender/Glowmender.ini").write_bytes(b"[GLOBAL]\r\nreload_key=PageUp\r\n")
+        self.terminal = Terminal(f"python3 {SCRIPTS / 'play.py'} --build {BUILD} --folder {folder}")
+        banner = self.terminal.wait_for("script started")
+        self.assertIn("Press PageUp here to reload the files (reload_key=PageUp in Glowmender.ini)", banner)
+        self.assertIn("keeps your edits", banner)
+        self.assertIn("make play RESET=1", banner)
+        for name in SAMPLE_NAMES:
+            self.assertRegex(banner, rf"(?m)^  {re.escape(name)}  +\w")
+        self.assertRegex(" ".join(banner.split()), r"first line of visualsettings.dat, watertune.xml "
+                         r"or cloudkeyframes.xml read #broken")
+
+        self.terminal.keys("F10")
+        self.terminal.keys("PPage")
+        self.terminal.wait_for("reloaded lensflare data")
+        self.terminal.keys("C-d")
+        self.terminal.wait_for("The game ended (exit code 0)")
+        self.assert_rendered_colours(self.terminal)
+
+        transcript = (folder / "transcript.txt").read_text().splitlines()
+        # Both keys reached the game; only the one in effect reloaded.
+        for key in (121, 33):
+            self.assertEqual(sum(line.startswith(f"input: key {key} ") for line in transcript), 2)
+        self.assertEqual(sum(line.startswith("loader: cloudsLoad(") for line in transcript), 1)
+        shutil.rmtree(folder)
+
+    def test_demo(self):
+        folder = make_game_folder("demo-terminal", files=())
+        self.terminal = Terminal(f"DEMO_DIR={folder / 'demo'} {SCRIPTS / 'demo.sh'} {BUILD}")
+        screen = self.terminal.wait_for("--- end of log")
+        coloured = self.assert_rendered_colours(self.terminal)
+        self.assertRegex(coloured, r"\x1b\[(?:[0-9;]*;)?31mError:")
+        lines = screen.splitlines()
+        at = [lines.index(text) for _, text in demo_captions()]
+        self.assertEqual(at, sorted(at))
+        self.assertTrue(all(lines[i - 1] == "" for i in at), "a caption without a blank line above")
+        shutil.rmtree(folder)
+
+
+class PlayAndDemoThroughAPipe(unittest.TestCase):
+    """Play mode's folder, banner and transcript, and the demo's captions, read without a
+    terminal: then no colour either."""
+
+    def play(self, folder, *args, keys=b""):
+        """One play session: `keys` as a terminal sends them once the script runs, then Ctrl-D."""
+        with tempfile.TemporaryFile() as output:
+            play = subprocess.Popen(["python3", SCRIPTS / "play.py", "--build", BUILD, "--folder",
+                                     folder, *args], stdin=subprocess.PIPE, stdout=output,
+                                    stderr=subprocess.STDOUT)
+            deadline = time.time() + 90
+            while b"script started" not in Path(f"/proc/self/fd/{output.fileno()}").read_bytes():
+                self.assertLess(time.time(), deadline, "play mode did not start")
+                self.assertIsNone(play.poll(), "play mode ended early")
+                time.sleep(0.2)
+            if keys:
+                play.stdin.write(keys)
+                play.stdin.flush()
+                while b"reloaded lensflare data" not in Path(f"/proc/self/fd/{output.fileno()}").read_bytes():
+                    self.assertLess(time.time(), deadline, "no reload")
+                    time.sleep(0.2)
+            play.stdin.write(b"\x04")
+            play.stdin.close()
+            self.assertEqual(play.wait(timeout=90), 0)
+            output.seek(0)
+            text = output.read().decode()
+        self.assertNotIn("\x1b", text)
+        return text
+
+    def assert_idle_frames_counted(self, transcript):
+        total = int(re.search(r"the player quit after (\d+) frames", "\n".join(transcript))[1])
+        frames = []
+        for i, line in enumerate(transcript):
+            if idle := re.fullmatch(r"idle: (\d+) frames \((\d+) to (\d+)\)", line):
+                count, first, last = map(int, idle.groups())
+                self.assertEqual(count, last - first + 1)
+                frames += range(first, last + 1)
+            elif frame := re.fullmatch(r"frame (\d+)", line):
+                frames.append(int(frame[1]))
+                own = itertools.takewhile(lambda l: not l.startswith(("frame ", "idle: ")),
+                                          transcript[i + 1:])
+                self.assertTrue(any(not l.endswith(" scriptWait(0)") for l in own),
+                                f"idle frame {frame[1]} written out")
+        # Every frame is either written out or counted, in order.
+        self.assertEqual(frames, list(range(total)))
+
+    def test_a_fresh_folder_keeps_edits_until_reset(self):
+        folder = make_game_folder("play-folder", files=()) / "play"
+        first = self.play(folder, keys=b"\x1b[21~")
+        self.assertIn(f"A new play folder with the sample files: {folder}", first)
+        self.assertIn("Press F10 here to reload the files (reload_key=121 in Glowmender.ini)", first)
+        self.assertNotIn("RESET", first)
+        self.assertIn("[feed] Successfully reloaded clouds.xml", first)
+        self.assert_idle_frames_counted((folder / "transcript.txt").read_text().splitlines())
+
+        clouds = folder / "Glowmender/clouds.xml"
+        clouds.write_text("<Clouds edited=\"yes\"/>\n")
+        (folder / "notes.txt").write_text("the player's own\n")
+        again = self.play(folder)
+        self.assertIn("keeps your edits from earlier sessions", again)
+        self.assertIn("make play RESET=1", again)
+        self.assertEqual(clouds.read_text(), "<Clouds edited=\"yes\"/>\n")
+
+        reset = self.play(folder, "--reset")
+        self.assertIn("A new play folder with the sample files", reset)
+        self.assertEqual(clouds.read_bytes(), (SAMPLES / "clouds.xml").read_bytes())
+        self.assertTrue((folder / "notes.txt").exists(), "reset removed what play mode did not make")
+        shutil.rmtree(folder.parent)
+
+    def test_demo_captions_come_before_their_frames(self):
+        folder = make_game_folder("demo-pipe", files=()) / "demo"
+        with tempfile.TemporaryFile() as output:
+            subprocess.run([SCRIPTS / "demo.sh", BUILD], env={**os.environ, "DEMO_DIR": str(folder)},
+                           stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT,
+                           timeout=300, check=True)
+            output.seek(0)
+            text = output.read().decode()
+        self.assertNotIn("\x1b", text)
+        lines = text.splitlines()
+        for _, caption in demo_captions():
+            self.assertIn(caption, lines)
+        # In the transcript each caption opens its frame, before the frame's other events.
+        transcript = (folder / "transcript.txt").read_text().splitlines()
+        for frame, caption in demo_captions():
+            at = transcript.index(f"caption: {caption}")
+            self.assertEqual(transcript[at - 1], f"frame {frame}")
+        shutil.rmtree(folder.parent)
 
 
 class StandInVersion(unittest.TestCase):
