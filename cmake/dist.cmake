@@ -12,6 +12,8 @@ configure_file(${PROJECT_SOURCE_DIR}/package/README.txt ${CMAKE_BINARY_DIR}/dist
     @ONLY NEWLINE_STYLE CRLF)
 configure_file(${PROJECT_SOURCE_DIR}/package/Glowmender/Glowmender.ini
     ${CMAKE_BINARY_DIR}/dist/Glowmender.ini @ONLY NEWLINE_STYLE CRLF)
+configure_file(${GLOWMENDER_PUGIXML_LICENSE} ${CMAKE_BINARY_DIR}/dist/pugixml.txt
+    @ONLY NEWLINE_STYLE CRLF)
 
 add_custom_command(OUTPUT ${GLOWMENDER_DIST_ZIP}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${dist_stage} ${GLOWMENDER_DIST_ZIP}
@@ -22,12 +24,12 @@ add_custom_command(OUTPUT ${GLOWMENDER_DIST_ZIP}
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/dist/README.txt
             ${dist_stage}/Glowmender/README.txt
     # The XML parser is built into the plugin: its licence asks for its text to go along.
-    COMMAND ${CMAKE_COMMAND} -E copy ${GLOWMENDER_PUGIXML_LICENSE}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/dist/pugixml.txt
             ${dist_stage}/Glowmender/licenses/pugixml.txt
     COMMAND ${CMAKE_COMMAND} -E chdir ${dist_stage}
             ${GLOWMENDER_ZIP} -q -r -X ${GLOWMENDER_DIST_ZIP}
             Glowmender.asi Glowmender
     DEPENDS Glowmender ${CMAKE_BINARY_DIR}/dist/Glowmender.ini ${CMAKE_BINARY_DIR}/dist/README.txt
-            ${GLOWMENDER_PUGIXML_LICENSE}
+            ${CMAKE_BINARY_DIR}/dist/pugixml.txt
     COMMENT "Release archive ${dist_name}.zip")
 add_custom_target(dist ALL DEPENDS ${GLOWMENDER_DIST_ZIP})

@@ -77,7 +77,10 @@ class ReleaseZip(unittest.TestCase):
             self.assertIn(text, readme)
 
     def test_text_files_have_windows_line_ends(self):
-        for name in ("Glowmender/README.txt", "Glowmender/Glowmender.ini"):
+        texts = [name for name in self.names if name.endswith((".txt", ".ini"))]
+        self.assertIn("Glowmender/README.txt", texts)
+        self.assertIn("Glowmender/Glowmender.ini", texts)
+        for name in texts:
             with self.subTest(name=name):
                 data = self.zip.read(name)
                 self.assertTrue(data.endswith(b"\r\n"))
