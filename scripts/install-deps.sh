@@ -15,6 +15,7 @@ packages=(
     python3-pefile                          # tests and build helpers read the PE images
     clang-format shellcheck pyflakes3       # make lint: C++ formatting, shell and Python checks
     dpkg-dev debian-archive-keyring         # apt-get source of the XML parser (fetch-pugixml.sh)
+    libxxhash-dev                           # content hashes for live editing (header-only use)
 )
 
 missing=()

@@ -13,11 +13,25 @@
 #include "plugin/settings.h"
 #include "reload/notify.h"
 #include "reload/reload.h"
+#include "reload/steps.h"
+#include "reload/watcher.h"
 
 namespace {
 
 // Read once from the INI file when the script starts; only the script reads it.
 Settings settings;
+
+// What every pass is hooked up to; with every feature off it holds nothing, and a pass then does
+// exactly what the plain key pass does. Script context only.
+ReloadHooks passHooks;
+
+void runPass(ReloadCause cause, StepMask steps) {
+    ReloadPass pass;
+    pass.cause = cause;
+    pass.steps = steps;
+    pass.hooks = &passHooks;
+    runReload(pass);
+}
 
 void scriptMain() {
     settings = readSettings();
@@ -38,13 +52,24 @@ void scriptMain() {
         scriptWait(scriptWaitForever);
     }
     redirectDataPaths();
+    if (settings.reloadOnSave) {
+        startLiveEditing(passHooks, GetTickCount());
+    }
     // A release made during a pass is served on the next tick, after its scriptWait(0): each
     // tick polls once, and a steady stream of releases still yields every frame.
     std::optional<KeyPoll> poll;
     for (;;) {
         poll = nextKeyPoll(poll);
+        // A key pass first: it hands over every present file, so a save pending now finds
+        // nothing left to reload.
         if (wasKeyReleased(settings.reloadKey, true, *poll)) {
-            runReloadPass();
+            runPass(ReloadCause::key, allSteps);
+        }
+        if (settings.reloadOnSave) {
+            const StepMask changed = pollLiveEditing(GetTickCount());
+            if (changed != 0) {
+                runPass(ReloadCause::save, changed);
+            }
         }
         scriptWait(0);
     }

@@ -38,5 +38,6 @@ Settings settingsFrom(const SettingsSource& source) {
     settings.showProblems = readSwitch(source, "show_problems");
     settings.checkFiles = readSwitch(source, "check_files");
     settings.logReloads = readSwitch(source, "log_reloads");
+    settings.reloadOnSave = readSwitch(source, "reload_on_save");
     return settings;
 }

@@ -16,6 +16,7 @@ struct Settings {
     bool showProblems = false;     // show_problems: problems found at start go to the screen
     bool checkFiles = false;       // check_files: XML checked before the game reads it; names noted
     bool logReloads = false;       // log_reloads: each pass's steps and times go to the log
+    bool reloadOnSave = false;     // reload_on_save: a saved file is reloaded without a key
 
     // Feed notes about settings that could not be used as written, in the order read; the
     // script posts them at start when showProblems is set.

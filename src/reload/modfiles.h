@@ -3,17 +3,12 @@
 
 #include <string>
 
+#include "reload/filestate.h"
+
 // The process's current directory as 8-bit text; empty when it cannot be read or does not fit
 // 259 characters. Characters the ANSI code page cannot spell come back as '?', so the file tests
 // below never build a path from it.
 std::string currentDirectory();
-
-// What a file test found.
-enum class FileState {
-    absent,     // no such file (a folder of that name counts as none)
-    unreadable, // there, but it cannot be opened for reading (held with no sharing, no rights)
-    readable,
-};
 
 // Tests the plugin file at `relativePath` (forward slashes, relative to the current directory as
 // Windows resolves it at the moment of the call, so any folder name works): opened as an input
