@@ -221,9 +221,6 @@ class ReloadPass(unittest.TestCase):
                 write_file(folder, "Glowmender/clouds.xml", content("clouds.xml"))
                 write_file(folder, "Glowmender/timecycle/w_rain.xml", content("timecycle/w_rain.xml"))
                 run = run_game(folder, PRESS)
-                if "game: loading Glowmender.asi" not in run.transcript:
-                    shutil.rmtree(scratch)
-                    self.skipTest("the stand-in game cannot load plugins from such a folder yet")
                 self.assertEqual(run.lines("feed: "), [
                     "feed: ~g~Successfully~w~ reloaded clouds.xml",
                     "feed: ~g~Successfully~w~ reloaded timecycles",
