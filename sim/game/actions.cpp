@@ -9,6 +9,7 @@
 
 #include "common/wide_text.h"
 #include "gamedata.h"
+#include "gameimage.h"
 #include "simhook.h"
 #include "transcript.h"
 
@@ -319,6 +320,10 @@ void performAction(const Action& action) {
         break;
     case ActionKind::GameLoads:
         gameLoadsItsData();
+        break;
+    case ActionKind::Scribble:
+        recordLine("game: scribble byte " + std::to_string(action.count) + " of " + action.path +
+                   (scribbleGameBuffer(action.path, action.count) ? "" : " (no such byte)"));
         break;
     case ActionKind::Wake:
         recordLine("game: wake parked scripts");

@@ -33,6 +33,8 @@ std::uint64_t gameCloudKeyframesDefaultMode = 2;
 GameObject* gameCloudKeyframesStore = &gameCloudKeyframesObject;
 }
 
+// The game's texts are the stand-in's own, like its signatures (gameimage.cpp), independent of the
+// plugin's copies on purpose.
 const char* const gameTimecyclePaths[timecycleRecordCount] = {
     "common:/data/timecycle/w_extrasunny.xml", "common:/data/timecycle/w_clear.xml",
     "common:/data/timecycle/w_clouds.xml",     "common:/data/timecycle/w_smog.xml",

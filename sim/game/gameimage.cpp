@@ -18,7 +18,9 @@ struct Signature {
     const std::uint8_t* planted;
 };
 
-// The texts a plugin searches for, each planted once by image.S.
+// The texts a plugin searches for, each planted once by image.S. These, the operand offsets and
+// the buffers' rooms below are the stand-in's own copies, independent of the plugin's on purpose:
+// shared with it, a wrong one would agree with itself and no test could catch it.
 const Signature signatures[] = {
     {"40 53 48 83 EC 20 8B D9 48 8D 0D ? ? ? ? E8 ? ? ? ? 83 FB 01 75 2A", gameSignature1},
     {"41 BE 04 00 00 00 41 3B CE 75 29 E8 ? ? ? ? 33 C9", gameSignature2},
@@ -121,6 +123,82 @@ bool breakSignature(int number, std::string& error) {
     return true;
 }
 
+// The relative operands a plugin follows, by the name of what each names: the displacement at
+// `displacement` from `base`, counted from `end`. Functions' operands name code.
+struct Operand {
+    const char* name;
+    const std::uint8_t* base;
+    std::ptrdiff_t displacement;
+    std::ptrdiff_t end;
+    bool code;
+};
+
+template <typename Function> const std::uint8_t* codeOf(Function function) {
+    return reinterpret_cast<const std::uint8_t*>(function);
+}
+
+const Operand* operandNamed(const std::string& name) {
+    static const Operand operands[] = {
+        {"visualSettingsObject", gameSignature1, 0x2C, 0x30, false},
+        {"visualSettingsLoad", gameSignature1, 0x31, 0x35, true},
+        {"visualSettingsPath", codeOf(visualSettingsLoad), 0x07, 0x0B, false},
+        {"cloudsLoad", gameSignature1, 0x120, 0x124, true},
+        {"cloudsPath", codeOf(cloudsLoad), 0x2D, 0x31, false},
+        {"weatherLoad", gameSignature1, 0xF3, 0xF7, true},
+        {"weatherObject", gameSignature1, 0xEC, 0xF0, false},
+        {"timecycleReload", gameSignature1, 0x10D, 0x111, true},
+        {"timecycleObject", gameSignature1, 0x106, 0x10A, false},
+        {"timecycleFiles", codeOf(timecycleReload), 0x1C3, 0x1C7, false},
+        {"waterTuneLoad", gameSignature2, 0x0C, 0x10, true},
+        {"waterTunePath", codeOf(waterTuneLoad), 0x22, 0x26, false},
+        {"vfxLightningLoad", gameSignature3, 0x28, 0x2C, true},
+        {"vfxLightningObjectRef", gameSignature3, 0x08, 0x0C, false},
+        {"vfxLightningContext", gameSignature3, 0x15, 0x19, false},
+        {"cloudKeyframesObject", gameSignature5, 0x03, 0x07, false},
+        {"lensFlareLoad", gameSignature6, 0x0D, 0x11, true},
+        {"lensFlarePath0", codeOf(lensFlareLoad), 0x2B, 0x2F, false},
+        {"lensFlarePath1", codeOf(lensFlareLoad), 0x63, 0x67, false},
+        {"lensFlarePath2", codeOf(lensFlareLoad), 0x9B, 0x9F, false},
+        {"lensFlareObject", gameSignature7, 0x03, 0x07, false},
+        {"dataFileListRef", gameSignature8, 0x0B, 0x10, false},
+    };
+    for (const Operand& operand : operands) {
+        if (name == operand.name) {
+            return &operand;
+        }
+    }
+    return nullptr;
+}
+
+// As a game update can leave a signature in place while the code around it moves: one operand
+// names a place past the end of the image, or a function's operand names the game's data.
+bool moveOperand(const std::string& value, std::string& error) {
+    std::istringstream in(value);
+    std::string name;
+    std::string where;
+    in >> name >> where;
+    const Operand* operand = operandNamed(name);
+    if (operand == nullptr || (where != "past-image" && where != "into-data") ||
+        (where == "into-data" && !operand->code)) {
+        error = "expected: switch move-operand <operand> past-image, or <function> into-data";
+        return false;
+    }
+    const auto* target = where == "into-data"
+                             ? reinterpret_cast<const std::uint8_t*>(&gameVisualSettingsObject)
+                             : mainImage().base + mainImage().size + 0x1000;
+    auto* at = const_cast<std::uint8_t*>(operand->base) + operand->displacement;
+    const auto displacement = static_cast<std::int32_t>(target - (operand->base + operand->end));
+    DWORD oldProtection = 0;
+    if (!VirtualProtect(at, sizeof displacement, PAGE_EXECUTE_READWRITE, &oldProtection)) {
+        error = "cannot make the operand of " + name + " writable";
+        return false;
+    }
+    std::memcpy(at, &displacement, sizeof displacement);
+    VirtualProtect(at, sizeof displacement, oldProtection, &oldProtection);
+    FlushInstructionCache(GetCurrentProcess(), at, sizeof displacement);
+    return true;
+}
+
 // The loader's module lists in the process environment block, as laid out in 64-bit processes.
 // The 64-bit TEB keeps the PEB's address at gs:[60h]. Read directly: the header's intrinsic trips
 // a bounds warning of this compiler.
@@ -167,6 +245,14 @@ bool applySwitch(const Switch& entry, bool& hide, std::string& error) {
     if (entry.name == "datafile-weather" && entry.value == "absent") {
         dropWeatherEntry();
         return true;
+    }
+    if (entry.name == "datafile-weather" && entry.value == "redirected") {
+        // As an earlier copy of a plugin in this process left it.
+        std::memcpy(weatherEntry(), "Glowmender/weather.xml", sizeof "Glowmender/weather.xml");
+        return true;
+    }
+    if (entry.name == "move-operand") {
+        return moveOperand(entry.value, error);
     }
     if (entry.name == "datafile-count") {
         if (!readInteger(entry.value, INT16_MIN, gameDataFileList.count, value)) {
@@ -237,6 +323,71 @@ void reportTimecycleTable() {
         }
     }
     recordLine("game: timecycle table: " + std::to_string(untouched) + " records untouched");
+}
+
+// A buffer a plugin may write, and the room it may write in: from `room` on, every byte must
+// stay as the game left it when plugins loaded. The buffers are longer than their rooms, with
+// longer game texts, so that what survives of a game text shows.
+struct WritableBuffer {
+    std::string name;
+    std::uint8_t* bytes;
+    const std::uint8_t* original;
+    std::size_t size;
+    std::size_t room;
+};
+
+std::vector<WritableBuffer> writableBuffers() {
+    const struct {
+        const char* name;
+        char* buffer;
+        std::size_t room;
+    } paths[] = {
+        {"visualSettingsPath", gameVisualSettingsPath, 30},
+        {"waterTunePath", gameWaterTunePath, 25},
+        {"cloudsPath", gameCloudsPath, 22},
+        {"lensFlarePath0", gameLensFlarePath0, 27},
+        {"lensFlarePath1", gameLensFlarePath1, 27},
+        {"lensFlarePath2", gameLensFlarePath2, 27},
+    };
+    std::vector<WritableBuffer> buffers;
+    for (const auto& path : paths) {
+        buffers.push_back({path.name, reinterpret_cast<std::uint8_t*>(path.buffer),
+                           reinterpret_cast<const std::uint8_t*>(originalPathBuffer(path.buffer)),
+                           pathBufferSize, path.room});
+    }
+    // Of the data-file entries only the weather entry's path may change, and only its first 23
+    // bytes; the others offer no room at all.
+    const auto* weather = reinterpret_cast<const std::uint8_t*>(weatherEntry());
+    for (std::size_t i = 0; i < dataFileEntryCount; ++i) {
+        std::uint8_t* entry = gameDataFileEntries + i * dataFileEntrySize;
+        buffers.push_back({entry == weather ? "weatherEntry" : "dataFileEntry" + std::to_string(i),
+                           entry, originalDataFileEntry(i), dataFileEntrySize,
+                           entry == weather ? std::size_t{23} : 0});
+    }
+    // Each timecycle record offers its 64-character path field and the zero after it.
+    for (std::size_t i = 0; i < timecycleRecordCount; ++i) {
+        buffers.push_back({"timecycle" + std::to_string(i),
+                           gameTimecycleFiles + i * timecycleRecordSize, originalTimecycleRecord(i),
+                           timecycleRecordSize, timecyclePathEnd + 1});
+    }
+    return buffers;
+}
+
+// One line for each buffer changed at or past its room's end. True when there is none.
+bool reportOverruns() {
+    bool kept = true;
+    for (const WritableBuffer& buffer : writableBuffers()) {
+        for (std::size_t i = buffer.room; i < buffer.size; ++i) {
+            if (buffer.bytes[i] != buffer.original[i]) {
+                recordLine("game: OVERRUN " + buffer.name + ": byte " + std::to_string(i) +
+                           " changed, at or past the end of its " + std::to_string(buffer.room) +
+                           "-byte room");
+                kept = false;
+                break;
+            }
+        }
+    }
+    return kept;
 }
 
 } // namespace
@@ -315,7 +466,17 @@ void endPluginLoading() {
     }
 }
 
-void reportGameImage() {
+bool scribbleGameBuffer(const std::string& name, std::size_t offset) {
+    for (const WritableBuffer& buffer : writableBuffers()) {
+        if (buffer.name == name && offset < buffer.size) {
+            buffer.bytes[offset] ^= 0x5A;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool reportGameImage() {
     reportBuffer("visualSettingsPath", gameVisualSettingsPath);
     reportBuffer("waterTunePath", gameWaterTunePath);
     reportBuffer("cloudsPath", gameCloudsPath);
@@ -324,4 +485,5 @@ void reportGameImage() {
     reportBuffer("lensFlarePath2", gameLensFlarePath2);
     reportDataFileEntries();
     reportTimecycleTable();
+    return reportOverruns();
 }

@@ -13,7 +13,14 @@
 //   break-signature N        (1 to 8) one byte of signature N changed; it then occurs nowhere
 //   datafile-list null       the variable leading to the data-file list holds 0
 //   datafile-weather absent  the list has no weather entry
+//   datafile-weather redirected  the weather entry already holds "Glowmender/weather.xml", as
+//                            an earlier copy of a plugin in this process leaves it
 //   datafile-count N         the list's 16-bit count says N (at most the entries it has)
+//   move-operand OPERAND past-image   the displacement of one operand a plugin follows names a
+//                            place past the end of the image; operands are named by what they
+//                            name: visualSettingsLoad, cloudsPath, lensFlarePath0, timecycleFiles,
+//                            dataFileListRef, ...
+//   move-operand FUNCTION into-data   a function's operand names the game's data instead
 //   hide-main-module         Windows cannot describe the main module while plugins load
 //                            (between beginPluginLoading and endPluginLoading)
 bool prepareGameImage(const std::vector<Switch>& switches, std::string& error);
@@ -34,5 +41,11 @@ void beginPluginLoading();
 void endPluginLoading();
 
 // Once, after the plugins are unloaded: records how every path buffer, the data-file entries and
-// the timecycle table were left.
-void reportGameImage();
+// the timecycle table were left. False, with an "OVERRUN" line for each, when a byte at or past
+// the end of the room a buffer offers a plugin changed: the run then fails.
+bool reportGameImage();
+
+// Changes the byte at `offset` in a buffer named as in the OVERRUN lines (cloudsPath, weatherEntry,
+// dataFileEntry0, timecycle3, ...), as a plugin writing out of bounds would. False for a buffer
+// or byte there is not.
+bool scribbleGameBuffer(const std::string& name, std::size_t offset);

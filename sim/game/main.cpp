@@ -262,12 +262,18 @@ int main(int argc, char** argv) {
         FreeLibrary(plugin->module);
         recordLine("game: unloaded " + plugin->name);
     }
-    reportGameImage();
+    const bool roomsKept = reportGameImage();
     stopInputThread();
     recordLine("game: ended after " + std::to_string(framesRun) + " frames; " +
                std::to_string(simRegisteredScripts()) + " script(s) and " +
                std::to_string(simRegisteredHandlers()) + " keyboard handler(s) still registered");
-    const int status = checkExpectations(scenario, plugins.size(), simScriptsEverRegistered());
+    int status = checkExpectations(scenario, plugins.size(), simScriptsEverRegistered());
+    if (!roomsKept) {
+        const char* problem = "a buffer changed at or past the end of the room it offers";
+        recordLine(std::string("game: run failed: ") + problem);
+        std::fprintf(stderr, "GTA5.exe (stand-in): run failed: %s\n", problem);
+        status = status != 0 ? status : 5;
+    }
     closeTranscript();
     return status;
 }

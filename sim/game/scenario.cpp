@@ -136,6 +136,15 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         action.kind = ActionKind::Thread;
         return true;
     }
+    if (verb == "scribble") {
+        if (!(in >> action.path) || !readUnsigned(in, value) || value > 1000) {
+            reason = "expected: scribble <buffer> <byte>";
+            return false;
+        }
+        action.kind = ActionKind::Scribble;
+        action.count = static_cast<unsigned>(value);
+        return true;
+    }
     if (verb == "caption") {
         action.kind = ActionKind::Caption;
         action.text = restOfLine(in);

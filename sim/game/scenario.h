@@ -36,6 +36,7 @@ enum class ActionKind {
     Hold,
     Caption,
     GameLoads,
+    Scribble,
 };
 
 struct Action {
@@ -43,7 +44,7 @@ struct Action {
     unsigned frame = 0; // performed before this frame's script tick
     KeyMessage message{};
     unsigned milliseconds = 0;
-    unsigned count = 0; // writes of a burst
+    unsigned count = 0; // writes of a burst; the byte a scribble changes
     std::string path;   // relative to the game folder
     std::string text;
 };
@@ -101,6 +102,8 @@ struct Scenario {
 //                                             does; they read what the buffers hold then)
 //   at <frame> thread                        (starts and ends a thread: thread attach/detach)
 //   at <frame> caption <text>                (a line for the viewer: "caption: <text>")
+//   at <frame> scribble <buffer> <byte>      (the game changes one byte of a buffer a plugin
+//                                             writes: cloudsPath, weatherEntry, timecycle3, ...)
 //   on <loader> <action as after "at <frame>">
 // Blank lines and lines starting with # are ignored. Background actions still running after the
 // last frame are waited for before the plugins are unloaded.

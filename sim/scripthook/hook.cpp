@@ -181,6 +181,8 @@ std::string feedPost(const std::vector<std::uint64_t>& arguments) {
     return {};
 }
 
+// The hashes are the stand-in's own copies, independent of the plugin's on purpose: a wrong hash
+// shared with the plugin would agree with itself, and no test could catch it.
 const std::map<std::uint64_t, NativeHandler> natives = {
     {0x202709F4C58A0424ull, feedBegin},
     {0x6C188BE134E074AAull, feedAddText},

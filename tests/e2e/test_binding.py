@@ -154,16 +154,29 @@ class Binding(unittest.TestCase):
         self.assertEqual(run.lines("game: timecycle"), ["game: timecycle table: 13 records untouched"])
 
     def test_a_missing_signature_parks_the_script_before_anything_is_redirected(self):
-        for number in range(1, 8):
-            with self.subTest(signature=number):
-                folder = game_with_files(f"binding-no-signature-{number}")
-                run = run_game(folder, f"switch break-signature {number}\nframes 6\n"
-                                       "at 2 key 121 press\nat 3 wake\nat 4 key 121 press\n",
+        # A signature that does not occur, or one whose operands lead outside the image (as after
+        # a game update that moved the code around a signature): a wild address is never called,
+        # read through or written.
+        moved = [(f"move-operand {operand}", number) for operand, number in (
+            ("visualSettingsLoad past-image", 1), ("visualSettingsPath past-image", 1),
+            ("cloudsLoad into-data", 1), ("timecycleFiles past-image", 1),
+            ("waterTunePath past-image", 2), ("vfxLightningObjectRef past-image", 3),
+            ("cloudKeyframesObject past-image", 5), ("lensFlareLoad into-data", 6),
+            ("lensFlarePath2 past-image", 6), ("lensFlareObject past-image", 7))]
+        cases = [(f"break-signature {number}", number) for number in range(1, 8)] + moved
+        woken = f"hook: {PLUGIN} woken from its park"
+        for switch, number in cases:
+            with self.subTest(switch):
+                folder = game_with_files(f"binding-{switch}")
+                # Woken twice: however often the park ends, the script parks again.
+                run = run_game(folder, f"switch {switch}\nframes 8\n"
+                                       "at 2 key 121 press\nat 3 wake\nat 4 key 121 press\n"
+                                       "at 5 wake\nat 6 key 121 press\n",
                                args=("--addresses", "addresses.txt"))
                 addresses = read_addresses(folder)
 
                 waits = [line for line in run.lines(f"hook: {PLUGIN} ") if "scriptWait" in line or "woken" in line]
-                self.assertEqual(waits, [PARKED, f"hook: {PLUGIN} woken from its park", PARKED])
+                self.assertEqual(waits, [PARKED, woken, PARKED, woken, PARKED])
                 self.assertEqual(loader_lines(run), [])
                 self.assertEqual(run.lines("feed: "), [])
                 self.assertEqual(buffer_report(run), self.original, "a buffer was redirected")
@@ -189,6 +202,7 @@ class Binding(unittest.TestCase):
             ("count ends before the entry", f"datafile-count {self.weather_index}", untouched),
             ("count ends with the entry", f"datafile-count {self.weather_index + 1}", found),
             ("list signature missing", "break-signature 8", untouched),
+            ("list variable outside the image", "move-operand dataFileListRef past-image", untouched),
         ]
         for case, switch, weather in cases:
             with self.subTest(case):
@@ -201,6 +215,17 @@ class Binding(unittest.TestCase):
                 # extra tail are left alone.
                 self.assertEqual(run.lines("game: data-file entry "), [])
                 self.assertEqual([e[0] for e in log_entries(run) if e[0] in ("DEBUG", "ERROR")], ["DEBUG"])
+
+    def test_a_weather_entry_left_by_an_earlier_copy_counts_as_found(self):
+        # An earlier copy of the plugin in this process renamed the entry to the plugin's path:
+        # this one reloads the weather through it instead of reporting a failure.
+        folder = make_game_folder("binding-weather-left")
+        write_file(folder, "Glowmender/weather.xml", FILES["weather.xml"])
+        run = run_game(folder, "switch datafile-weather redirected\nframes 4\nat 2 key 121 press\n")
+        self.assertEqual(run.lines("feed: "), ["feed: ~g~Successfully~w~ reloaded weather.xml"])
+        self.assertEqual(loader_lines(run), [
+            f'loader: weatherLoad(weatherObject, 4) reads "Glowmender/weather.xml": {size("weather.xml")} bytes'])
+        self.assertEqual(buffer_report(run)["weatherEntry"], '"Glowmender/weather.xml", filler intact')
 
 
 class StandInGame(unittest.TestCase):
@@ -245,12 +270,42 @@ class StandInGame(unittest.TestCase):
             "switch break-signature 9\n": "expected: switch break-signature <1 to 8>",
             "switch datafile-count 7\n": "expected: switch datafile-count <-32768 to 6>",
             "on gameLoad delete x\n": "no loader named gameLoad",
+            "switch move-operand weatherObject into-data\n":
+                "expected: switch move-operand <operand> past-image, or <function> into-data",
         }
         for scenario, reason in cases.items():
             with self.subTest(scenario):
                 run = run_game(make_game_folder("binding-refusal"), scenario, check=False)
                 self.assertEqual(run.returncode, 3)
                 self.assertEqual(run.transcript, [f"game: refusing to run: {reason}"])
+
+    def test_a_change_past_a_buffers_room_fails_the_run(self):
+        # Each buffer offers a plugin a room smaller than itself; a byte changed at or past its
+        # end, as an overrun would, fails the run with a line that names it.
+        cases = [
+            ("cloudsPath", 21, None),
+            ("cloudsPath", 22, "cloudsPath: byte 22 changed, at or past the end of its 22-byte room"),
+            ("visualSettingsPath", 63, "visualSettingsPath: byte 63 changed, at or past the end of its 30-byte room"),
+            ("lensFlarePath1", 27, "lensFlarePath1: byte 27 changed, at or past the end of its 27-byte room"),
+            ("weatherEntry", 22, None),
+            ("weatherEntry", 23, "weatherEntry: byte 23 changed, at or past the end of its 23-byte room"),
+            ("dataFileEntry0", 0, "dataFileEntry0: byte 0 changed, at or past the end of its 0-byte room"),
+            ("timecycle14", 64, None),
+            ("timecycle14", 65, "timecycle14: byte 65 changed, at or past the end of its 65-byte room"),
+        ]
+        for buffer, offset, overrun in cases:
+            with self.subTest(buffer=buffer, offset=offset):
+                folder = make_game_folder("binding-room")
+                run = run_game(folder, f"frames 3\nat 2 scribble {buffer} {offset}\n", check=False)
+                self.assertIn(f"game: scribble byte {offset} of {buffer}", run.transcript)
+                if overrun is None:
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    self.assertEqual(run.lines("game: OVERRUN"), [])
+                else:
+                    self.assertEqual(run.returncode, 5)
+                    self.assertEqual(run.lines("game: OVERRUN"), [f"game: OVERRUN {overrun}"])
+                    self.assertEqual(run.transcript[-1], "game: run failed: a buffer changed at or "
+                                                         "past the end of the room it offers")
 
 
 if __name__ == "__main__":
