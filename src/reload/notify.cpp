@@ -43,6 +43,7 @@ int showNotification(const char* format, ...) {
     nativeCall();
 
     nativeInit(postFeedTickerHash);
+    // 0: the notification does not blink; 1: it is kept in the player's message history too.
     nativePush64(integerWord(0));
     nativePush64(integerWord(1));
     const std::uint64_t* result = nativeCall();

@@ -20,11 +20,18 @@ constexpr float visualSettingsArguments[4] = {1000.0f, 0.0f, 0.0f, 0.0f};
 
 constexpr char xmlExtension[] = "xml";
 
+// The mode arguments 1 (clouds) and 4 (weather, timecycles) are the values the game's own code
+// passes when it loads these files itself: the function of signature 1 tests its argument against
+// 1, and the caller found by signature 2 tests its mode against 4 before it calls the water-tune
+// loader. Another value would send the loaders down a path the plugin knows nothing of.
+
 StepOutcome truthOutcome(std::uint8_t answer) {
     return answer != 0 ? StepOutcome::ranOk : StepOutcome::loaderFailed;
 }
 
 StepOutcome callVisualSettings(const StepCall&) {
+    // The game reads the block as one 16-byte vector with an aligned load, which faults on an
+    // address that is not a multiple of 16.
     alignas(16) float arguments[4];
     std::memcpy(arguments, visualSettingsArguments, sizeof arguments);
     return truthOutcome(
