@@ -180,13 +180,14 @@ def prepare_folder(build, folder, reset):
             (folder / name).unlink(missing_ok=True)
     for name in ("GTA5.exe", "ScriptHookV.dll", "Glowmender.asi"):
         shutil.copy2(build / "bin" / name, folder / name)
+    # The game's own copies, which the stand-in reads for a game path.
+    originals = ROOT / "sim/samples/originals"
+    if originals.is_dir() and not (folder / "originals").exists():
+        shutil.copytree(originals, folder / "originals")
     if plugin.exists():
         return False
     shutil.copytree(ROOT / "sim/samples/Glowmender", plugin)
     shutil.copy2(ROOT / "package/Glowmender/Glowmender.ini", plugin / "Glowmender.ini")
-    originals = ROOT / "sim/samples/originals"
-    if originals.is_dir() and not (folder / "originals").exists():
-        shutil.copytree(originals, folder / "originals")
     return True
 
 
