@@ -329,5 +329,28 @@ void performAction(const Action& action) {
         recordLine("game: wake parked scripts");
         simWakeParkedScripts();
         break;
+    case ActionKind::LoadPlugin: {
+        recordLine("game: loading " + action.path);
+        const std::wstring path = gameFolder() + wideText(action.path);
+        if (LoadLibraryW(path.c_str()) != nullptr) {
+            recordLine("game: loaded " + action.path);
+        } else {
+            recordLine("game: " + action.path + " failed to load (error " +
+                       std::to_string(GetLastError()) + ")");
+        }
+        break;
+    }
+    case ActionKind::UnloadPlugin: {
+        const std::wstring path = gameFolder() + wideText(action.path);
+        HMODULE module = GetModuleHandleW(path.c_str());
+        if (module == nullptr) {
+            recordLine("game: " + action.path + " is not loaded");
+            break;
+        }
+        recordLine("game: unloading " + action.path);
+        FreeLibrary(module);
+        recordLine("game: unloaded " + action.path);
+        break;
+    }
     }
 }

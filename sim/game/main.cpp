@@ -250,16 +250,16 @@ int main(int argc, char** argv) {
     finishBackgroundActions();
 
     for (auto plugin = plugins.rbegin(); plugin != plugins.rend(); ++plugin) {
-        // Another plugin may have unloaded this one already; its handle is then no module.
+        // Another plugin or the scenario may have unloaded this one already, and the scenario
+        // may have loaded it again: what counts is the module loaded from its path now.
         HMODULE stillLoaded = nullptr;
         if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, plugin->path.c_str(),
-                                &stillLoaded) ||
-            stillLoaded != plugin->module) {
+                                &stillLoaded)) {
             recordLine("game: " + plugin->name + " was unloaded already");
             continue;
         }
         recordLine("game: unloading " + plugin->name);
-        FreeLibrary(plugin->module);
+        FreeLibrary(stillLoaded);
         recordLine("game: unloaded " + plugin->name);
     }
     const bool roomsKept = reportGameImage();

@@ -168,6 +168,8 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         {"mkdir", ActionKind::MakeDirectory, Operands::None},
         {"rmdir", ActionKind::RemoveDirectory, Operands::None},
         {"chdir", ActionKind::ChangeDirectory, Operands::None},
+        {"load", ActionKind::LoadPlugin, Operands::None},
+        {"unload", ActionKind::UnloadPlugin, Operands::None},
     };
     for (const auto& fileVerb : fileVerbs) {
         if (verb != fileVerb.verb) {

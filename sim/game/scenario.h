@@ -37,6 +37,8 @@ enum class ActionKind {
     Caption,
     GameLoads,
     Scribble,
+    LoadPlugin,
+    UnloadPlugin,
 };
 
 struct Action {
@@ -104,6 +106,8 @@ struct Scenario {
 //   at <frame> caption <text>                (a line for the viewer: "caption: <text>")
 //   at <frame> scribble <buffer> <byte>      (the game changes one byte of a buffer a plugin
 //                                             writes: cloudsPath, weatherEntry, timecycle3, ...)
+//   at <frame> unload|load <name>            (a plugin of the game folder, as a plugin manager
+//                                             unloads or loads one while the game runs)
 //   on <loader> <action as after "at <frame>">
 // Blank lines and lines starting with # are ignored. Background actions still running after the
 // last frame are waited for before the plugins are unloaded.

@@ -8,6 +8,7 @@
 #include "hook/scripthook.h"
 #include "log/log.h"
 #include "log/report.h"
+#include "plugin/activecopy.h"
 #include "plugin/keyboard.h"
 #include "plugin/modulepath.h"
 #include "plugin/settings.h"
@@ -76,6 +77,14 @@ void scriptMain() {
 }
 
 void attach(HMODULE module) {
+    std::string activeCopy;
+    if (!claimActiveCopy(module, activeCopy)) {
+        // The active copy's log stays whole: this copy only adds its one line.
+        logInfo(("Another copy of Glowmender is already active (" + activeCopy +
+                 "); this one stays inactive\n")
+                    .c_str());
+        return;
+    }
     createLogFile();
     writeStartupReport();
 
@@ -95,6 +104,7 @@ void attach(HMODULE module) {
 void detach(HMODULE module) {
     scriptUnregister(module);
     keyboardHandlerUnregister(handleKeyMessage);
+    releaseActiveCopy();
 }
 
 } // namespace

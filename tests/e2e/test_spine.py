@@ -1,7 +1,8 @@
 """The plugin's spine in the stand-in game: registration, the script loop, the hotkey, detach."""
+import shutil
 import unittest
 
-from gamerun import make_game_folder, run_game, write_file
+from gamerun import BIN, make_game_folder, run_game, write_file
 
 PLUGIN = "Glowmender.asi"
 REGISTER = f"hook: scriptRegister(module={PLUGIN}, script in {PLUGIN})"
@@ -64,6 +65,53 @@ class Lifecycle(unittest.TestCase):
         self.assertEqual(reload_passes(run), [])
         self.assertTrue(all("Glowmender/" not in line for line in run.lines("game: buffer ")),
                         "a buffer was redirected after an incomplete resolution")
+
+
+class Copies(unittest.TestCase):
+    """A second copy of the plugin in one game, and the plugin unloaded and loaded again."""
+
+    def test_a_second_copy_stays_inactive_and_leaves_the_log_whole(self):
+        # Plugins load in name order: the copy whose name sorts first is the active one.
+        for copy, active in (("Glowmender2.asi", PLUGIN), ("Another.asi", "Another.asi")):
+            with self.subTest(copy=copy):
+                folder = make_game_folder("second-copy")
+                shutil.copy2(BIN / PLUGIN, folder / copy)
+                write_file(folder, "Glowmender/clouds.xml", "clouds")
+                write_file(folder, "Glowmender/weather.xml", "weather")
+                run = run_game(folder, "frames 4\nat 2 key 121 press\n")
+                inactive = PLUGIN if active != PLUGIN else copy
+                self.assertEqual(between(run.transcript, f"game: loading {inactive}",
+                                         f"game: loaded {inactive}"), [])
+                self.assertEqual(run.lines("hook: scriptRegister("),
+                                 [f"hook: scriptRegister(module={active}, script in {active})"])
+                self.assertEqual(len(run.lines("loader: cloudsLoad(")), 1)
+                self.assertEqual(run.lines("feed: "), ["feed: ~g~Successfully~w~ reloaded clouds.xml",
+                                                       "feed: ~g~Successfully~w~ reloaded weather.xml"])
+                log = run.normalized_log()
+                self.assertTrue(log[0].startswith("[<time>] [INFO] Glowmender.asi (built "), log)
+                note = (f"[<time>] [INFO] Another copy of Glowmender is already active ({active}); "
+                        "this one stays inactive")
+                self.assertEqual(log.count(note), 1, log)
+                self.assertEqual(log.index(note), 5, "right after the active copy's attach")
+                self.assertEqual(len([line for line in log if "[INIT]" in line]), 1)
+
+    def test_unloaded_and_loaded_again_it_works_as_before(self):
+        folder = make_game_folder("reloaded")
+        write_file(folder, "Glowmender/clouds.xml", "clouds")
+        write_file(folder, "Glowmender/weather.xml", "weather")
+        run = run_game(folder, f"frames 8\nat 2 key 121 press\nat 3 unload {PLUGIN}\n"
+                       f"at 4 load {PLUGIN}\nat 6 key 121 press\n")
+        self.assertEqual(run.lines("hook: scriptRegister("), [REGISTER, REGISTER])
+        self.assertEqual(reload_passes(run), [2, 6])
+        self.assertEqual(run.lines("feed: "), ["feed: ~g~Successfully~w~ reloaded clouds.xml",
+                                               "feed: ~g~Successfully~w~ reloaded weather.xml"] * 2)
+        # The log is the second attach's, headed anew, with no word of another copy.
+        log = run.normalized_log()
+        self.assertEqual(len([line for line in log if line.startswith("[<time>] [INFO] Glowmender.asi (built ")]), 1)
+        self.assertEqual(len([line for line in log if "[INIT]" in line]), 1)
+        self.assertFalse([line for line in log if "Another copy" in line], log)
+        self.assertEqual(run.transcript[-1],
+                         "game: ended after 8 frames; 0 script(s) and 0 keyboard handler(s) still registered")
 
 
 class Hotkey(unittest.TestCase):
