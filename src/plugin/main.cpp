@@ -12,6 +12,7 @@
 #include "plugin/keyboard.h"
 #include "plugin/modulepath.h"
 #include "plugin/settings.h"
+#include "reload/diagnosis.h"
 #include "reload/notify.h"
 #include "reload/reload.h"
 #include "reload/steps.h"
@@ -36,6 +37,7 @@ void runPass(ReloadCause cause, StepMask steps) {
 
 void scriptMain() {
     settings = readSettings();
+    setReloadDiagnosis(settings.checkFiles, settings.logReloads);
     if (settings.showProblems) {
         for (const std::string& problem : settings.problems) {
             showNotification("%s", problem.c_str());

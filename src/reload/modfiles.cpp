@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include <fstream>
-#include <iterator>
+#include <algorithm>
 
 std::string currentDirectory() {
     char directory[MAX_PATH] = {};
@@ -44,13 +44,22 @@ bool modFileExists(const char* relativePath) {
     return testModFile(relativePath) == FileState::readable;
 }
 
-FileState readModFile(const char* relativePath, std::string& bytes) {
+FileState readModFile(const char* relativePath, std::string& bytes, std::size_t limit) {
     bytes.clear();
     std::ifstream file(relativePath, std::ios::binary);
     if (!file.is_open()) {
         return whyNotOpened(relativePath);
     }
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    // In blocks rather than character by character: a timecycle file is read in a few calls.
+    char block[64 * 1024];
+    while (bytes.size() < limit) {
+        file.read(block,
+                  static_cast<std::streamsize>(std::min(sizeof block, limit - bytes.size())));
+        if (file.gcount() <= 0) {
+            break;
+        }
+        bytes.append(block, static_cast<std::size_t>(file.gcount()));
+    }
     if (file.bad()) {
         bytes.clear();
         return FileState::unreadable;

@@ -1,6 +1,8 @@
 // The plugin folder as seen from the game's current directory.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "reload/filestate.h"
@@ -19,6 +21,7 @@ FileState testModFile(const char* relativePath);
 // Whether testModFile answers readable.
 bool modFileExists(const char* relativePath);
 
-// Reads the whole file into `bytes` (cleared first), opened as testModFile opens it. A file that
-// opens but cannot be read to its end is unreadable; `bytes` is then empty.
-FileState readModFile(const char* relativePath, std::string& bytes);
+// Reads the whole file into `bytes` (cleared first), opened as testModFile opens it, but never
+// more than its first `limit` bytes. A file that opens but cannot be read to its end (or to the
+// limit) is unreadable; `bytes` is then empty.
+FileState readModFile(const char* relativePath, std::string& bytes, std::size_t limit = SIZE_MAX);

@@ -7,6 +7,7 @@
 
 #include "game/addresses.h"
 #include "game/datapaths.h"
+#include "reload/diagnosis.h"
 #include "reload/modfiles.h"
 #include "reload/notify.h"
 #include "reload/stepfiles.h"
@@ -113,7 +114,7 @@ void runStep(ReloadPass& pass, std::size_t index) {
     for (std::size_t i = 0; i < step.fileCount; ++i) {
         const StepFile& file = step.files[i];
         const FileState state =
-            readBytes ? readModFile(file.path, bytes[i]) : testModFile(file.path);
+            readBytes ? readModFile(file.path, bytes[i], hooks->readLimit) : testModFile(file.path);
         FileFate fate = FileFate::handedOver;
         if (state == FileState::absent) {
             fate = FileFate::absent;
@@ -212,10 +213,15 @@ std::size_t stepOfFile(const char* relativePath) {
 }
 
 void runReload(ReloadPass& pass) {
+    ReloadHooks diagnosisHooks;
+    const bool diagnosed = beginReloadDiagnosis(pass, diagnosisHooks);
     for (std::size_t step = 0; step < reloadStepCount; ++step) {
         if ((pass.steps & stepBit(step)) != 0) {
             runStep(pass, step);
         }
+    }
+    if (diagnosed) {
+        endReloadDiagnosis(pass);
     }
 }
 

@@ -109,6 +109,8 @@ struct ReloadHooks {
     // Read every tested file's bytes (otherwise a file is only opened and closed). Set it when
     // checkFile or fileTested needs the bytes.
     bool readBytes = false;
+    // Read no more than this many bytes of a file: enough to know that a file is too large.
+    std::size_t readLimit = SIZE_MAX;
 
     // Asked before a file is handed to the game, in plugin-file passes only, with its bytes when
     // readBytes is set: false refuses the file, and the step does not hand it over. The hook posts

@@ -1,0 +1,161 @@
+"""check_files in the stand-in game: malformed XML never reaches a loader and is named where it
+breaks; good files in any encoding the parser reads do; names the pass does not reload are noted
+once per session."""
+import unittest
+
+from gamerun import make_game_folder, run_game, write_file
+
+PRESS = "frames 4\nat 2 key 121 press\n"
+TWO_PRESSES = "frames 6\nat 2 key 121 press\nat 4 key 121 press\n"
+CHECK_ON = "[GLOBAL]\r\ncheck_files=1\r\n"
+ERROR = "feed: ~r~Error:~w~ {} is not valid XML (line {}, column {}: {})"
+MISMATCH = "Start-end tags mismatch"
+OUTSIDE = "Text outside the root element"
+
+# One file of each step, each broken in its own way, and the pass's answer to each.
+BROKEN = {
+    "visualsettings.dat": "not XML < at all\n",  # the game's own format: never checked
+    "watertune.xml": "<a>\n  <b></c>\n</a>\n",  # mismatched tag
+    "clouds.xml": "<clouds>\n  <layer>\n</clouds>\n",  # unclosed tag
+    "vfxlightningsettings.xml": "\n\noops <a/>\n",  # text before the root
+    "weather.xml": '<weather>\n<b x="1">te',  # truncated
+    "timecycle/w_clear.xml": "<timecycle/>\n",
+    "timecycle/w_rain.xml": "<timecycle>\n\n</cycle>\n",
+    "cloudkeyframes.xml": b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00",  # binary junk
+    "lensflare_m.xml": "<m/>",
+    "lensflare_f.xml": "",  # empty
+    "lensflare_t.xml": "<t/>",
+}
+BROKEN_MESSAGES = [
+    "feed: ~g~Successfully~w~ reloaded visualsettings.dat",
+    ERROR.format("watertune.xml", 2, 8, MISMATCH),
+    ERROR.format("clouds.xml", 3, 3, MISMATCH),
+    ERROR.format("vfxlightningsettings.xml", 3, 1, OUTSIDE),
+    ERROR.format("weather.xml", 2, 11, MISMATCH),
+    ERROR.format("timecycle\\w_rain.xml", 3, 3, MISMATCH),
+    "feed: ~g~Successfully~w~ reloaded timecycles",
+    ERROR.format("cloudkeyframes.xml", 1, 1, OUTSIDE),
+    ERROR.format("lensflare_f.xml", 1, 1, "No document element found"),
+]
+
+
+def game_with(name, files, ini=CHECK_ON):
+    folder = make_game_folder(name)
+    if ini is not None:
+        write_file(folder, "Glowmender/Glowmender.ini", ini)
+    for file, content in files.items():
+        write_file(folder, "Glowmender/" + file, content)
+    return folder
+
+
+def loader_calls(run):
+    return [line for line in run.lines("loader: ") if not line.startswith("loader:   ")]
+
+
+def utf16(text, byteorder):
+    bom = b"\xff\xfe" if byteorder == "little" else b"\xfe\xff"
+    return bom + text.encode("utf-16-le" if byteorder == "little" else "utf-16-be")
+
+
+class MalformedFiles(unittest.TestCase):
+    def test_each_kind_of_broken_file_is_refused_where_it_breaks_and_the_pass_goes_on(self):
+        run = run_game(game_with("broken", BROKEN), PRESS)
+        self.assertEqual(run.lines("feed: "), BROKEN_MESSAGES)
+        # Only the unchecked visual settings and the good timecycle reach the game, and of the
+        # timecycle records only w_clear's is pointed at the plugin's file.
+        calls = loader_calls(run)
+        self.assertEqual(len(calls), 2, calls)
+        self.assertTrue(calls[0].startswith("loader: visualSettingsLoad("), calls)
+        self.assertTrue(calls[0].endswith('"Glowmender/visualsettings.dat": 17 bytes -> 1'), calls)
+        self.assertEqual(calls[1], "loader: timecycleReload(timecycleObject, 4)")
+        records = run.lines("loader:   ")
+        self.assertIn("Glowmender/timecycle/w_clear.xml", records[0])
+        self.assertEqual(records[1:], ["loader:   14 other timecycle records untouched"])
+
+    def test_without_the_switch_the_same_files_reach_the_loaders_as_before(self):
+        # The switch at 0 and no INI at all must give the very same run.
+        runs = [run_game(game_with("unchecked", BROKEN, ini), PRESS)
+                for ini in ("[GLOBAL]\r\ncheck_files=0\r\n", None)]
+        self.assertEqual(runs[0].transcript, runs[1].transcript)
+        self.assertEqual(len(loader_calls(runs[0])), 8)
+        self.assertNotIn("valid XML", "\n".join(runs[0].transcript))
+        self.assertEqual(runs[0].lines("feed: ~y~"), [])
+
+    def test_every_present_timecycle_malformed_calls_no_timecycle_reload(self):
+        run = run_game(game_with("timecycles", {"timecycle/w_rain.xml": "<a>", "timecycle/w_snow.xml": "x"}), PRESS)
+        self.assertEqual(run.lines("feed: "), [
+            ERROR.format("timecycle\\w_rain.xml", 1, 3, MISMATCH),
+            ERROR.format("timecycle\\w_snow.xml", 1, 1, OUTSIDE),
+        ])
+        self.assertEqual(loader_calls(run), [])
+
+    def test_good_files_with_a_byte_order_mark_or_in_utf16_reach_their_loaders(self):
+        text = '<?xml version="1.0"?>\n<clouds name="caf\u00e9"><layer/></clouds>\n'
+        files = {
+            "clouds.xml": b"\xef\xbb\xbf" + text.encode(),
+            "watertune.xml": utf16(text, "little"),
+            "weather.xml": utf16(text, "big"),
+        }
+        run = run_game(game_with("encodings", files), PRESS)
+        self.assertEqual(run.lines("feed: "), [
+            "feed: ~g~Successfully~w~ reloaded watertune.xml",
+            "feed: ~g~Successfully~w~ reloaded clouds.xml",
+            "feed: ~g~Successfully~w~ reloaded weather.xml",
+        ])
+        self.assertEqual(len(loader_calls(run)), 3)
+
+    def test_a_file_too_large_to_check_is_refused_without_being_read_whole(self):
+        huge = b"<clouds>" + b"<layer/>" * (17 * 1024 * 1024 // 8) + b"</clouds>"
+        run = run_game(game_with("huge", {"clouds.xml": huge, "weather.xml": "<w/>"}), PRESS)
+        self.assertEqual(run.lines("feed: "), [
+            "feed: ~r~Error:~w~ clouds.xml is too large to check (over 16 MB); it was not reloaded",
+            "feed: ~g~Successfully~w~ reloaded weather.xml",
+        ])
+
+
+class NameNotes(unittest.TestCase):
+    NOTE = "feed: ~y~Note:~w~ {} is not a file Glowmender reloads{}"
+
+    def test_misspelt_misplaced_and_incomplete_are_each_noted_once_per_session(self):
+        folder = game_with("names", {
+            "cloud.xml": "<c/>",
+            "w_clouds.xml": "<c/>",
+            "timecycle/clouds.xml": "<c/>",
+            "lensflare_m.xml": "<m/>",
+            "readme.txt": "x",
+            "Clouds.xml.bak": "x",
+        })
+        (folder / "Glowmender" / "weathr.xml").mkdir()  # a folder, not a file: never noted
+        run = run_game(folder, "frames 6\nat 2 key 121 press\n"
+                               "at 3 write Glowmender/timecycle/w_rian.xml <t/>\n"
+                               "at 4 key 121 press\n")
+        frames = run.frames()
+        self.assertEqual([l for l in frames[2] if l.startswith("feed: ")], [
+            self.NOTE.format("Glowmender\\cloud.xml", "; did you mean clouds.xml?"),
+            self.NOTE.format("Glowmender\\w_clouds.xml", "; did you mean Glowmender\\timecycle\\w_clouds.xml?"),
+            self.NOTE.format("Glowmender\\timecycle\\clouds.xml", "; did you mean Glowmender\\clouds.xml?"),
+            "feed: ~y~Note:~w~ lens flares reload only when lensflare_m.xml, lensflare_f.xml and "
+            "lensflare_t.xml are all present; missing: lensflare_f.xml, lensflare_t.xml",
+        ])
+        # The second press: only the name that is new since.
+        self.assertEqual([l for l in frames[4] if l.startswith("feed: ")], [
+            self.NOTE.format("Glowmender\\timecycle\\w_rian.xml", "; did you mean w_rain.xml?"),
+        ])
+        self.assertEqual(loader_calls(run), [])
+
+    def test_no_notes_without_the_switch(self):
+        run = run_game(game_with("names-off", {"cloud.xml": "<c/>", "lensflare_m.xml": "<m/>"}, None), PRESS)
+        self.assertEqual(run.lines("feed: "), [])
+
+    def test_at_most_five_notes_then_a_count(self):
+        files = {f"extra{i}.xml": "<x/>" for i in range(8)}
+        run = run_game(game_with("many", files), TWO_PRESSES)
+        frames = run.frames()
+        notes = [l for l in frames[2] if l.startswith("feed: ")]
+        self.assertEqual(notes[:5], [self.NOTE.format(f"Glowmender\\extra{i}.xml", "") for i in range(5)])
+        self.assertEqual(notes[5:], ["feed: ~y~Note:~w~ and 3 more files Glowmender does not reload"])
+        self.assertEqual([l for l in frames[4] if l.startswith("feed: ")], [])
+
+
+if __name__ == "__main__":
+    unittest.main()
