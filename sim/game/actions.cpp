@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <deque>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,9 +19,17 @@ namespace {
 
 HANDLE inputThread;
 HANDLE messageReady;
+HANDLE messageBegun;
 HANDLE messageDelivered;
 KeyMessage pendingMessage;
+bool deliveryOpen; // a message handed to the input thread and not yet delivered
 volatile bool stopping;
+
+// In the mode where key messages arrive while scripts run: the messages of the current frame,
+// still to go out, and the choice of the points at which they do.
+bool keysDuringTicks;
+std::deque<KeyMessage> queuedKeys;
+std::mt19937 keyRandom;
 
 std::string describe(const KeyMessage& m) {
     char line[200];
@@ -39,16 +49,33 @@ DWORD WINAPI inputLoop(void* started) {
         }
         recordLine(describe(pendingMessage));
         const KeyMessage& m = pendingMessage;
+        SetEvent(messageBegun);
         simKeyboardMessage(m.key, m.repeats, m.scanCode, m.isExtended, m.isWithAlt, m.wasDownBefore,
                            m.isUpNow);
         SetEvent(messageDelivered);
     }
 }
 
-void deliver(const KeyMessage& message) {
+void awaitDelivery() {
+    if (deliveryOpen) {
+        WaitForSingleObject(messageDelivered, INFINITE);
+        deliveryOpen = false;
+    }
+}
+
+// Hands the message to the input thread and returns as its delivery begins, so that the handlers
+// run while the caller goes on. Messages go out one at a time, in order.
+void release(const KeyMessage& message) {
+    awaitDelivery();
     pendingMessage = message;
+    deliveryOpen = true;
     SetEvent(messageReady);
-    WaitForSingleObject(messageDelivered, INFINITE);
+    WaitForSingleObject(messageBegun, INFINITE);
+}
+
+void deliver(const KeyMessage& message) {
+    release(message);
+    awaitDelivery();
 }
 
 // The folder the game started in, which chdir paths are relative to.
@@ -223,6 +250,7 @@ bool startInputThread() {
     gameFolder();
     messageReady = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     messageDelivered = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    messageBegun = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     HANDLE started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     inputThread = CreateThread(nullptr, 0, inputLoop, started, 0, nullptr);
     // Returns once the thread runs, its start-up in every module done: nothing of it may overlap
@@ -230,7 +258,36 @@ bool startInputThread() {
     const bool running =
         inputThread != nullptr && WaitForSingleObject(started, INFINITE) == WAIT_OBJECT_0;
     CloseHandle(started);
-    return messageReady && messageDelivered && running;
+    return messageReady && messageDelivered && messageBegun && running;
+}
+
+void deliverKeysDuringTicks(unsigned seed) {
+    keysDuringTicks = true;
+    keyRandom.seed(seed);
+    simSetTickPoint(keyPoint);
+    recordLine("game: key messages arrive while scripts run (seed " + std::to_string(seed) + ")");
+}
+
+void queueKeyForTick(const KeyMessage& message) {
+    queuedKeys.push_back(message);
+}
+
+void keyPoint() {
+    // Each point takes the next message at one chance in four, so over many runs a message lands
+    // between any two calls the script makes into the hook or the game after its poll, or after
+    // the tick, with the points of a long reload pass well covered.
+    if (!queuedKeys.empty() && std::bernoulli_distribution(0.25)(keyRandom)) {
+        release(queuedKeys.front());
+        queuedKeys.pop_front();
+    }
+}
+
+void finishFrameKeys() {
+    while (!queuedKeys.empty()) {
+        release(queuedKeys.front());
+        queuedKeys.pop_front();
+    }
+    awaitDelivery();
 }
 
 void finishBackgroundActions() {

@@ -163,6 +163,7 @@ bool setLoaderActions(const std::vector<LoaderAction>& actions, std::string& err
 }
 
 void runLoaderActions(const char* loader) {
+    keyPoint();
     for (const LoaderAction& action : loaderActions) {
         if (action.loader == loader) {
             performAction(action.action);

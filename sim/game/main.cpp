@@ -204,6 +204,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "GTA5.exe (stand-in): cannot start the input thread\n");
         return 3;
     }
+    if (scenario.keysDuringTicks) {
+        deliverKeysDuringTicks(scenario.keySeed);
+    }
 
     // As an ASI loader does: every *.asi beside the executable, in name order.
     std::vector<LoadedPlugin> plugins;
@@ -242,7 +245,14 @@ int main(int argc, char** argv) {
         for (; next < scenario.actions.size() && scenario.actions[next].frame <= frame; ++next) {
             performAction(scenario.actions[next]);
         }
+        for (; scenario.keysDuringTicks && next < scenario.actions.size() &&
+               scenario.actions[next].frame == frame + 1 &&
+               scenario.actions[next].kind == ActionKind::Key;
+             ++next) {
+            queueKeyForTick(scenario.actions[next].message);
+        }
         simRunFrame(frame);
+        finishFrameKeys();
         if (options.frameMilliseconds != 0) {
             Sleep(options.frameMilliseconds);
         }

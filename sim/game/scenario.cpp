@@ -256,6 +256,21 @@ bool parseScenario(const std::string& text, Scenario& scenario, std::string& err
             } else {
                 scenario.realtimeMilliseconds = static_cast<unsigned>(value);
             }
+        } else if (word == "keys") {
+            std::string mode;
+            in >> mode;
+            if (mode != "during-ticks") {
+                reason = "expected: keys during-ticks [seed]";
+            } else {
+                scenario.keysDuringTicks = true;
+                scenario.keySeed = static_cast<unsigned>(GetTickCount64());
+                if (in >> std::ws, !in.eof()) {
+                    if (!readUnsigned(in, value) || value > 0xFFFFFFFFull) {
+                        reason = "expected: keys during-ticks [seed]";
+                    }
+                    scenario.keySeed = static_cast<unsigned>(value);
+                }
+            }
         } else if (word == "expect") {
             std::string what;
             in >> what;

@@ -66,6 +66,8 @@ struct LoaderAction {
 struct Scenario {
     unsigned frames = 10;
     unsigned realtimeMilliseconds = 0; // frame period in real-time runs; 0: frames run flat out
+    bool keysDuringTicks = false;      // key messages arrive while scripts run
+    unsigned keySeed = 0;              // and where in a tick each one does follows from this
     bool expectNoPlugin = false;       // the run must then load none
     bool expectNoScript = false;       // the plugins must then register none
     std::vector<Switch> switches;
@@ -78,6 +80,10 @@ struct Scenario {
 //   realtime <ms>                            (frame N begins N*ms after the first; transcript
 //                                             events carry "[<ms> ms] ", the time since start)
 //   switch <name> [value]
+//   keys during-ticks [seed]                 (the key messages that begin a frame's actions go
+//                                             out in the tick before, at random points after
+//                                             the script's poll, while it runs; the seed,
+//                                             default from the clock, is recorded)
 //   expect no-plugin|no-script               (a run ends with status 4 when it loads no plugin
 //                                             or none registers a script, unless expected so;
 //                                             and when what is expected does not happen)

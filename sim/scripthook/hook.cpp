@@ -20,6 +20,13 @@
 namespace {
 
 SimRecorder recorder;
+SimTickPoint tickPoint;
+
+void atTickPoint() {
+    if (tickPoint != nullptr) {
+        tickPoint();
+    }
+}
 CRITICAL_SECTION recordLock;
 CRITICAL_SECTION handlerLock;
 
@@ -234,6 +241,7 @@ void scriptWait(DWORD milliseconds) {
         script->resumeTick = GetTickCount64() + milliseconds;
         record(format("hook: %s scriptWait(%lu)", script->name.c_str(), milliseconds));
     }
+    atTickPoint();
     SwitchToFiber(frameFiber);
 }
 
@@ -279,6 +287,7 @@ void nativePush64(std::uint64_t value) {
 }
 
 std::uint64_t* nativeCall() {
+    atTickPoint();
     std::memset(resultBlock, 0, sizeof resultBlock);
     if (!pendingNative.open) {
         record("hook: nativeCall without nativeInit: zeroed result");
@@ -308,6 +317,10 @@ std::uint64_t* nativeCall() {
 
 SIM_HOOK_API void simSetRecorder(SimRecorder sink) {
     recorder = sink;
+}
+
+SIM_HOOK_API void simSetTickPoint(SimTickPoint point) {
+    tickPoint = point;
 }
 
 SIM_HOOK_API void simRunFrame(unsigned frame) {

@@ -14,6 +14,11 @@
 using SimRecorder = void (*)(const char* line);
 SIM_HOOK_API void simSetRecorder(SimRecorder recorder);
 
+// Called on the script's thread at points inside a tick: at each native call and as a script
+// enters a wait. The game's loaders add their own.
+using SimTickPoint = void (*)();
+SIM_HOOK_API void simSetTickPoint(SimTickPoint point);
+
 // One game frame on the calling thread, which becomes the frame loop's fiber: every script whose
 // wait is over runs until its next scriptWait.
 SIM_HOOK_API void simRunFrame(unsigned frame);

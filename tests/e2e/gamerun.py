@@ -16,6 +16,9 @@ BIN = Path(os.environ.get("GLOWMENDER_BIN", Path(__file__).resolve().parents[2] 
 WINE_RUN = os.environ.get("GLOWMENDER_WINE_RUN", str(BIN.parent / "wine-run"))
 WORK = Path(os.environ.get("GLOWMENDER_WORK", BIN.parent / "e2e-work"))
 GAME_FILES = ("GTA5.exe", "ScriptHookV.dll", "Glowmender.asi")
+# Set for the second run of the key tests: every scenario then has its key messages arrive
+# while the script runs, at random points inside the tick of their frame.
+KEYS_DURING_TICKS = os.environ.get("GLOWMENDER_KEYS_DURING_TICKS") == "1"
 
 TIME_STAMP = re.compile(rb"^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] ")
 # What a real-time run (scenario statement `realtime <ms>`) puts before each transcript line.
@@ -127,6 +130,8 @@ def run_game(folder, scenario="frames 3\n", args=(), env=None, timeout=120, chec
     """Plays `scenario` in `folder` and returns what happened; `executable` may lie elsewhere
     (a game folder too long to be a current directory); `wine_run` may name another runner."""
     folder = Path(folder)
+    if KEYS_DURING_TICKS and "keys during-ticks" not in scenario:
+        scenario = "keys during-ticks\n" + scenario
     (folder / "scenario.txt").write_text(scenario)
     transcript = folder / "transcript.txt"
     if transcript.exists():

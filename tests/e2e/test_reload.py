@@ -77,9 +77,12 @@ class ReloadPass(unittest.TestCase):
 
     def test_only_clouds_one_call_one_message_through_the_feed_protocol(self):
         run = run_game(game_with("clouds", ["clouds.xml"]), PRESS)
-        self.assertEqual(reload_frame(run), [
+        # The key lines stay out: with keys arriving during ticks they come in the frame before.
+        self.assertEqual(run.lines("input: "), [
             "input: key 121 (repeats 1, scan 0x44, extended 0, alt 0, was down 0, up 0)",
             "input: key 121 (repeats 1, scan 0x44, extended 0, alt 0, was down 1, up 1)",
+        ])
+        self.assertEqual([line for line in reload_frame(run) if not line.startswith("input: ")], [
             f'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": {size("clouds.xml")}',
             f'hook: native feed.begin("STRING" {ASI})',
             # The formatted copy on the script's stack, not the plugin's constant text.

@@ -40,7 +40,6 @@ class SaveStyles(unittest.TestCase):
                 self.assertEqual(sorted(p.name for p in folder.iterdir() if p.name.startswith("f.")),
                                  ["f.xml"], "a temporary file was left behind")
                 self.assertFalse([line for line in run.transcript if "failed" in line or "cannot" in line])
-                shutil.rmtree(folder)
 
     def test_failures_are_recorded_not_hidden(self):
         folder = make_game_folder("save-failures")
@@ -50,7 +49,6 @@ class SaveStyles(unittest.TestCase):
             "game: touched none.xml", "game: deleted and created none.xml", "game: cannot hold none.xml"])
         self.assertTrue(all("failed, error 2)" in line for line in run.lines("game: ") if "none.xml" in line))
         self.assertFalse((folder / "none.xml").exists())
-        shutil.rmtree(folder)
 
     def test_a_burst_goes_on_while_frames_run(self):
         folder = make_game_folder("burst-background")
@@ -62,7 +60,6 @@ class SaveStyles(unittest.TestCase):
         self.assertTrue(all(gap >= 40 for gap in gaps), gaps)
         frames_during = [ms for ms, _ in run.timed("frame ") if writes[0][0] < ms < writes[-1][0]]
         self.assertGreaterEqual(len(frames_during), 5)
-        shutil.rmtree(folder)
 
 
 class HeldFiles(unittest.TestCase):
@@ -82,7 +79,6 @@ class HeldFiles(unittest.TestCase):
         self.assertEqual(run.lines("loader: cloudsLoad("),
                          ['loader: cloudsLoad(1) reads "Glowmender/clouds.xml": 9 bytes'])
         self.assertGreater(lines.index(run.lines("loader: cloudsLoad(")[0]), released)
-        shutil.rmtree(folder)
 
     def test_a_hold_that_outlasts_the_frames_ends_before_the_plugins_unload(self):
         folder = make_game_folder("hold-past-end")
@@ -90,7 +86,6 @@ class HeldFiles(unittest.TestCase):
         run = run_game(folder, "frames 2\nat 1 hold f.xml 400\n")
         lines = run.transcript
         self.assertLess(lines.index("game: released f.xml"), lines.index("game: unloading Glowmender.asi"))
-        shutil.rmtree(folder)
 
 
 class RealTime(unittest.TestCase):
@@ -108,7 +103,6 @@ class RealTime(unittest.TestCase):
             self.assertGreaterEqual(ms - starts[0], n * 25 - 2, f"frame {n} came early")
         self.assertLess(starts[-1] - starts[0], 11 * 25 + 1000)
         self.assertEqual(timed.times, sorted(timed.times))
-        shutil.rmtree(folder)
 
 
 if __name__ == "__main__":
@@ -133,7 +127,6 @@ class PluginLoading(unittest.TestCase):
                 run = run_game(folder, "frames 2\n")
                 self.assertIn("hook: scriptRegister(module=Glowmender.asi, script in Glowmender.asi)",
                               run.transcript)
-                shutil.rmtree(parent)
         with self.subTest("past MAX_PATH"):
             # No current directory may be that long, so the game runs from one beside it.
             parent = make_game_folder("long-folder", files=())
@@ -142,7 +135,6 @@ class PluginLoading(unittest.TestCase):
             run = run_game(parent, "frames 2\n", executable=folder / "GTA5.exe")
             self.assertIn("hook: scriptRegister(module=Glowmender.asi, script in Glowmender.asi)",
                           run.transcript)
-            shutil.rmtree(parent)
 
     def test_a_run_that_loads_no_plugin_or_registers_no_script_fails_unless_expected(self):
         without_plugin = ("GTA5.exe", "ScriptHookV.dll")
@@ -165,7 +157,6 @@ class PluginLoading(unittest.TestCase):
                 self.assertEqual(failed, [] if failure is None else ["game: run failed: " + failure])
                 if failure is not None:
                     self.assertIn(failure, run.stderr)
-                shutil.rmtree(folder)
 
 
 class PluginUnloadedByAnother(unittest.TestCase):
@@ -186,7 +177,6 @@ class PluginUnloadedByAnother(unittest.TestCase):
         self.assertIn("game: Glowmender.asi was unloaded already", run.transcript)
         self.assertEqual(run.transcript[-1], "game: ended after 6 frames; 0 script(s) and 0 keyboard "
                                              "handler(s) still registered")
-        shutil.rmtree(folder)
 
 
 ORIGINALS = Path(__file__).resolve().parents[2] / "sim/samples/originals"
@@ -236,7 +226,6 @@ class GameLoadsItsOwnData(unittest.TestCase):
                 self.assertEqual(lines[start:start + 7], self.expected_reads(folder, game_paths))
         # The game's own loads post nothing; the key pass posts its five messages.
         self.assertEqual(len(run.lines("feed: ")), 5)
-        shutil.rmtree(folder)
 
     def test_a_game_path_whose_original_is_missing_reads_nothing_and_fails(self):
         folder = make_game_folder("game-loads-missing")
@@ -245,4 +234,28 @@ class GameLoadsItsOwnData(unittest.TestCase):
                       '"platform:/data/visualsettings.dat": original missing -> 0', run.transcript)
         self.assertIn('loader: cloudsLoad(0) reads "common:/data/levels/gta5/clouds.xml": original missing',
                       run.transcript)
-        shutil.rmtree(folder)
+
+
+class KeysDuringTicks(unittest.TestCase):
+    def test_messages_land_inside_the_tick_before_even_during_a_pass_and_are_served_next(self):
+        folder = make_game_folder("keys-during-ticks")
+        for name in ("visualsettings.dat", "watertune.xml", "clouds.xml", "weather.xml"):
+            write_file(folder, "Glowmender/" + name, "<x/>")
+        inside_pass = 0
+        for seed in range(8):
+            with self.subTest(seed=seed):
+                # A pass at frame 2 (four loaders, four messages); the press of frame 3 goes out
+                # during that pass or after it.
+                run = run_game(folder, f"keys during-ticks {seed}\nframes 6\nat 2 key 121 press\nat 3 key 121 press\n")
+                self.assertEqual(run.transcript[0], f"game: key messages arrive while scripts run (seed {seed})")
+                frames = run.frames()
+                passes = [frame for frame, lines in frames.items() if any(l.startswith("loader: ") for l in lines)]
+                self.assertEqual(passes, [2, 3])
+                pass_lines = frames[2]
+                keys = [i for i, line in enumerate(pass_lines) if line.startswith("input: ")]
+                self.assertEqual(len(keys), 2, pass_lines)
+                first_loader = next(i for i, l in enumerate(pass_lines) if l.startswith("loader: "))
+                wait = pass_lines.index("hook: Glowmender.asi scriptWait(0)")
+                inside_pass += first_loader < keys[0] < wait
+        # One chance in four at each of about twenty points of the pass: some seeds land inside it.
+        self.assertGreater(inside_pass, 0)
