@@ -223,8 +223,9 @@ def banner(folder, fresh):
     compare_text = ini_value(ini, "compare_key")
     compare_code, problem = key_setting(compare_text, 0)
     if 0 < compare_code < 255 and not problem:
-        lines.append(f"Press {key_name(compare_code)} to show the game's own files instead of "
-                     "yours, and again to go back (compare_key).")
+        lines.append(f"Press {key_name(compare_code)} to show the game's own files (the stand-in "
+                     f"keeps them in {folder / 'originals'})")
+        lines.append(f"instead of yours, and again to go back (compare_key={compare_text}).")
     lines += ["Other keys are forwarded to the plugin too. Ctrl-C or Ctrl-D quits.", "",
               f"The files to edit, in {plugin}:"]
     width = max(len(name) for name, _ in SAMPLE_FILES) + 2

@@ -6,6 +6,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -344,6 +345,27 @@ class PlayAndDemoThroughAPipe(unittest.TestCase):
             at = transcript.index(f"caption: {caption}")
             self.assertEqual(transcript[at - 1], f"frame {frame}")
         shutil.rmtree(folder.parent)
+
+
+class PlayBannerKey(unittest.TestCase):
+    def test_the_key_the_banner_names_is_the_one_that_reloads(self):
+        sys.path.insert(0, str(SCRIPTS))
+        import play
+        folder = make_game_folder("banner-key")
+        write_file(folder, "Glowmender/clouds.xml", "<clouds/>\n")
+        ini = folder / "Glowmender/Glowmender.ini"
+        for text in ("121", "0x79", "121abc", " 9", "+65", "-1", "300", "PageUp", "numpad5", "Foo", ""):
+            with self.subTest(text=text):
+                write_file(folder, "Glowmender/Glowmender.ini", f"[GLOBAL]\r\nreload_key={text}\r\n")
+                code, _ = play.key_setting(play.ini_value(ini, "reload_key"), play.RELOAD_KEY_DEFAULT)
+                # The key named, then another one; a key that is off: F10 stays silent.
+                named = code if code < 255 else 121
+                other = 66 if named == 65 else 65
+                run = run_game(folder, f"frames 6\nat 2 key {named} press\nat 4 key {other} press\n")
+                reloads = [frame for frame, lines in run.frames().items()
+                           if any(line.startswith("feed:") for line in lines)]
+                self.assertEqual(reloads, [2] if code < 255 else [])
+        shutil.rmtree(folder)
 
 
 class StandInVersion(unittest.TestCase):
