@@ -1,0 +1,92 @@
+"""log_reloads in the stand-in game: one INFO entry per step that ran or was refused, then a
+closing one, each on a line of its own; none with the switch off."""
+import re
+import unittest
+
+from gamerun import make_game_folder, run_game, write_file
+
+ENTRY = re.compile(r"^\[<time>\] \[INFO\] (Reload .*)$")
+TIME = re.compile(r"\d+\.\d\d ms")
+
+
+def reload_entries(run):
+    """The reload log's bodies, each time written as <t> ms."""
+    entries = []
+    for line in run.normalized_log():
+        match = ENTRY.match(line)
+        if match:
+            entries.append(TIME.sub("<t> ms", match.group(1)))
+    return entries
+
+
+def game_with(name, ini, files):
+    folder = make_game_folder(name)
+    write_file(folder, "Glowmender/Glowmender.ini", ini)
+    for file, content in files.items():
+        write_file(folder, "Glowmender/" + file, content)
+    return folder
+
+
+FILES = {
+    "visualsettings.dat": "#broken\n",  # the loader answers false
+    "watertune.xml": "<a>\n  <b></c>\n</a>\n",  # not valid XML
+    "clouds.xml": "<clouds/>\n",
+    "vfxlightningsettings.xml": "<v/>",  # held with no sharing during the press
+    "weather.xml": "<weather/>",  # the game's list has no weather entry
+    "timecycle/w_clear.xml": "<t>",
+    "timecycle/w_rain.xml": "<t/>",
+}
+SCENARIO = ("frames 6\nswitch datafile-weather absent\n"
+            "at 2 hold Glowmender/vfxlightningsettings.xml 300\n"
+            "at 2 key 121 press\nat 3 sleep 400\nat 4 key 121 press\n")
+
+
+class ReloadLog(unittest.TestCase):
+    def test_each_outcome_has_its_entry_and_each_pass_its_closing_one(self):
+        run = run_game(game_with("log", "[GLOBAL]\r\ncheck_files=1\r\nlog_reloads=1\r\n", FILES), SCENARIO)
+        first = [
+            "Reload (key): visualsettings.dat failed, <t> ms",
+            "Reload (key): watertune.xml not valid XML (line 2, column 8)",
+            "Reload (key): clouds.xml ok, <t> ms",
+            "Reload (key): vfxlightningsettings.xml in use or unreadable",
+            "Reload (key): weather.xml not reloaded: no weather entry",
+            "Reload (key): timecycle\\w_clear.xml not valid XML (line 1, column 3)",
+            "Reload (key): timecycles ok, <t> ms",
+            "Reload (key) done: 7 steps, 5 failed, <t> ms",
+        ]
+        # The second press finds the lightning file free again.
+        second = list(first)
+        second[3] = "Reload (key): vfxlightningsettings.xml ok, <t> ms"
+        second[-1] = "Reload (key) done: 7 steps, 4 failed, <t> ms"
+        self.assertEqual(reload_entries(run), first + second)
+
+    def test_a_press_with_nothing_to_reload_logs_only_its_closing_entry(self):
+        run = run_game(game_with("log-empty", "[GLOBAL]\r\nlog_reloads=1\r\n", {}), "frames 4\nat 2 key 121 press\n")
+        self.assertEqual(reload_entries(run), ["Reload (key) done: 0 steps, 0 failed, <t> ms"])
+
+    def test_without_the_check_a_malformed_file_is_logged_as_the_loader_answered(self):
+        run = run_game(game_with("log-unchecked", "[GLOBAL]\r\nlog_reloads=1\r\n",
+                                 {"watertune.xml": "", "clouds.xml": "<unclosed"}),
+                       "frames 4\nat 2 key 121 press\n")
+        self.assertEqual(reload_entries(run), [
+            "Reload (key): watertune.xml failed, <t> ms",
+            "Reload (key): clouds.xml ok, <t> ms",
+            "Reload (key) done: 2 steps, 1 failed, <t> ms",
+        ])
+
+    def test_a_log_that_cannot_be_written_changes_nothing_else(self):
+        folder = game_with("log-blocked", "[GLOBAL]\r\nlog_reloads=1\r\n", {"clouds.xml": "<c/>"})
+        (folder / "Glowmender.log").mkdir()
+        run = run_game(folder, "frames 4\nat 2 key 121 press\n")
+        self.assertEqual(run.lines("feed: "), ["feed: ~g~Successfully~w~ reloaded clouds.xml"])
+
+    def test_no_entry_with_the_switch_off(self):
+        for ini in ("[GLOBAL]\r\nlog_reloads=0\r\ncheck_files=1\r\n", "[GLOBAL]\r\n"):
+            with self.subTest(ini=ini):
+                run = run_game(game_with("log-off", ini, FILES), SCENARIO)
+                self.assertEqual(reload_entries(run), [])
+                self.assertNotIn("Reload", "\n".join(run.log_lines()))
+
+
+if __name__ == "__main__":
+    unittest.main()
