@@ -21,7 +21,8 @@ bool takeKeyRelease(KeySlot* slots, std::uint32_t key, std::uint32_t now, bool c
     KeySlot& slot = slots[key];
     // The flag first: the tick read after it is the one stored with that flag or a newer one, so a
     // fresh release is never judged by a stale tick.
-    if (slot.upFlag.load(std::memory_order_acquire) == 0) {
+    std::int32_t up = slot.upFlag.load(std::memory_order_acquire);
+    if (up == 0) {
         return false;
     }
     std::uint32_t tick = slot.tickCount.load(std::memory_order_relaxed);
@@ -31,12 +32,18 @@ bool takeKeyRelease(KeySlot* slots, std::uint32_t key, std::uint32_t now, bool c
         return false;
     }
     if (consume) {
-        // Only the message judged here is consumed: a newer message stored meanwhile has
-        // replaced the tick, and then the slot is left to be judged by the next query.
-        if (slot.tickCount.compare_exchange_strong(tick, 0, std::memory_order_acq_rel)) {
-            slot.fifthArg.store(0, std::memory_order_relaxed);
-            slot.sixthArg.store(0, std::memory_order_relaxed);
-            slot.upFlag.store(0, std::memory_order_release);
+        std::int32_t fifth = slot.fifthArg.load(std::memory_order_relaxed);
+        std::int32_t sixth = slot.sixthArg.load(std::memory_order_relaxed);
+        // The handler stores the flag last, so the flag is taken first, by exchange: a message
+        // stored meanwhile either lands its flag after this (and stays to be judged by the next
+        // query) or was whole before it (and is consumed with the one judged here, as two releases
+        // between two queries give one answer). The other fields are cleared only while the tick
+        // is still the judged one; clearing the flag last, by a plain store, would wipe a release
+        // stored in between.
+        if (slot.upFlag.compare_exchange_strong(up, 0, std::memory_order_acq_rel) &&
+            slot.tickCount.compare_exchange_strong(tick, 0, std::memory_order_acq_rel)) {
+            slot.fifthArg.compare_exchange_strong(fifth, 0, std::memory_order_relaxed);
+            slot.sixthArg.compare_exchange_strong(sixth, 0, std::memory_order_relaxed);
         }
     }
     return true;
