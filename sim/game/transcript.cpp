@@ -73,7 +73,8 @@ void emitLine(const std::string& line) {
 
 void emitIdleRun() {
     if (idleFrames != 0) {
-        emitLine("idle: " + std::to_string(idleFrames) + " frames (" + firstIdleFrame + " to " +
+        emitLine("idle: " + std::to_string(idleFrames) +
+                 (idleFrames == 1 ? " frame (" : " frames (") + firstIdleFrame + " to " +
                  lastIdleFrame + ")");
         idleFrames = 0;
     }

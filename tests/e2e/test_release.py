@@ -220,10 +220,13 @@ class PlayAndDemoInATerminal(unittest.TestCase):
         folder = make_game_folder("play-terminal", files=())
         # A play folder from an earlier session whose settings name another reload key.
         shutil.copytree(SAMPLES, folder / "Glowmender")
-        (folder / "Glowmender/Glowmender.ini").write_bytes(b"[GLOBAL]\r\nreload_key=PageUp\r\n")
+        (folder / "Glowmender/Glowmender.ini").write_bytes(
+            b"[GLOBAL]\r\nreload_key=PageUp\r\ncompare_key=F9\r\n")
         self.terminal = Terminal(f"python3 {SCRIPTS / 'play.py'} --build {BUILD} --folder {folder}")
         banner = self.terminal.wait_for("script started")
         self.assertIn("Press PageUp here to reload the files (reload_key=PageUp in Glowmender.ini)", banner)
+        self.assertIn("Press F9 to show the game's own files", banner)
+        self.assertNotIn("Press F10", banner)
         self.assertIn("keeps your edits", banner)
         self.assertIn("make play RESET=1", banner)
         for name in SAMPLE_NAMES:
@@ -291,7 +294,7 @@ class PlayAndDemoThroughAPipe(unittest.TestCase):
         total = int(re.search(r"the player quit after (\d+) frames", "\n".join(transcript))[1])
         frames = []
         for i, line in enumerate(transcript):
-            if idle := re.fullmatch(r"idle: (\d+) frames \((\d+) to (\d+)\)", line):
+            if idle := re.fullmatch(r"idle: (\d+) frames? \((\d+) to (\d+)\)", line):
                 count, first, last = map(int, idle.groups())
                 self.assertEqual(count, last - first + 1)
                 frames += range(first, last + 1)
