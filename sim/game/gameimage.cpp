@@ -248,6 +248,10 @@ bool applySwitch(const Switch& entry, bool& hide, std::string& error) {
     }
     if (entry.name == "datafile-weather" && entry.value == "redirected") {
         // As an earlier copy of a plugin in this process left it.
+        if (weatherEntry() == nullptr) {
+            error = "datafile-weather redirected: the list has no weather entry";
+            return false;
+        }
         std::memcpy(weatherEntry(), "Glowmender/weather.xml", sizeof "Glowmender/weather.xml");
         return true;
     }
