@@ -124,10 +124,11 @@ std::string fileVersionText(const char* path) {
     return versionText(version.most, version.least);
 }
 
-void writeStartupReport() {
+std::string writeStartupReport() {
     const std::wstring kernelBase = kernelBaseVersion();
     const std::wstring product = windowsProductName();
     logInfoWide((L"Detected " + product + L" (" + kernelBase + L")\n").c_str());
     const std::string game = fileVersionText("./GTA5.exe");
     logInfo(("Using game version " + game + "\n").c_str());
+    return game;
 }

@@ -10,8 +10,9 @@
 
 #include <string>
 
-// Writes "Detected <product> (<KernelBase.dll version>)\n" and "Using game version <version>\n".
-void writeStartupReport();
+// Writes "Detected <product> (<KernelBase.dll version>)\n" and "Using game version <version>\n";
+// answers the game's version text as the second entry names it, fallback included.
+std::string writeStartupReport();
 
 // "ProductName" of HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion, or
 // "<Unknown Windows Version>".

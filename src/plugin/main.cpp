@@ -23,6 +23,10 @@ namespace {
 // Read once from the INI file when the script starts; only the script reads it.
 Settings settings;
 
+// The game's version as the log's start-up report names it: written at attach, before the script
+// is registered, and read by the script.
+std::string gameVersion;
+
 // What every pass is hooked up to; with every feature off it holds nothing, and a pass then does
 // exactly what the plain key pass does. Script context only.
 ReloadHooks passHooks;
@@ -47,8 +51,16 @@ void scriptMain() {
     // are bound all the same, but the table stays incomplete and nothing may use it, so the script
     // parks again, for as long as the game wakes it.
     const GameImageScan scan = scanGameImage();
+    bool noticed = false;
     for (std::size_t missing = resolveGameAddresses(scan); missing < gameSignatureCount;
          missing = resolveGameAddresses(scan, missing + 1)) {
+        if (settings.showProblems && !noticed) {
+            // Once: a player who sees nothing on screen would think the plugin works.
+            showNotification("~r~Glowmender is inactive:~w~ this game version (%s) is not "
+                             "supported. See Glowmender.log.",
+                             gameVersion.c_str());
+            noticed = true;
+        }
         scriptWait(scriptWaitForever);
     }
     while (!gameAddressesComplete(gameAddresses)) {
@@ -88,7 +100,7 @@ void attach(HMODULE module) {
         return;
     }
     createLogFile();
-    writeStartupReport();
+    gameVersion = writeStartupReport();
 
     HMODULE mainModule = GetModuleHandleA(nullptr);
     HANDLE process = GetCurrentProcess();

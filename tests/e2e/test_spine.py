@@ -67,6 +67,25 @@ class Lifecycle(unittest.TestCase):
                         "a buffer was redirected after an incomplete resolution")
 
 
+    def test_an_unsupported_game_says_so_on_screen_with_show_problems(self):
+        for show, notices in (("1", 1), ("0", 0)):
+            with self.subTest(show_problems=show):
+                folder = make_game_folder("unsupported")
+                write_file(folder, "Glowmender/Glowmender.ini", f"[GLOBAL]\r\nshow_problems={show}\r\n")
+                run = run_game(folder, "switch break-signature 3\nframes 5\nat 2 wake\n")
+                version = [line for line in run.log_lines(final_line_end=False)
+                           if "[INFO] Using game version " in line][0].split("Using game version ")[1]
+                notice = (f"feed: ~r~Glowmender is inactive:~w~ this game version ({version}) is not "
+                          "supported. See Glowmender.log.")
+                self.assertEqual(run.lines("feed: "), [notice] * notices)
+                hook = [line for line in run.transcript if line.startswith(("feed: ", f"hook: {PLUGIN} "))]
+                # Posted once, before the first park; the park and the log stay as they are.
+                expected = [notice] * notices + [PARKED, f"hook: {PLUGIN} woken from its park", PARKED]
+                self.assertEqual(hook[-len(expected):], expected)
+                self.assertEqual(len([line for line in run.log_lines(final_line_end=False)
+                                      if "[ERROR] Unable to find address #3. Aborting..." in line]), 1)
+
+
 class Copies(unittest.TestCase):
     """A second copy of the plugin in one game, and the plugin unloaded and loaded again."""
 

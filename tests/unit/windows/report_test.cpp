@@ -203,12 +203,12 @@ TEST_F(GameFolder, ReportNamesProductKernelBaseAndTheGameInTheCurrentDirectory) 
     const std::string detected =
         "[<time>] [INFO] Detected " + product + " (" + kernelBase + ")\r\n";
 
-    writeStartupReport();
+    EXPECT_EQ(writeStartupReport(), "UNKNOWN");
     EXPECT_EQ(logWithoutTimes(), detected + "[<time>] [INFO] Using game version UNKNOWN\r\n");
 
     ASSERT_TRUE(DeleteFileA("Glowmender.log"));
     ASSERT_TRUE(MoveFileA("game.exe", "GTA5.exe"));
-    writeStartupReport();
+    EXPECT_EQ(writeStartupReport(), "1.0.3095.0");
     EXPECT_EQ(logWithoutTimes(), detected + "[<time>] [INFO] Using game version 1.0.3095.0\r\n");
 }
 
