@@ -20,6 +20,8 @@ using CloudKeyframesLoadFunction = std::uint8_t (*)(void* object, const char* pa
 using LensFlareLoadFunction = void (*)(void* object);
 
 // Room the game's path buffers offer: the plugin writes its text and one zero byte, never more.
+// game/datapaths.h checks at compile time that each text fits; the binding takes a buffer only
+// when its whole room lies inside the game's image.
 inline constexpr std::size_t visualSettingsPathRoom = 30;
 inline constexpr std::size_t waterTunePathRoom = 25;
 inline constexpr std::size_t cloudsPathRoom = 22;

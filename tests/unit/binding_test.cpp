@@ -12,6 +12,7 @@
 #include "game/addresses.h"
 #include "game/datapaths.h"
 #include "game/gamememory.h"
+#include "game/redirect.h"
 #include "guarded_memory.h"
 
 namespace {
@@ -299,6 +300,47 @@ TEST_F(PlantedImage, NoWeatherEntryWithoutTheListOrItsVariableInTheImage) {
     GameAddresses a{};
     EXPECT_TRUE(bind(0, a));
     EXPECT_EQ(a.weatherPath, nullptr);
+}
+
+// Each buffer exactly its room, flush against a no-access page: a write past the room crashes.
+TEST(Redirection, WritesEachTextIntoItsOwnRoomAndSkipsNullBuffers) {
+    struct Buffer {
+        std::size_t room;
+        const char* text;
+        GuardedMemory memory;
+        char* bytes;
+        Buffer(std::size_t r, const char* t) : room(r), text(t), memory(r) {
+            bytes = reinterpret_cast<char*>(memory.last(room));
+            std::memset(bytes, 0xA5, room);
+        }
+    };
+    Buffer visual(visualSettingsPathRoom, "Glowmender/visualsettings.dat");
+    Buffer water(waterTunePathRoom, "Glowmender/watertune.xml");
+    Buffer clouds(cloudsPathRoom, "Glowmender/clouds.xml");
+    Buffer flareM(lensFlarePathRoom, "Glowmender/lensflare_m.xml");
+    Buffer flareF(lensFlarePathRoom, "Glowmender/lensflare_f.xml");
+    Buffer flareT(lensFlarePathRoom, "Glowmender/lensflare_t.xml");
+    Buffer weather(weatherPathRoom, "Glowmender/weather.xml");
+    Buffer* all[] = {&visual, &water, &clouds, &flareM, &flareF, &flareT, &weather};
+
+    GameAddresses a{};
+    a.visualSettingsPath = visual.bytes;
+    a.waterTunePath = water.bytes;
+    a.cloudsPath = clouds.bytes;
+    a.lensFlarePaths[0] = flareM.bytes;
+    a.lensFlarePaths[1] = flareF.bytes;
+    a.lensFlarePaths[2] = flareT.bytes;
+    redirectDataPaths(a); // no weather entry: that buffer is left alone
+    for (Buffer* buffer : all) {
+        if (buffer == &weather) {
+            EXPECT_EQ(static_cast<std::uint8_t>(buffer->bytes[0]), 0xA5);
+        } else {
+            EXPECT_STREQ(buffer->bytes, buffer->text);
+        }
+    }
+    a.weatherPath = weather.bytes;
+    redirectDataPaths(a);
+    EXPECT_STREQ(weather.bytes, weather.text);
 }
 
 } // namespace
