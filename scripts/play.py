@@ -226,6 +226,8 @@ def banner(folder, fresh):
         lines.append(f"Press {key_name(compare_code)} to show the game's own files (the stand-in "
                      f"keeps them in {folder / 'originals'})")
         lines.append(f"instead of yours, and again to go back (compare_key={compare_text}).")
+    if ini_integer(ini_value(ini, "reload_on_save") or "") != 0:
+        lines.append("Saving a file also reloads it, without a key press (reload_on_save).")
     lines += ["Other keys are forwarded to the plugin too. Ctrl-C or Ctrl-D quits.", "",
               f"The files to edit, in {plugin}:"]
     width = max(len(name) for name, _ in SAMPLE_FILES) + 2
