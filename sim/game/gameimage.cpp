@@ -67,20 +67,41 @@ ImageRange mainImage() {
     return {base, nt->OptionalHeader.SizeOfImage};
 }
 
-// First match in the image: every offset, every element, left to right.
-const std::uint8_t* firstOccurrence(const std::vector<PatternElement>& pattern) {
-    const ImageRange image = mainImage();
-    for (std::size_t offset = 0; offset + pattern.size() <= image.size; ++offset) {
+// First match in [begin, end): every offset, every element, left to right, with memchr taking
+// the offsets to those where the first fixed element holds (64 MiB are searched in the big image).
+const std::uint8_t* firstOccurrenceIn(const std::vector<PatternElement>& pattern,
+                                      const std::uint8_t* begin, const std::uint8_t* end) {
+    std::size_t lead = 0;
+    while (lead < pattern.size() && pattern[lead].wildcard) {
+        ++lead;
+    }
+    if (static_cast<std::size_t>(end - begin) < pattern.size()) {
+        return nullptr;
+    }
+    const std::uint8_t* last = end - pattern.size(); // the last offset with room for the pattern
+    for (const std::uint8_t* at = begin; at <= last; ++at) {
+        if (lead < pattern.size()) {
+            const void* hit = std::memchr(at + lead, pattern[lead].value,
+                                          static_cast<std::size_t>(last - at) + 1);
+            if (hit == nullptr) {
+                return nullptr;
+            }
+            at = static_cast<const std::uint8_t*>(hit) - lead;
+        }
         std::size_t j = 0;
-        while (j < pattern.size() &&
-               (pattern[j].wildcard || image.base[offset + j] == pattern[j].value)) {
+        while (j < pattern.size() && (pattern[j].wildcard || at[j] == pattern[j].value)) {
             ++j;
         }
         if (j == pattern.size()) {
-            return image.base + offset;
+            return at;
         }
     }
     return nullptr;
+}
+
+const std::uint8_t* firstOccurrence(const std::vector<PatternElement>& pattern) {
+    const ImageRange image = mainImage();
+    return firstOccurrenceIn(pattern, image.base, image.base + image.size);
 }
 
 std::string imageOffset(const std::uint8_t* address) {
@@ -199,6 +220,211 @@ bool moveOperand(const std::string& value, std::string& error) {
     return true;
 }
 
+bool readInteger(const std::string& text, long long low, long long high, long long& value) {
+    if (text.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return *end == '\0' && value >= low && value <= high;
+}
+
+// The big image's filler code, between the stand-in's own code and the game code of image.S:
+// uninitialised in the file, filled at start-up. Empty in the small image.
+extern "C" std::uint8_t gameFillerCode[];
+extern "C" std::uint8_t gameFillerCodeEnd[];
+
+// Instructions the filler is made of, as compilers emit them, with "?" for an operand byte: many
+// begin as the signatures do, so that a scan meets near misses all the way through.
+const char* const fillerInstructions[] = {
+    "48 8B 05 ? ? ? ?",
+    "48 8D 0D ? ? ? ?",
+    "48 8D 15 ? ? ? ?",
+    "4C 8D 05 ? ? ? ?",
+    "48 8B 0D ? ? ? ?",
+    "E8 ? ? ? ?",
+    "FF 15 ? ? ? ?",
+    "48 89 5C 24 ?",
+    "48 83 EC ?",
+    "48 83 C4 ?",
+    "40 53",
+    "53",
+    "5B",
+    "55",
+    "C3",
+    "33 C9",
+    "33 D2",
+    "8B D9",
+    "8B CB",
+    "85 C0",
+    "48 85 C0",
+    "74 ?",
+    "75 ?",
+    "EB ?",
+    "0F 84 ? ? ? ?",
+    "0F 85 ? ? ? ?",
+    "48 8B CE",
+    "48 8B CB",
+    "48 89 46 ?",
+    "48 8B 46 ?",
+    "41 BE ? 00 00 00",
+    "83 FA ?",
+    "83 F9 ?",
+    "83 FB ?",
+    "45 33 C0",
+    "4D 85 C0",
+    "49 0F 45 C0",
+    "48 89 44 24 ?",
+    "8B 44 24 ?",
+    "F3 0F 10 05 ? ? ? ?",
+    "0F B6 C0",
+    "48 63 C8",
+    "CC",
+    "90",
+    "66 90",
+    "0F 1F 44 00 00",
+    "48 83 3D ? ? ? ? 00",
+    "B9 ? ? 00 00",
+};
+
+// Fills the filler with code-like bytes from a fixed seed, then breaks every copy of a signature
+// that it happens to hold, so that the planted ones stay the first.
+bool fillFillerCode(std::string& error) {
+    const auto size = static_cast<std::size_t>(gameFillerCodeEnd - gameFillerCode);
+    if (size == 0) {
+        return true;
+    }
+    DWORD oldProtection = 0;
+    if (!VirtualProtect(gameFillerCode, size, PAGE_READWRITE, &oldProtection)) {
+        error = "cannot make the filler code writable";
+        return false;
+    }
+    std::vector<std::vector<PatternElement>> instructions;
+    for (const char* text : fillerInstructions) {
+        instructions.push_back(parse(text));
+    }
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (std::size_t at = 0; at < size;) {
+        const std::vector<PatternElement>& instruction = instructions[next() % instructions.size()];
+        const std::uint64_t operands = next();
+        for (std::size_t j = 0; j < instruction.size() && at < size; ++j, ++at) {
+            gameFillerCode[at] = instruction[j].wildcard
+                                     ? static_cast<std::uint8_t>(operands >> (8 * (j % 8)))
+                                     : instruction[j].value;
+        }
+    }
+    for (const Signature& signature : signatures) {
+        const std::vector<PatternElement> pattern = parse(signature.text);
+        std::size_t lastFixed = pattern.size() - 1;
+        while (pattern[lastFixed].wildcard) {
+            --lastFixed;
+        }
+        const std::uint8_t* from = gameFillerCode;
+        while (const std::uint8_t* copy = firstOccurrenceIn(pattern, from, gameFillerCodeEnd)) {
+            gameFillerCode[copy - gameFillerCode + static_cast<std::ptrdiff_t>(lastFixed)] ^= 0x01;
+            from = copy + 1;
+        }
+    }
+    VirtualProtect(gameFillerCode, size, PAGE_EXECUTE_READ, &oldProtection);
+    FlushInstructionCache(GetCurrentProcess(), gameFillerCode, size);
+    return true;
+}
+
+std::size_t pageSize() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwPageSize;
+}
+
+// A page of the image to make unreadable once the other switches are applied: by
+// "end", "middle" or "after-signature N", then "guard" for a guard page instead of a no-access
+// one. The middle and the page after a signature must hold filler or a block's padding only, as
+// in the big image, or the game's own code would stop on them.
+struct UnreadablePage {
+    std::uint8_t* page;
+    bool guard;
+    std::string where; // as the switch gave it
+};
+
+// The pages made unreadable, for the report at the end of the run.
+std::vector<UnreadablePage> unreadablePages;
+
+bool unreadablePage(const std::string& value, UnreadablePage& out, std::string& error) {
+    std::istringstream words(value);
+    std::string where;
+    std::string kind;
+    words >> where;
+    const ImageRange image = mainImage();
+    const std::uintptr_t page = pageSize();
+    const auto base = reinterpret_cast<std::uintptr_t>(image.base);
+    std::uintptr_t at = 0;
+    const bool big = gameFillerCodeEnd - gameFillerCode != 0;
+    if (where == "end") {
+        at = base + image.size - page;
+    } else if (where == "middle" && big) {
+        at = (base + image.size / 2) / page * page;
+        if (at < reinterpret_cast<std::uintptr_t>(gameFillerCode) ||
+            at + page > reinterpret_cast<std::uintptr_t>(gameFillerCodeEnd)) {
+            error = "the middle of the image is not filler code";
+            return false;
+        }
+    } else if (where == "after-signature" && big) {
+        long long number = 0;
+        std::string text;
+        if (!(words >> text) || !readInteger(text, 1, signatureCount, number) || number == 4) {
+            error = "expected: switch unreadable-page after-signature <1 to 8, not 4>";
+            return false;
+        }
+        const Signature& signature = signatures[number - 1];
+        const auto end =
+            reinterpret_cast<std::uintptr_t>(signature.planted) + parse(signature.text).size();
+        at = (end + page - 1) / page * page;
+    } else {
+        error = "expected: switch unreadable-page end|middle|after-signature N [guard] (middle "
+                "and after-signature in GTA5-big.exe only)";
+        return false;
+    }
+    if (words >> kind && kind != "guard") {
+        error = "expected: switch unreadable-page ... [guard], not " + kind;
+        return false;
+    }
+    out = {reinterpret_cast<std::uint8_t*>(at), kind == "guard", value};
+    return true;
+}
+
+DWORD protectionOf(const void* page) {
+    MEMORY_BASIC_INFORMATION info{};
+    return VirtualQuery(page, &info, sizeof info) == sizeof info ? info.Protect : 0;
+}
+
+bool makeUnreadable(const UnreadablePage& target, std::string& error) {
+    DWORD oldProtection = 0;
+    const DWORD protection = target.guard ? protectionOf(target.page) | PAGE_GUARD : PAGE_NOACCESS;
+    if (!VirtualProtect(target.page, pageSize(), protection, &oldProtection) ||
+        protectionOf(target.page) != protection) {
+        error = "cannot make the page at " + imageOffset(target.page) + " unreadable";
+        return false;
+    }
+    unreadablePages.push_back(target);
+    return true;
+}
+
+// A guard page that anything touched has lost its guard, even where the touch was handled.
+void reportUnreadablePages() {
+    for (const UnreadablePage& target : unreadablePages) {
+        const DWORD protection = protectionOf(target.page);
+        const bool intact =
+            target.guard ? (protection & PAGE_GUARD) != 0 : protection == PAGE_NOACCESS;
+        recordLine("game: unreadable page " + target.where + (intact ? " untouched" : " TOUCHED"));
+    }
+}
+
 // The loader's module lists in the process environment block, as laid out in 64-bit processes.
 // The 64-bit TEB keeps the PEB's address at gs:[60h]. Read directly: the header's intrinsic trips
 // a bounds warning of this compiler.
@@ -220,17 +446,17 @@ void hideMainModule() {
     peb->Reserved3[1] = static_cast<char*>(hiddenImageBase) + 1;
 }
 
-bool readInteger(const std::string& text, long long low, long long high, long long& value) {
-    if (text.empty()) {
-        return false;
-    }
-    char* end = nullptr;
-    value = std::strtoll(text.c_str(), &end, 10);
-    return *end == '\0' && value >= low && value <= high;
-}
-
-bool applySwitch(const Switch& entry, bool& hide, std::string& error) {
+bool applySwitch(const Switch& entry, bool& hide, std::vector<UnreadablePage>& unreadable,
+                 std::string& error) {
     long long value = 0;
+    if (entry.name == "unreadable-page") {
+        UnreadablePage page{};
+        if (!unreadablePage(entry.value, page, error)) {
+            return false;
+        }
+        unreadable.push_back(page);
+        return true;
+    }
     if (entry.name == "break-signature") {
         if (!readInteger(entry.value, 1, signatureCount, value)) {
             error = "expected: switch break-signature <1 to 8>";
@@ -398,18 +624,25 @@ bool reportOverruns() {
 
 bool prepareGameImage(const std::vector<Switch>& switches, std::string& error) {
     initGameData();
-    if (!checkSignatures(error)) {
+    if (!fillFillerCode(error) || !checkSignatures(error)) {
         return false;
     }
     bool hide = false;
+    std::vector<UnreadablePage> unreadable;
     for (const Switch& entry : switches) {
-        if (!applySwitch(entry, hide, error)) {
+        if (!applySwitch(entry, hide, unreadable, error)) {
             return false;
         }
         recordLine("game: switch " + entry.name + (entry.value.empty() ? "" : " " + entry.value));
     }
     hideRequested = hide;
     snapshotGameData();
+    // Last, since the other switches search the image.
+    for (const UnreadablePage& page : unreadable) {
+        if (!makeUnreadable(page, error)) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -489,5 +722,6 @@ bool reportGameImage() {
     reportBuffer("lensFlarePath2", gameLensFlarePath2);
     reportDataFileEntries();
     reportTimecycleTable();
+    reportUnreadablePages();
     return reportOverruns();
 }

@@ -23,6 +23,13 @@
 //   move-operand FUNCTION into-data   a function's operand names the game's data instead
 //   hide-main-module         Windows cannot describe the main module while plugins load
 //                            (between beginPluginLoading and endPluginLoading)
+//   unreadable-page WHERE [guard]
+//                            one page of the image made no-access (or, with guard, a guard page)
+//                            once the image is checked: WHERE is end (the image's last page) or,
+//                            in the big image only, middle (a page of filler code at the image's
+//                            middle) or after-signature N (the page right after signature N, not
+//                            4, which holds the rest of its block only)
+// The big image (GTA5-big.exe) is first filled with its filler code.
 bool prepareGameImage(const std::vector<Switch>& switches, std::string& error);
 
 // Actions a scenario asked to happen inside a loader. False, with the reason in `error`, for an

@@ -3,8 +3,40 @@
 // their path buffer. The operands are real: the linker resolves them to the data of gamedata.cpp
 // and the loaders of loaders.cpp. Listed first among the game's sources, so that only the C
 // runtime's start-up code lies before them; the game checks at start that none of it matches.
+//
+// Assembled with GLOWMENDER_BIG_IMAGE for the stand-in of realistic size, the same code goes into
+// a section of its own that the linker places after 64 MiB of filler code (the section .bigcode,
+// uninitialised, filled with code-like bytes at start-up), so that the signatures lie near the end
+// of the image. There each signature of the seven blocks ends at a page boundary and the page after
+// it holds only the rest of its own block, so that a switch can make exactly that page unreadable.
     .intel_syntax noprefix
+#ifdef GLOWMENDER_BIG_IMAGE
+    .section .bigcode,"bx"
+    .p2align 12
+    .globl gameFillerCode
+gameFillerCode:
+    .space 64 * 1024 * 1024
+    .globl gameFillerCodeEnd
+gameFillerCodeEnd:
+    .section .gamecode,"xr"
+#else
+    .data
+    .globl gameFillerCode
+    .globl gameFillerCodeEnd
+gameFillerCode:
+gameFillerCodeEnd:
     .text
+#endif
+
+// Where a signature of `length` bytes begins: in the big image, so that it ends at a page boundary.
+.macro SIGNATURE_START name, length
+#ifdef GLOWMENDER_BIG_IMAGE
+    .p2align 12, 0xCC
+    .skip 4096 - \length, 0xCC
+#endif
+    .globl \name
+\name:
+.endm
 
 // A 32-bit displacement counted from the end of a four-byte operand, as rel32 operands are.
 .macro REL32 target
@@ -29,8 +61,7 @@
 
 // Signature 1: the visual-settings, weather, timecycle and clouds loaders and their objects.
     .p2align 4, 0xCC
-    .globl gameSignature1
-gameSignature1:
+    SIGNATURE_START gameSignature1, 25
     .byte 0x40, 0x53                        // push rbx
     .byte 0x48, 0x83, 0xEC, 0x20            // sub rsp, 20h
     .byte 0x8B, 0xD9                        // mov ebx, ecx
@@ -63,8 +94,7 @@ gameSignature1:
     FILL_TO gameSignature1, 0x130
 
 // Signature 2: the water-tune loader.
-    .globl gameSignature2
-gameSignature2:
+    SIGNATURE_START gameSignature2, 18
     .byte 0x41, 0xBE, 0x04, 0x00, 0x00, 0x00  // mov r14d, 4
     .byte 0x41, 0x3B, 0xCE                  // cmp ecx, r14d
     .byte 0x75, 0x29                        // jne
@@ -74,8 +104,7 @@ gameSignature2:
     FILL_TO gameSignature2, 0x20
 
 // Signature 3: the lightning loader, the variable holding its object, and its context.
-    .globl gameSignature3
-gameSignature3:
+    SIGNATURE_START gameSignature3, 18
     .byte 0x83, 0xFA, 0x01                  // cmp edx, 1
     .byte 0x75, 0x43                        // jne
     .byte 0x48, 0x8B, 0x0D                  // mov rcx, [vfxLightningObjectRef]
@@ -89,8 +118,7 @@ gameSignature3:
     FILL_TO gameSignature3, 0x30
 
 // Signature 5: the cloud-keyframes object, handed to the loader that signature 4 is.
-    .globl gameSignature5
-gameSignature5:
+    SIGNATURE_START gameSignature5, 20
     .byte 0x48, 0x8D, 0x0D                  // lea rcx, [cloudKeyframesObject]
     REL32 gameCloudKeyframesObject          // +0x03
     .byte 0x45, 0x33, 0xC0                  // xor r8d, r8d
@@ -101,8 +129,7 @@ gameSignature5:
     FILL_TO gameSignature5, 0x20
 
 // Signature 6: the lens-flare loader.
-    .globl gameSignature6
-gameSignature6:
+    SIGNATURE_START gameSignature6, 7
     .byte 0x48, 0x8B, 0xCE                  // mov rcx, rsi
     .byte 0x48, 0x89, 0x46, 0x28            // mov [rsi+28h], rax
     FILL_TO gameSignature6, 0x0C
@@ -111,8 +138,7 @@ gameSignature6:
     FILL_TO gameSignature6, 0x18
 
 // Signature 7: the lens-flare object.
-    .globl gameSignature7
-gameSignature7:
+    SIGNATURE_START gameSignature7, 28
     .byte 0x48, 0x8D, 0x0D                  // lea rcx, [lensFlareObject]
     REL32 gameLensFlareObject               // +0x03
     .byte 0x8B, 0xD3                        // mov edx, ebx
@@ -127,8 +153,7 @@ gameSignature7:
 
 // Signature 8: the variable holding the address of the data-file list. An 8-bit immediate
 // follows the displacement, so it counts from one byte further on.
-    .globl gameSignature8
-gameSignature8:
+    SIGNATURE_START gameSignature8, 23
     .byte 0x48, 0x8B, 0xC8                  // mov rcx, rax
     .byte 0xE8                              // call
     .long 0
@@ -138,6 +163,9 @@ gameSignature8:
     .byte 0x75, 0x2B                        // jne
     .byte 0xB9, 0x08, 0x01, 0x00, 0x00      // mov ecx, 108h
     FILL_TO gameSignature8, 0x20
+#ifdef GLOWMENDER_BIG_IMAGE
+    .p2align 12, 0xCC                       // the page after signature 8 holds nothing else
+#endif
 
 // The loaders that read a path buffer. Each keeps the Windows x64 convention: it aligns the
 // stack to 16 bytes with 32 bytes of shadow space for its call, passes the buffer named by its

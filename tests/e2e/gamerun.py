@@ -96,11 +96,12 @@ def make_scratch_folder(name):
     return folder
 
 
-def make_game_folder(name, files=GAME_FILES):
-    """A fresh game folder under the work directory, holding the built game files."""
+def make_game_folder(name, files=GAME_FILES, game="GTA5.exe"):
+    """A fresh game folder under the work directory, holding the built game files; `game` is the
+    stand-in copied in as GTA5.exe (GTA5-big.exe for the one of a real game's size)."""
     folder = make_scratch_folder(name)
     for file in files:
-        shutil.copy2(BIN / file, folder / file)
+        shutil.copy2(BIN / (game if file == "GTA5.exe" else file), folder / file)
     return folder
 
 
