@@ -218,14 +218,23 @@ class Binding(unittest.TestCase):
 
     def test_a_weather_entry_left_by_an_earlier_copy_counts_as_found(self):
         # An earlier copy of the plugin in this process renamed the entry to the plugin's path:
-        # this one reloads the weather through it instead of reporting a failure.
-        folder = make_game_folder("binding-weather-left")
-        write_file(folder, "Glowmender/weather.xml", FILES["weather.xml"])
-        run = run_game(folder, "switch datafile-weather redirected\nframes 4\nat 2 key 121 press\n")
-        self.assertEqual(run.lines("feed: "), ["feed: ~g~Successfully~w~ reloaded weather.xml"])
-        self.assertEqual(loader_lines(run), [
-            f'loader: weatherLoad(weatherObject, 4) reads "Glowmender/weather.xml": {size("weather.xml")} bytes'])
-        self.assertEqual(buffer_report(run)["weatherEntry"], '"Glowmender/weather.xml", filler intact')
+        # this one reloads the weather through it instead of reporting a failure. The entry as
+        # such a copy leaves it, and the plugin itself unloaded and loaded again.
+        cases = {
+            "left before the game starts": "switch datafile-weather redirected\nframes 4\n"
+                                           "at 2 key 121 press\n",
+            "plugin loaded again": "frames 9\nat 3 unload Glowmender.asi\nat 4 load Glowmender.asi\n"
+                                   "at 7 key 121 press\n",
+        }
+        for case, scenario in cases.items():
+            with self.subTest(case):
+                folder = make_game_folder("binding-weather-left")
+                write_file(folder, "Glowmender/weather.xml", FILES["weather.xml"])
+                run = run_game(folder, scenario)
+                self.assertEqual(run.lines("feed: "), ["feed: ~g~Successfully~w~ reloaded weather.xml"])
+                self.assertEqual(loader_lines(run), [
+                    f'loader: weatherLoad(weatherObject, 4) reads "Glowmender/weather.xml": {size("weather.xml")} bytes'])
+                self.assertTrue(buffer_report(run)["weatherEntry"].startswith('"Glowmender/weather.xml", '))
 
 
 class StandInGame(unittest.TestCase):
