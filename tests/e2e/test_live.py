@@ -1,0 +1,215 @@
+"""Live editing in the stand-in game: files saved as editors save them are reloaded without a key,
+once the folder has been quiet, and only the steps whose bytes changed."""
+import unittest
+
+from gamerun import make_game_folder, run_game, write_file
+
+ON = "[GLOBAL]\r\nreload_on_save=1\r\n"
+CLOUDS = 'loader: cloudsLoad(1) reads "Glowmender/clouds.xml"'
+QUIET_MS = 250
+
+
+def live_game(name, files, ini=ON):
+    folder = make_game_folder(name)
+    write_file(folder, "Glowmender/Glowmender.ini", ini)
+    for file in files:
+        write_file(folder, "Glowmender/" + file, f"<{file}/>\n")
+    return folder
+
+
+def realtime(frames, actions, period=10):
+    """A scenario in real time: frame N begins N * period ms after the first."""
+    return f"realtime {period}\nframes {frames}\n" + "".join(line + "\n" for line in actions)
+
+
+def reloads(run):
+    """Loader calls and feed lines, without the timecycle records' detail."""
+    return [line for line in run.transcript
+            if line.startswith("feed: ") or (line.startswith("loader: ") and not line.startswith("loader:   "))]
+
+
+class SaveStyles(unittest.TestCase):
+    def test_each_way_of_saving_reloads_the_file_once(self):
+        for style in ["write Glowmender/clouds.xml <clouds edited/>",
+                      "replace Glowmender/clouds.xml <clouds edited/>",
+                      "recreate Glowmender/clouds.xml <clouds edited/>"]:
+            with self.subTest(style.split()[0]):
+                run = run_game(live_game("style", ["clouds.xml", "watertune.xml"]),
+                               realtime(60, [f"at 5 {style}"]))
+                self.assertEqual(reloads(run), [
+                    CLOUDS + ": 16 bytes",
+                    "feed: ~g~Successfully~w~ reloaded clouds.xml",
+                ])
+
+    def test_saves_that_change_no_reloadable_bytes_reload_nothing(self):
+        names = ["clouds.xml~", ".clouds.xml.swp", "clouds.xml.tmp", "4913", "~$clouds.xml",
+                 "notes.txt", "timecycle/w_mars.xml", "sub/clouds.xml"]
+        actions = ["at 5 touch Glowmender/clouds.xml",
+                   "at 6 write Glowmender/watertune.xml <watertune.xml/>\\n"]
+        actions += [f"at {8 + i} write Glowmender/{name} x" for i, name in enumerate(names)]
+        run = run_game(live_game("no-change", ["clouds.xml", "watertune.xml", "timecycle/w_rain.xml"]),
+                       realtime(60, ["at 3 mkdir Glowmender/sub"] + actions))
+        self.assertEqual(reloads(run), [])
+        self.assertEqual(len(run.lines("game: wrote ")), len(names) + 1)
+
+    def test_a_temporary_renamed_onto_the_file_is_a_change_of_the_file(self):
+        run = run_game(live_game("rename", ["clouds.xml"]), realtime(60, [
+            "at 5 write Glowmender/clouds.xml.new <renamed/>",
+            "at 6 replace Glowmender/clouds.xml <renamed/>",
+        ]))
+        self.assertEqual(reloads(run), [CLOUDS + ": 10 bytes", "feed: ~g~Successfully~w~ reloaded clouds.xml"])
+
+    def test_a_burst_of_writes_reloads_once_after_the_quiet_window(self):
+        run = run_game(live_game("burst", ["clouds.xml"]),
+                       realtime(100, ["at 3 burst Glowmender/clouds.xml 20 20 <clouds n={n}/>"]))
+        writes = run.timed("game: burst write ")
+        self.assertEqual(len(writes), 20)
+        loads = run.timed(CLOUDS)
+        self.assertEqual([line for _, line in loads], [CLOUDS + ": 14 bytes"], "the last write's bytes")
+        last_write, loaded = writes[-1][0], loads[0][0]
+        self.assertGreaterEqual(loaded - last_write, QUIET_MS - 5, "reloaded inside the quiet window")
+        self.assertLess(loaded - last_write, 2000)
+
+    def test_deleting_reloads_nothing_and_creating_reloads(self):
+        run = run_game(live_game("delete", ["clouds.xml", "weather.xml"]), realtime(80, [
+            "at 5 delete Glowmender/clouds.xml",
+            "at 40 write Glowmender/watertune.xml <new/>",
+        ]))
+        self.assertEqual(reloads(run), [
+            'loader: waterTuneLoad() reads "Glowmender/watertune.xml": 6 bytes -> 1',
+            "feed: ~g~Successfully~w~ reloaded watertune.xml",
+        ])
+
+    def test_a_deleted_file_made_again_with_its_old_bytes_is_reloaded(self):
+        run = run_game(live_game("delete-back", ["clouds.xml"]), realtime(80, [
+            "at 5 delete Glowmender/clouds.xml",
+            "at 40 write Glowmender/clouds.xml <clouds.xml/>\\n",
+        ]))
+        self.assertEqual(reloads(run), [CLOUDS + ": 14 bytes", "feed: ~g~Successfully~w~ reloaded clouds.xml"])
+
+
+class SaveSteps(unittest.TestCase):
+    def test_a_timecycle_change_runs_the_timecycle_step_once_with_every_present_timecycle(self):
+        files = ["clouds.xml", "timecycle/w_rain.xml", "timecycle/w_clear.xml"]
+        run = run_game(live_game("timecycle", files), realtime(60, [
+            "at 5 write Glowmender/timecycle/w_rain.xml <rain edited/>",
+        ]))
+        self.assertEqual(reloads(run), ["loader: timecycleReload(timecycleObject, 4)",
+                                        "feed: ~g~Successfully~w~ reloaded timecycles"])
+        self.assertIn("loader:   13 other timecycle records untouched", run.transcript)
+
+    def test_lens_flares_reload_only_with_all_three_present(self):
+        run = run_game(live_game("lensflares", ["lensflare_m.xml", "lensflare_t.xml"]), realtime(90, [
+            "at 5 write Glowmender/lensflare_m.xml <m edited/>",
+            "at 45 write Glowmender/lensflare_f.xml <f/>",
+        ]))
+        frames = run.frames()
+        self.assertFalse([l for n in range(45) for l in frames[n] if l.startswith(("loader: ", "feed: "))])
+        self.assertEqual(reloads(run), [
+            'loader: lensFlareLoad(lensFlareObject) reads "Glowmender/lensflare_m.xml": 11 bytes, '
+            '"Glowmender/lensflare_f.xml": 4 bytes, "Glowmender/lensflare_t.xml": 19 bytes',
+            "feed: ~g~Successfully~w~ reloaded lensflare data",
+        ])
+
+    def test_two_files_saved_together_reload_in_step_order_in_one_pass(self):
+        run = run_game(live_game("two", ["clouds.xml", "visualsettings.dat", "weather.xml"]), realtime(60, [
+            "at 5 write Glowmender/weather.xml <w2/>",
+            "at 6 write Glowmender/visualsettings.dat sky 2",
+        ]))
+        self.assertEqual([l for l in reloads(run) if l.startswith("feed: ")], [
+            "feed: ~g~Successfully~w~ reloaded visualsettings.dat",
+            "feed: ~g~Successfully~w~ reloaded weather.xml",
+        ])
+        feed_frames = {n for n, lines in run.frames().items() for l in lines if l.startswith("feed: ")}
+        self.assertEqual(len(feed_frames), 1)
+
+
+class KeyAndSave(unittest.TestCase):
+    def test_a_key_release_with_a_save_pending_makes_one_pass(self):
+        run = run_game(live_game("key-pending", ["clouds.xml", "weather.xml"]), realtime(60, [
+            "at 5 write Glowmender/clouds.xml <clouds edited/>",
+            "at 7 key 121 press",
+        ]))
+        self.assertEqual([l for l in reloads(run) if l.startswith("feed: ")], [
+            "feed: ~g~Successfully~w~ reloaded clouds.xml",
+            "feed: ~g~Successfully~w~ reloaded weather.xml",
+        ])
+        self.assertEqual(run.lines(CLOUDS), [CLOUDS + ": 16 bytes"])
+
+    def test_a_key_pass_with_live_editing_on_still_reloads_every_present_file(self):
+        run = run_game(live_game("key-all", ["clouds.xml", "timecycle/w_rain.xml"]),
+                       realtime(20, ["at 5 key 121 press"]))
+        self.assertEqual([l for l in reloads(run) if l.startswith("feed: ")], [
+            "feed: ~g~Successfully~w~ reloaded clouds.xml",
+            "feed: ~g~Successfully~w~ reloaded timecycles",
+        ])
+
+    def test_a_failing_loader_is_not_repeated_until_the_file_changes_again(self):
+        run = run_game(live_game("failing", ["watertune.xml", "clouds.xml"]), realtime(180, [
+            "at 5 write Glowmender/watertune.xml",
+            "at 60 write Glowmender/clouds.xml <clouds edited/>",
+            "at 115 write Glowmender/watertune.xml <fixed/>",
+        ]))
+        self.assertEqual([l for l in reloads(run) if l.startswith("feed: ")], [
+            "feed: ~r~Error:~w~ An unknown error occurred while reloading watertune.xml",
+            "feed: ~g~Successfully~w~ reloaded clouds.xml",
+            "feed: ~g~Successfully~w~ reloaded watertune.xml",
+        ])
+
+
+class HardCases(unittest.TestCase):
+    def test_a_file_held_exclusively_is_reloaded_once_released_without_a_note(self):
+        run = run_game(live_game("held", ["clouds.xml"]), realtime(120, [
+            "at 5 write Glowmender/clouds.xml <clouds edited/>",
+            "at 6 hold Glowmender/clouds.xml 600",
+        ]))
+        self.assertEqual(reloads(run), [CLOUDS + ": 16 bytes", "feed: ~g~Successfully~w~ reloaded clouds.xml"])
+        released = run.timed("game: released ")[0][0]
+        loaded = run.timed(CLOUDS)[0][0]
+        self.assertGreaterEqual(loaded, released)
+        self.assertLess(loaded - released, 1500)
+
+    def test_the_folder_deleted_and_made_again_is_watched_again(self):
+        run = run_game(live_game("folder-again", []), realtime(200, [
+            "at 4 delete Glowmender/Glowmender.ini",
+            "at 5 rmdir Glowmender",
+            "at 10 mkdir Glowmender",
+            "at 140 write Glowmender/clouds.xml <clouds new/>",
+        ]))
+        self.assertEqual(run.lines("game: rmdir"), ["game: rmdir Glowmender"])
+        self.assertEqual(reloads(run), [CLOUDS + ": 13 bytes", "feed: ~g~Successfully~w~ reloaded clouds.xml"])
+
+    def test_a_missing_folder_is_watched_once_it_appears(self):
+        folder = make_game_folder("folder-appears")
+        write_file(folder, "Glowmender/Glowmender.ini", ON)
+        run = run_game(folder, realtime(200, [
+            "at 3 delete Glowmender/Glowmender.ini",
+            "at 4 rmdir Glowmender",
+            "at 60 mkdir Glowmender",
+            "at 61 mkdir Glowmender/timecycle",
+            "at 150 write Glowmender/timecycle/w_rain.xml <rain/>",
+        ]))
+        self.assertEqual(reloads(run), ["loader: timecycleReload(timecycleObject, 4)",
+                                        "feed: ~g~Successfully~w~ reloaded timecycles"])
+
+
+class SwitchedOff(unittest.TestCase):
+    EDITS = ["at 5 write Glowmender/clouds.xml <clouds edited/>",
+             "at 8 replace Glowmender/timecycle/w_rain.xml <rain/>",
+             "at 30 key 121 press"]
+
+    def test_off_or_absent_edits_wait_for_the_key_and_the_runs_are_the_same(self):
+        transcripts = {}
+        for case, ini in {"absent": "[GLOBAL]\r\nreload_key=121\r\n",
+                          "zero": "[GLOBAL]\r\nreload_key=121\r\nreload_on_save=0\r\n"}.items():
+            folder = live_game("off-" + case, ["clouds.xml", "timecycle/w_rain.xml"], ini=ini)
+            run = run_game(folder, realtime(50, self.EDITS))
+            transcripts[case] = run.transcript
+            frames = run.frames()
+            self.assertEqual([l for n in range(30) for l in frames[n] if l.startswith(("loader: ", "feed: "))], [])
+        self.assertEqual(transcripts["absent"], transcripts["zero"])
+        self.assertIn("feed: ~g~Successfully~w~ reloaded timecycles", transcripts["zero"])
+
+
+if __name__ == "__main__":
+    unittest.main()
