@@ -12,6 +12,7 @@ import argparse
 import os
 import shutil
 import sys
+import textwrap
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -234,12 +235,18 @@ def banner(folder, fresh):
     for name, what in SAMPLE_FILES:
         state = "" if (plugin / name).exists() else "  (not there now: not reloaded)"
         lines.append(f"  {name:<{width}}{what}{state}")
-    lines += ["A file that is not there is not reloaded; add it back to reload it again.",
-              f"To see a loader fail: make the first line of {', '.join(ANSWERING[:-1])} or "
-              f"{ANSWERING[-1]}",
-              "read #broken (or empty the file) and reload: its message turns red. The other "
-              "loaders report",
-              "nothing back, so theirs stay green.", ""]
+    lines.append("A file that is not there is not reloaded; add it back to reload it again.")
+    if ini_integer(ini_value(ini, "check_files") or "") != 0:
+        failing = ("To see a loader fail: make the first line of visualsettings.dat read #broken (or "
+                   "empty the file) and reload: its message turns red. An XML file that is not "
+                   "well-formed (delete a closing tag) is refused before the game gets it "
+                   "(check_files), and its message says where it breaks.")
+    else:
+        failing = (f"To see a loader fail: make the first line of {', '.join(ANSWERING[:-1])} or "
+                   f"{ANSWERING[-1]} read #broken (or empty the file) and reload: its message "
+                   "turns red.")
+    failing += " The other loaders report nothing back, so theirs stay green."
+    lines += textwrap.wrap(failing, 96) + [""]
     return lines
 
 
