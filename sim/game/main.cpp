@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,9 +114,37 @@ int checkExpectations(const Scenario& scenario, std::size_t pluginsLoaded, int s
     return 4;
 }
 
+// The arguments in UTF-8, from the wide command line: the ANSI ones lose what the code page
+// cannot spell, such as a scenario's path in a folder named in another script.
+std::vector<std::string> utf8Arguments() {
+    std::vector<std::string> arguments;
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 0; wide != nullptr && i < count; ++i) {
+        arguments.push_back(utf8Text(wide[i]));
+    }
+    LocalFree(wide);
+    return arguments;
+}
+
+bool readWholeFile(const std::string& path, std::string& content) {
+    std::FILE* file = _wfopen(wideText(path).c_str(), L"rb");
+    if (file == nullptr) {
+        return false;
+    }
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+        content.append(chunk, got);
+    }
+    std::fclose(file);
+    return true;
+}
+
 } // namespace
 
-int main(int argc, char** argv) {
+int main() {
+    const std::vector<std::string> argv = utf8Arguments();
+    const int argc = static_cast<int>(argv.size());
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -155,7 +180,8 @@ int main(int argc, char** argv) {
                 return usage("--color takes auto, always or never");
             }
         } else if (arg == "--frame-ms" && hasValue) {
-            options.frameMilliseconds = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+            options.frameMilliseconds =
+                static_cast<unsigned>(std::strtoul(argv[++i].c_str(), nullptr, 10));
         } else {
             return usage(("unknown argument " + arg).c_str());
         }
@@ -163,14 +189,12 @@ int main(int argc, char** argv) {
 
     Scenario scenario;
     if (!options.scenarioPath.empty()) {
-        std::ifstream file(options.scenarioPath, std::ios::binary);
-        if (!file) {
+        std::string text;
+        if (!readWholeFile(options.scenarioPath, text)) {
             return usage(("cannot read scenario " + options.scenarioPath).c_str());
         }
-        std::stringstream text;
-        text << file.rdbuf();
         std::string error;
-        if (!parseScenario(text.str(), scenario, error)) {
+        if (!parseScenario(text, scenario, error)) {
             std::fprintf(stderr, "GTA5.exe (stand-in): %s: %s\n", options.scenarioPath.c_str(),
                          error.c_str());
             return 2;

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cstdio>
+
+#include "common/wide_text.h"
 #include <vector>
 
 namespace {
@@ -119,7 +121,7 @@ void setIdleFrameCompaction(bool on) {
 
 bool openTranscript(const std::string& path) {
     ensureLock();
-    transcript = std::fopen(path.c_str(), "wb");
+    transcript = _wfopen(wideText(path).c_str(), L"wb");
     return transcript != nullptr;
 }
 

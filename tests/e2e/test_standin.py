@@ -124,7 +124,9 @@ class PluginLoading(unittest.TestCase):
             with self.subTest(relative):
                 parent = make_game_folder("odd-folder", files=())
                 folder = game_in(parent, relative)
-                run = run_game(folder, "frames 2\n")
+                # Scenario and transcript named by full paths, which hold the folder's name.
+                run = run_game(folder, "frames 2\n", args=("--scenario", str(folder / "scenario.txt"),
+                                                           "--transcript", str(folder / "transcript.txt")))
                 self.assertIn("hook: scriptRegister(module=Glowmender.asi, script in Glowmender.asi)",
                               run.transcript)
         with self.subTest("past MAX_PATH"):
