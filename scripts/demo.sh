@@ -23,6 +23,8 @@ else
 fi
 mkdir -p "$game"
 cp "$build/bin/GTA5.exe" "$build/bin/ScriptHookV.dll" "$build/bin/Glowmender.asi" "$game/"
+# The game's own copies of its files, which the stand-in reads for a game path.
+cp -r "$root/sim/samples/originals" "$game/originals"
 
 cat <<INTRO
 Glowmender demo: the real Glowmender.asi inside the stand-in game and script hook (test
