@@ -9,6 +9,7 @@
 #include "log/log.h"
 #include "log/report.h"
 #include "plugin/activecopy.h"
+#include "plugin/compare.h"
 #include "plugin/keyboard.h"
 #include "plugin/modulepath.h"
 #include "plugin/settings.h"
@@ -77,13 +78,30 @@ void scriptMain() {
         poll = nextKeyPoll(poll);
         // A key pass first: it hands over every present file, so a save pending now finds
         // nothing left to reload.
+        // While the game's own files are shown, a key pass or a save switches back to the
+        // plugin's, reloading every file: the game holds its own versions of all of them.
         if (wasKeyReleased(settings.reloadKey, true, *poll)) {
-            runPass(ReloadCause::key, allSteps);
+            if (showingGameFiles()) {
+                showPluginFiles(&passHooks, ReloadCause::key);
+            } else {
+                runPass(ReloadCause::key, allSteps);
+            }
+        }
+        if (settings.compareKey != 0 && wasKeyReleased(settings.compareKey, true, *poll)) {
+            if (showingGameFiles()) {
+                showPluginFiles(&passHooks, ReloadCause::compare);
+            } else {
+                showGameFiles(&passHooks, settings.compareKey);
+            }
         }
         if (settings.reloadOnSave) {
             const StepMask changed = pollLiveEditing(GetTickCount());
             if (changed != 0) {
-                runPass(ReloadCause::save, changed);
+                if (showingGameFiles()) {
+                    showPluginFiles(&passHooks, ReloadCause::save);
+                } else {
+                    runPass(ReloadCause::save, changed);
+                }
             }
         }
         scriptWait(0);
