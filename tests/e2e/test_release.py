@@ -57,7 +57,8 @@ class ReleaseZip(unittest.TestCase):
         ini = configparser.ConfigParser(comment_prefixes=(";",))
         ini.read_string(text)
         self.assertEqual(ini.sections(), ["GLOBAL"])
-        self.assertEqual(dict(ini["GLOBAL"]), {"reload_key": "121"})
+        self.assertEqual(dict(ini["GLOBAL"]), {"reload_key": "121", "compare_key": "120",
+                                               "show_problems": "1"})
         comments = "\n".join(line for line in text.splitlines() if line.startswith(";"))
         for number, code in enumerate(range(112, 124), start=1):
             self.assertRegex(comments, rf"F{number}\s*=\s*{code}\b")
