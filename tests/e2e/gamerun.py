@@ -5,9 +5,11 @@ and Glowmender.asi (the very files the build produced), add whatever files the c
 a scenario, and read back the game's transcript and the plugin's log.
 """
 import os
+import random
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 from dataclasses import dataclass
 from pathlib import Path
@@ -18,7 +20,13 @@ WORK = Path(os.environ.get("GLOWMENDER_WORK", BIN.parent / "e2e-work"))
 GAME_FILES = ("GTA5.exe", "ScriptHookV.dll", "Glowmender.asi")
 # Set for the second run of the key tests: every scenario then has its key messages arrive
 # while the script runs, at random points inside the tick of their frame.
+# One seed for every run of a test process, so that two runs of a case that behave the same
+# also get their keys at the same points; GLOWMENDER_KEY_SEED replays a failed one.
 KEYS_DURING_TICKS = os.environ.get("GLOWMENDER_KEYS_DURING_TICKS") == "1"
+KEY_SEED = int(os.environ.get("GLOWMENDER_KEY_SEED") or random.randrange(2 ** 32))
+if KEYS_DURING_TICKS:
+    print(f"key messages arrive during ticks; seed {KEY_SEED} (GLOWMENDER_KEY_SEED replays it)",
+          file=sys.stderr)
 
 TIME_STAMP = re.compile(rb"^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] ")
 # What a real-time run (scenario statement `realtime <ms>`) puts before each transcript line.
@@ -132,7 +140,7 @@ def run_game(folder, scenario="frames 3\n", args=(), env=None, timeout=120, chec
     (a game folder too long to be a current directory); `wine_run` may name another runner."""
     folder = Path(folder)
     if KEYS_DURING_TICKS and "keys during-ticks" not in scenario:
-        scenario = "keys during-ticks\n" + scenario
+        scenario = f"keys during-ticks {KEY_SEED}\n" + scenario
     (folder / "scenario.txt").write_text(scenario)
     transcript = folder / "transcript.txt"
     if transcript.exists():
