@@ -20,6 +20,8 @@
 namespace {
 
 SimRecorder recorder;
+CRITICAL_SECTION recordLock;
+CRITICAL_SECTION handlerLock;
 SimTickPoint tickPoint;
 
 void atTickPoint() {
@@ -27,8 +29,6 @@ void atTickPoint() {
         tickPoint();
     }
 }
-CRITICAL_SECTION recordLock;
-CRITICAL_SECTION handlerLock;
 
 std::string format(const char* fmt, ...) __attribute__((format(gnu_printf, 1, 2)));
 std::string format(const char* fmt, ...) {
