@@ -19,6 +19,8 @@ add_custom_command(OUTPUT ${GLOWMENDER_DIST_ZIP}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${dist_stage} ${GLOWMENDER_DIST_ZIP}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dist_stage}/Glowmender/timecycle
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Glowmender> ${dist_stage}/Glowmender.asi
+    # The checker lies beside the plugin, so a double click checks that game folder.
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:GlowmenderCheck> ${dist_stage}/GlowmenderCheck.exe
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/dist/Glowmender.ini
             ${dist_stage}/Glowmender/Glowmender.ini
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/dist/README.txt
@@ -28,8 +30,8 @@ add_custom_command(OUTPUT ${GLOWMENDER_DIST_ZIP}
             ${dist_stage}/Glowmender/licenses/pugixml.txt
     COMMAND ${CMAKE_COMMAND} -E chdir ${dist_stage}
             ${GLOWMENDER_ZIP} -q -r -X ${GLOWMENDER_DIST_ZIP}
-            Glowmender.asi Glowmender
-    DEPENDS Glowmender ${CMAKE_BINARY_DIR}/dist/Glowmender.ini ${CMAKE_BINARY_DIR}/dist/README.txt
+            Glowmender.asi GlowmenderCheck.exe Glowmender
+    DEPENDS Glowmender GlowmenderCheck ${CMAKE_BINARY_DIR}/dist/Glowmender.ini ${CMAKE_BINARY_DIR}/dist/README.txt
             ${CMAKE_BINARY_DIR}/dist/pugixml.txt
     COMMENT "Release archive ${dist_name}.zip")
 add_custom_target(dist ALL DEPENDS ${GLOWMENDER_DIST_ZIP})

@@ -92,12 +92,11 @@ std::string suggestionFor(std::string_view relativePath, std::span<const char* c
     return displayPath(best);
 }
 
-std::vector<std::string> nameNotes(std::vector<std::string> presentPaths,
-                                   std::span<const char* const> knownPaths,
-                                   std::span<const char* const> lensFlarePaths,
-                                   NameNoteMemory& memory) {
-    // The plugin folder's files before the timecycle folder's, each in name order, so the notes
-    // do not depend on the order in which the system lists a folder.
+std::vector<std::string> unknownDataFiles(std::vector<std::string> presentPaths,
+                                          std::span<const char* const> knownPaths) {
+    std::erase_if(presentPaths, [&](const std::string& path) {
+        return !isDataFileName(fileNameOf(path)) || isKnownPath(path, knownPaths);
+    });
     std::sort(presentPaths.begin(), presentPaths.end(),
               [](const std::string& a, const std::string& b) {
                   const std::string folderA = lowered(folderOf(a));
@@ -107,12 +106,17 @@ std::vector<std::string> nameNotes(std::vector<std::string> presentPaths,
                   }
                   return lowered(a) < lowered(b);
               });
+    return presentPaths;
+}
 
+std::vector<std::string> nameNotes(std::vector<std::string> presentPaths,
+                                   std::span<const char* const> knownPaths,
+                                   std::span<const char* const> lensFlarePaths,
+                                   NameNoteMemory& memory) {
     std::vector<std::string> notes;
     unsigned summedUp = 0;
-    for (const std::string& path : presentPaths) {
-        if (!isDataFileName(fileNameOf(path)) || isKnownPath(path, knownPaths) ||
-            !memory.toldPaths.insert(lowered(path)).second) {
+    for (const std::string& path : unknownDataFiles(presentPaths, knownPaths)) {
+        if (!memory.toldPaths.insert(lowered(path)).second) {
             continue;
         }
         if (notes.size() == nameNotesPerPass) {

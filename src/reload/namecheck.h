@@ -31,6 +31,11 @@ unsigned nameDistance(std::string_view a, std::string_view b);
 // "Glowmender/timecycle/w_rain.xml" as the notes show it: "Glowmender\timecycle\w_rain.xml".
 std::string displayPath(std::string_view relativePath);
 
+// The data files among `presentPaths` that are not among `knownPaths`: the plugin folder's before
+// the timecycle folder's, each in name order, so nothing depends on how a folder is listed.
+std::vector<std::string> unknownDataFiles(std::vector<std::string> presentPaths,
+                                          std::span<const char* const> knownPaths);
+
 // What one game session has already said about names, so each is said once.
 struct NameNoteMemory {
     std::set<std::string> toldPaths; // lower-case relative paths

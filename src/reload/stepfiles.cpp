@@ -80,3 +80,14 @@ const char* const passFilePaths[passFileCount] = {
     lensFlareFiles[1],
     lensFlareFiles[2],
 };
+
+const StepFileList reloadStepFiles[reloadStepCount] = {
+    {visualSettingsFiles, 1, StepFileRule::one},
+    {waterTuneFiles, 1, StepFileRule::one},
+    {cloudsFiles, 1, StepFileRule::one},
+    {vfxLightningFiles, 1, StepFileRule::one},
+    {weatherFiles, 1, StepFileRule::one},
+    {timecycleFiles, timecycleFileCount, StepFileRule::each},
+    {cloudKeyframesFiles, 1, StepFileRule::one},
+    {lensFlareStepFiles, 3, StepFileRule::allInOrder},
+};

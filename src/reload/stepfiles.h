@@ -16,6 +16,14 @@ extern const StepFile timecycleFiles[timecycleFileCount];
 extern const StepFile cloudKeyframesFiles[1];
 extern const StepFile lensFlareStepFiles[3];
 
+// Each step's files and how it chooses among them, index i belonging to reloadSteps[i].
+struct StepFileList {
+    const StepFile* files;
+    std::size_t count;
+    StepFileRule rule;
+};
+extern const StepFileList reloadStepFiles[reloadStepCount];
+
 // Every plugin-relative path the pass tests, in its order.
 inline constexpr std::size_t passFileCount = 9 + timecycleFileCount;
 extern const char* const passFilePaths[passFileCount];

@@ -62,3 +62,12 @@ class PluginImage(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class CheckerImage(unittest.TestCase):
+    def test_the_checker_needs_only_system_dlls(self):
+        imports, dump = imports_by_dll(BIN / "GlowmenderCheck.exe")
+        self.assertLessEqual({name.lower() for name in imports}, SYSTEM_DLLS)
+        for runtime in ("libstdc++", "libgcc", "libwinpthread"):
+            self.assertNotIn(runtime, dump)
+

@@ -41,16 +41,20 @@ class ReleaseZip(unittest.TestCase):
     def test_name_and_contents(self):
         self.assertEqual(ZIP.name, f"Glowmender-{VERSION}.zip")
         self.assertEqual((SOURCE / "VERSION").read_text().strip(), VERSION)
-        # Nothing loose in the game folder but the plugin: the readme lies in Glowmender\.
+        # Nothing loose in the game folder but the plugin and its checker: the readme lies in
+        # Glowmender\.
         self.assertEqual(self.names, ["Glowmender.asi", "Glowmender/", "Glowmender/Glowmender.ini",
                                       "Glowmender/README.txt", "Glowmender/licenses/",
-                                      "Glowmender/licenses/pugixml.txt", "Glowmender/timecycle/"])
+                                      "Glowmender/licenses/pugixml.txt", "Glowmender/timecycle/",
+                                      "GlowmenderCheck.exe"])
         self.assertTrue(self.zip.getinfo("Glowmender/timecycle/").is_dir())
         self.assertIn("MIT License", self.zip.read("Glowmender/licenses/pugixml.txt").decode())
         self.assertFalse(any("scripthook" in name.lower() for name in self.names))
 
     def test_ships_the_plugin_the_tests_ran(self):
         self.assertEqual(self.zip.read("Glowmender.asi"), (BIN / "Glowmender.asi").read_bytes())
+        self.assertEqual(self.zip.read("GlowmenderCheck.exe"),
+                         (BIN / "GlowmenderCheck.exe").read_bytes())
 
     def test_settings_file(self):
         text = self.zip.read("Glowmender/Glowmender.ini").decode("ascii")
@@ -58,8 +62,12 @@ class ReleaseZip(unittest.TestCase):
         ini.read_string(text)
         self.assertEqual(ini.sections(), ["GLOBAL"])
         self.assertEqual(dict(ini["GLOBAL"]), {"reload_key": "121", "compare_key": "120",
-                                               "show_problems": "1"})
+                                               "show_problems": "1", "check_files": "1",
+                                               "log_reloads": "1"})
         comments = "\n".join(line for line in text.splitlines() if line.startswith(";"))
+        # The release turns the checks on, each with a comment saying what it does.
+        for key in ("check_files", "log_reloads"):
+            self.assertIn(f"; {key}: ", comments)
         for number, code in enumerate(range(112, 124), start=1):
             self.assertRegex(comments, rf"F{number}\s*=\s*{code}\b")
         self.assertIn("decimal", comments)

@@ -1,0 +1,21 @@
+// What the checker program needs of the system it runs on, one file per platform.
+#pragma once
+
+#include <string>
+
+#include "check/checker.h"
+
+extern const CheckerPlatform checkerPlatform;
+
+// Whether `path` names an existing folder.
+bool isFolder(const std::string& path);
+
+// The folder the program's own file lies in; empty when it cannot be told.
+std::string programFolder();
+
+// The process's current directory.
+std::string workingFolder();
+
+// Whether the program was started in a console of its own (by a double click), whose input is
+// that console, so its window would vanish before its report could be read.
+bool consoleOfItsOwn();

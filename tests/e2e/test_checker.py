@@ -1,0 +1,163 @@
+"""The checker program on a folder of fixtures: its whole report, its exit status and its usage.
+
+The same module runs the native glowmender-check (GLOWMENDER_CHECK names it) and, under Wine,
+GlowmenderCheck.exe; both must print the same judgement of the same folder.
+"""
+import os
+import subprocess
+import unittest
+
+from gamerun import BIN, WINE_RUN, make_scratch_folder, write_file
+
+NATIVE = os.environ.get("GLOWMENDER_CHECK")
+
+# A game folder a modder might leave: names in the wrong case (Windows finds them all the same),
+# each kind of fault, and files the plugin does not reload.
+FIXTURE = {
+    "Glowmender/VisualSettings.dat": "not XML, and never checked <\n",
+    "Glowmender/WaterTune.XML": "<water>\n  <tune></water>\n",
+    "Glowmender/clouds.xml": "\ufeff<clouds/>\n",
+    "Glowmender/weather.xml": "\ufeff".encode("utf-16-le") + "<weather/>".encode("utf-16-le"),
+    "Glowmender/TimeCycle/w_rain.xml": "<timecycle/>",
+    "Glowmender/TimeCycle/W_CLEAR.xml": "<timecycle>",
+    "Glowmender/TimeCycle/w_rian.xml": "<timecycle/>",
+    "Glowmender/lensflare_m.xml": "<m/>",
+    "Glowmender/lensflare_t.xml": "<t/>",
+    "Glowmender/cloud.xml": "<c/>",
+    "Glowmender/w_clouds.xml": "<c/>",
+    "Glowmender/notes.dat": "x",
+    "Glowmender/readme.txt": "x",
+    "Glowmender/clouds.xml~": "x",
+    "Glowmender/Glowmender.ini": "[GLOBAL]\r\n; the player's own settings\r\nreload_key = \"PageUp\"\r\n"
+                                 "compare_key=Foo\r\ncheck_files=2\r\nlog_reloads=0x1\r\n",
+}
+REPORT = """\
+Glowmender check of {folder}
+
+Files the plugin reloads, in its order:
+  visualsettings.dat          reload
+  watertune.xml               not valid XML at line 2, column 11: Start-end tags mismatch
+  clouds.xml                  reload
+  weather.xml                 reload
+  timecycle\\w_clear.xml       not valid XML at line 1, column 11: Start-end tags mismatch
+  timecycle\\w_rain.xml        reload
+  lensflare_m.xml             not reloaded: lens flares incomplete, missing lensflare_f.xml
+  lensflare_t.xml             not reloaded: lens flares incomplete, missing lensflare_f.xml
+
+Files the plugin does not reload:
+  Glowmender\\cloud.xml        did you mean clouds.xml?
+  Glowmender\\notes.dat        no name the plugin reloads is close
+  Glowmender\\w_clouds.xml     did you mean Glowmender\\timecycle\\w_clouds.xml?
+  Glowmender\\timecycle\\w_rian.xml did you mean w_rain.xml?
+
+Settings in Glowmender\\Glowmender.ini:
+  reload_key                  PageUp (33)
+  compare_key                 off
+  check_files                 on
+  log_reloads                 on
+  show_problems               off
+  Note: compare_key Foo is not a key; compare is off
+
+8 problems found.
+"""
+
+
+def run_checker(*args):
+    """(exit status, stdout with LF line ends, stderr) of the checker."""
+    if NATIVE:
+        command = [NATIVE, *args]
+    else:
+        command = [WINE_RUN, str(BIN / "GlowmenderCheck.exe"), "--no-wait",
+                   *[wine_path(a) if os.path.isabs(a) else a for a in args]]
+    result = subprocess.run(command, capture_output=True, timeout=120)
+    return (result.returncode, result.stdout.decode("latin-1").replace("\r\n", "\n"),
+            result.stderr.decode("latin-1"))
+
+
+def wine_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def shown(folder):
+    """The plugin folder as the report names it."""
+    return str(folder) + "/Glowmender" if NATIVE else wine_path(str(folder)) + "\\Glowmender"
+
+
+def game_folder(name, files):
+    folder = make_scratch_folder(name)
+    for path, content in files.items():
+        write_file(folder, path, content if isinstance(content, bytes) else content.encode())
+    return folder
+
+
+class Checker(unittest.TestCase):
+    maxDiff = None
+
+    def test_report_on_a_folder_of_fixtures(self):
+        folder = game_folder("checker", FIXTURE)
+        (folder / "Glowmender" / "weathr.xml").mkdir()  # a folder: never a misplaced file
+        status, out, err = run_checker(str(folder))
+        self.assertEqual(out, REPORT.format(folder=shown(folder)))
+        self.assertEqual((status, err), (1, ""))
+
+    def test_a_good_folder_is_reported_good(self):
+        folder = game_folder("checker-good", {
+            "Glowmender/clouds.xml": "<clouds/>",
+            "Glowmender/timecycle/w_snow.xml": "<t/>",
+            "Glowmender/timecycle/readme.txt": "x",
+        })
+        status, out, _ = run_checker(str(folder))
+        self.assertEqual(out, f"""\
+Glowmender check of {shown(folder)}
+
+Files the plugin reloads, in its order:
+  clouds.xml                  reload
+  timecycle\\w_snow.xml        reload
+
+Settings: no Glowmender\\Glowmender.ini, so the defaults:
+  reload_key                  F10 (121)
+  compare_key                 off
+  check_files                 off
+  log_reloads                 off
+  show_problems               off
+
+No problems found.
+""")
+        self.assertEqual(status, 0)
+
+    def test_a_key_that_never_fires_and_a_missing_plugin_folder_are_problems(self):
+        folder = game_folder("checker-key", {"Glowmender/Glowmender.ini": "[GLOBAL]\r\nreload_key=300\r\n"})
+        status, out, _ = run_checker(str(folder))
+        self.assertIn("  reload_key                  300 (no key sends this code: it never fires)\n", out)
+        self.assertIn("  (none)\n", out)
+        self.assertTrue(out.endswith("\n1 problem found.\n"), out)
+        self.assertEqual(status, 1)
+
+        empty = make_scratch_folder("checker-empty")
+        status, out, _ = run_checker(str(empty))
+        self.assertEqual(out, f"Glowmender check of {shown(empty)}\n\n"
+                              "There is no Glowmender folder here: the plugin has nothing to reload.\n")
+        self.assertEqual(status, 1)
+
+    def test_bad_usage_and_a_folder_that_does_not_exist(self):
+        folder = make_scratch_folder("checker-usage")
+        for args, says in [(["--frobnicate"], "Unknown option: --frobnicate"),
+                           ([str(folder), str(folder)], "Name one game folder at most."),
+                           ([str(folder / "missing")], "No such folder: ")]:
+            with self.subTest(args=args):
+                status, out, err = run_checker(*args)
+                self.assertEqual((status, out), (2, ""))
+                self.assertIn(says, err)
+                self.assertIn("Usage: GlowmenderCheck", err)
+
+    def test_without_a_folder_it_checks_the_current_one(self):
+        folder = game_folder("checker-cwd", {"Glowmender/clouds.xml": "<clouds>"})
+        command = [NATIVE] if NATIVE else [WINE_RUN, str(BIN / "GlowmenderCheck.exe"), "--no-wait"]
+        result = subprocess.run(command, capture_output=True, timeout=120, cwd=folder)
+        out = result.stdout.decode("latin-1").replace("\r\n", "\n")
+        self.assertIn("  clouds.xml                  not valid XML at line 1, column 8", out)
+        self.assertEqual(result.returncode, 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
