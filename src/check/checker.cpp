@@ -251,6 +251,7 @@ int checkGameFolder(const std::string& gameFolder, const CheckerPlatform& platfo
         {"check_files", settings.checkFiles},
         {"log_reloads", settings.logReloads},
         {"show_problems", settings.showProblems},
+        {"reload_on_save", settings.reloadOnSave},
     };
     for (const auto& [name, on] : switches) {
         line(out, name, on ? "on" : "off");

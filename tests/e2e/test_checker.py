@@ -56,6 +56,7 @@ Settings in Glowmender\\Glowmender.ini:
   check_files                 on
   log_reloads                 on
   show_problems               off
+  reload_on_save              off
   Note: compare_key Foo is not a key; compare is off
 
 8 problems found.
@@ -120,6 +121,7 @@ Settings: no Glowmender\\Glowmender.ini, so the defaults:
   check_files                 off
   log_reloads                 off
   show_problems               off
+  reload_on_save              off
 
 No problems found.
 """)
