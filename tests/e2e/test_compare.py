@@ -90,6 +90,16 @@ class CompareKey(unittest.TestCase):
         self.assertEqual([line for line in file_reads(frames[4]) if line in PLUGIN_READS], PLUGIN_READS)
         self.assertEqual(feed(frames[6]), PLUGIN_MESSAGES, "showing the plugin's files already")
 
+    def test_a_save_switches_back_with_the_full_pass(self):
+        folder = game_folder("compare-then-save", "[GLOBAL]\r\ncompare_key=F9\r\nreload_on_save=1\r\n")
+        run = run_game(folder, "realtime 10\nframes 60\nat 5 key 120 press\n"
+                       "at 10 write Glowmender/clouds.xml edited\n")
+        self.assertEqual(feed(run.transcript), ["feed: " + GAME_FILES] + PLUGIN_MESSAGES + ["feed: " + YOUR_FILES])
+        back = run.transcript[run.transcript.index("feed: " + GAME_FILES):]
+        self.assertIn('loader: cloudsLoad(1) reads "Glowmender/clouds.xml": 6 bytes', back)
+        self.assertIn('loader: weatherLoad(weatherObject, 4) reads "Glowmender/weather.xml": 4 bytes', back,
+                      "every file, not only the saved one")
+
     def test_steps_whose_game_file_is_unknown_are_left_out(self):
         # No weather entry in the game's list, and one an earlier copy redirected.
         for switch in ("absent", "redirected"):
