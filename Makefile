@@ -37,6 +37,7 @@ demo: build-windows
 # The pattern-scanner benchmark, over a 96 MiB image of real machine code: figures, not a test.
 bench: build-native
 	@$(NATIVE)/bench/pattern_bench $(BENCH_ARGS)
+	@$(NATIVE)/bench/check_bench $(BENCH_ARGS)
 
 # The release zip, built from the plugin the tests run, copied to dist/.
 dist: build-windows

@@ -105,6 +105,7 @@ class ReadmeCommands(unittest.TestCase):
         elif command == "make bench":
             output = self.run_command("make bench BENCH_ARGS=--quick")
             self.assertIn("All eight in one batch", output)
+            self.assertIn("XML check of", output)
         else:
             self.run_command(command)
 

@@ -1,0 +1,151 @@
+// The XML check over a realistic plugin folder: fifteen timecycle-sized files plus one of each
+// other XML file the pass reloads, about 2 MB in all, made here in the shape of the game's files
+// (nested elements, attributes, long runs of numbers). Prints the time to check the whole set and
+// the throughput; the goal is the whole set in under 10 ms.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "reload/xmlcheck.h"
+
+namespace {
+
+struct File {
+    std::string name;
+    std::string bytes;
+};
+
+std::vector<File> files;
+std::size_t totalBytes;
+
+// Deterministic numbers with the game's six decimals, so every run checks the same bytes.
+std::string numbers(unsigned& seed, int count) {
+    std::string text;
+    char value[24];
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        std::snprintf(value, sizeof value, "%s%u.%06u", i == 0 ? "" : " ", (seed >> 24) % 4,
+                      (seed >> 4) % 1000000);
+        text += value;
+    }
+    return text;
+}
+
+// A file of `regions` regions of `variables` variables, each a row of `columns` numbers.
+std::string keyframeFile(const char* root, unsigned seed, int regions, int variables, int columns) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<" + std::string(root) +
+                       " version=\"1.000000\">\r\n";
+    text += "\t<!-- made for the benchmark -->\r\n\t<cycle name=\"RAIN\" regions=\"" +
+            std::to_string(regions) + "\">\r\n";
+    for (int r = 0; r < regions; ++r) {
+        text += "\t\t<region name=\"" + std::string(r == 0 ? "GLOBAL" : "URBAN") + "\">\r\n";
+        for (int v = 0; v < variables; ++v) {
+            const std::string name = "var_" + std::to_string(v) + "_col";
+            text += "\t\t\t<" + name + ">" + numbers(seed, columns) + "</" + name + ">\r\n";
+        }
+        text += "\t\t</region>\r\n";
+    }
+    return text + "\t</cycle>\r\n</" + root + ">\r\n";
+}
+
+// An item list with attributes, as the lens flare and weather files are.
+std::string itemFile(const char* root, unsigned seed, int items) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<" + std::string(root) +
+                       ">\r\n\t<Items>\r\n";
+    for (int i = 0; i < items; ++i) {
+        text += "\t\t<Item type=\"CFlareFX\">\r\n\t\t\t<fDistFromLight value=\"" +
+                numbers(seed, 1) + "\" />\r\n\t\t\t<fSize value=\"" + numbers(seed, 1) +
+                "\" />\r\n\t\t\t<color value=\"0xFF" + std::to_string(seed % 1000000) +
+                "\" />\r\n\t\t\t<texture>flare_&amp;_" + std::to_string(i) +
+                "</texture>\r\n\t\t</Item>\r\n";
+    }
+    return text + "\t</Items>\r\n</" + root + ">\r\n";
+}
+
+void buildSet(bool quick) {
+    const int timecycles = quick ? 1 : 15;
+    for (int i = 0; i < timecycles; ++i) {
+        // About 105 KB each, the size of the game's weather timecycles.
+        files.push_back({"timecycle" + std::to_string(i),
+                         keyframeFile("timecycle_keyframe_data", 7u + i, 2, 150, 39)});
+    }
+    files.push_back({"clouds.xml", keyframeFile("CloudSettingsMap", 101, 4, 40, 20)});
+    files.push_back({"watertune.xml", itemFile("CWaterTune", 102, 20)});
+    files.push_back({"vfxlightningsettings.xml", itemFile("CVfxLightningSettings", 103, 30)});
+    files.push_back({"weather.xml", itemFile("CWeatherTypeList", 104, 120)});
+    files.push_back({"cloudkeyframes.xml", keyframeFile("CloudKeyframes", 105, 2, 60, 13)});
+    for (const char* lens : {"lensflare_m.xml", "lensflare_f.xml", "lensflare_t.xml"}) {
+        files.push_back({lens, itemFile("CLensFlares", 106, 90)});
+    }
+    for (const File& file : files) {
+        if (!checkXml(file.bytes.data(), file.bytes.size()).wellFormed) {
+            std::fprintf(stderr, "benchmark file %s is not well-formed\n", file.name.c_str());
+            std::exit(1);
+        }
+        totalBytes += file.bytes.size();
+    }
+}
+
+void checkSet(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const File& file : files) {
+            benchmark::DoNotOptimize(checkXml(file.bytes.data(), file.bytes.size()));
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * totalBytes));
+    state.counters["files"] = static_cast<double>(files.size());
+}
+
+bool takeQuickFlag(int& argc, char** argv) {
+    bool quick = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0) {
+            quick = true;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    return quick;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool quick = takeQuickFlag(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    buildSet(quick);
+    benchmark::RegisterBenchmark("xml_check/whole_set", checkSet)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(quick ? 0.001 : 0.5)
+        ->Repetitions(quick ? 1 : 5)
+        ->ReportAggregatesOnly(true);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    // One summary line in plain words, from a separate timing of the same work.
+    const int rounds = quick ? 3 : 200;
+    double best = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const File& file : files) {
+            benchmark::DoNotOptimize(checkXml(file.bytes.data(), file.bytes.size()));
+        }
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+        best = took.count() < best ? took.count() : best;
+    }
+    std::printf("XML check of %zu files, %.2f MB in all: %.2f ms for the whole set at best of %d, "
+                "%.0f MB/s (goal: under 10 ms)\n",
+                files.size(), static_cast<double>(totalBytes) / 1e6, best, rounds,
+                static_cast<double>(totalBytes) / 1e6 / (best / 1e3));
+    return 0;
+}
