@@ -59,8 +59,8 @@ const char* scanPathName(ScanPath path);
 // The widest path this CPU can run.
 ScanPath widestScanPath();
 
-// scanForPattern and scanForPatterns on a given path; a path the CPU cannot run falls back to the
-// widest one it can. Every path gives the same answers.
+// scanForPattern, scanForPatterns and their forms over regions on a given path; a path the CPU
+// cannot run falls back to the widest one it can. Every path gives the same answers.
 const std::uint8_t* scanForPatternOn(ScanPath path, const std::uint8_t* base, std::uint64_t size,
                                      const char* pattern);
 void scanForPatternsOn(ScanPath path, const std::uint8_t* base, std::uint64_t size,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -532,6 +533,47 @@ TEST(PatternDifferential, LargeRangesAgreeWithThePlainScan) {
         checkRange(maker, (5u << 20) + maker.below(4096), 10, i != 0, counts, i > 1);
     }
     EXPECT_EQ(counts.mismatches, 0u);
+}
+
+// Regions of very different sizes together, each an allocation of its own: sampling skips the
+// ones too small for a sample and keeps the others' samples inside them.
+TEST(PatternDifferential, RegionsOfEverySizeTogether) {
+    CaseMaker maker(11);
+    std::vector<std::unique_ptr<std::uint8_t[]>> blocks;
+    std::vector<MemoryRegion> regions;
+    for (std::uint64_t size : {3ull, 700ull, (4ull << 20) + 17, 1ull, 511ull, 4096ull}) {
+        blocks.push_back(std::make_unique<std::uint8_t[]>(size));
+        maker.fill(blocks.back().get(), size);
+        regions.push_back({blocks.back().get(), size});
+    }
+    std::sort(regions.begin(), regions.end(), [](const MemoryRegion& a, const MemoryRegion& b) {
+        return std::less<const std::uint8_t*>()(a.base, b.base);
+    });
+    std::vector<std::string> texts;
+    for (int k = 0; k < 12; ++k) {
+        std::vector<PatternByte> elements;
+        texts.push_back(maker.pattern(elements));
+        const MemoryRegion& r = regions[maker.below(regions.size())];
+        maker.plant(const_cast<std::uint8_t*>(r.base), r.size, maker.below(r.size), elements,
+                    maker.chance(30));
+    }
+    std::vector<const char*> patterns;
+    for (const std::string& t : texts) {
+        patterns.push_back(t.c_str());
+    }
+    for (ScanPath path : availablePaths()) {
+        std::vector<const std::uint8_t*> results(patterns.size());
+        scanRegionsForPatternsOn(path, regions.data(), regions.size(), patterns.data(),
+                                 patterns.size(), results.data());
+        for (std::size_t k = 0; k < patterns.size(); ++k) {
+            const std::uint8_t* expected =
+                scanRegionsForPatternPlain(regions.data(), regions.size(), patterns[k]);
+            EXPECT_EQ(results[k], expected) << scanPathName(path) << " batched: " << patterns[k];
+            EXPECT_EQ(scanRegionsForPatternOn(path, regions.data(), regions.size(), patterns[k]),
+                      expected)
+                << scanPathName(path) << ": " << patterns[k];
+        }
+    }
 }
 
 } // namespace
