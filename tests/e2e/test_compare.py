@@ -100,6 +100,21 @@ class CompareKey(unittest.TestCase):
         self.assertIn('loader: weatherLoad(weatherObject, 4) reads "Glowmender/weather.xml": 4 bytes', back,
                       "every file, not only the saved one")
 
+    def test_no_file_checks_or_notes_in_a_compare_pass(self):
+        folder = game_folder("compare-checks", "[GLOBAL]\r\ncompare_key=F9\r\ncheck_files=1\r\n")
+        write_file(folder, "Glowmender/clouds.xml", "<clouds>")  # not well-formed
+        write_file(folder, "Glowmender/cloud.xml", "<clouds/>")  # a misspelt name
+        run = run_game(folder, "frames 6\nat 2 key 120 press\nat 4 key 120 press\n")
+        frames = run.frames()
+        self.assertEqual(feed(frames[2]), ["feed: " + GAME_FILES])
+        self.assertIn('loader: cloudsLoad(1) reads "common:/data/levels/gta5/clouds.xml": original 6 bytes',
+                      frames[2])
+        # Back with the plugin's files, the checks and the notes run as in any key pass.
+        back = feed(frames[4])
+        self.assertTrue(any(line.startswith("feed: ~r~Error:~w~ clouds.xml is not valid XML") for line in back), back)
+        self.assertTrue(any("cloud.xml is not a file Glowmender reloads" in line for line in back), back)
+        self.assertFalse([line for line in frames[4] if line.startswith("loader: cloudsLoad(")])
+
     def test_steps_whose_game_file_is_unknown_are_left_out(self):
         # No weather entry in the game's list, and one an earlier copy redirected.
         for switch in ("absent", "redirected"):
