@@ -2,7 +2,9 @@
 // over a 96 MiB image of real x86-64 machine code (the code sections of this machine's shared
 // libraries, tiled when they fall short), each signature planted once in the image's last
 // 512 KiB. Each scan is set against memchr for a byte that does not occur in the image, the
-// fastest pass over memory the C library offers, and against the plain reference scan.
+// fastest pass over memory the C library offers, and against the plain reference scan. The batch
+// of all eight runs over the whole image and over four regions of it, as the plugin scans an image
+// with unreadable pages.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -261,6 +263,31 @@ void benchBatch(benchmark::State& state, ScanPath path) {
     });
 }
 
+// The batch as the plugin makes it when pages of the image cannot be read: over four regions, the
+// image less a page at a quarter, half and three quarters of it (the pages stay readable here, so
+// that memchr can pass over the whole image).
+void benchBatchInRegions(benchmark::State& state, ScanPath path) {
+    const Workload& w = workload;
+    constexpr std::uint64_t page = 4096;
+    MemoryRegion regions[4];
+    std::uint64_t start = 0;
+    for (int k = 0; k < 4; ++k) {
+        const std::uint64_t end = k == 3 ? imageSize : imageSize / 4 * (k + 1);
+        regions[k] = {w.image + start, end - start};
+        start = end + page;
+    }
+    timeAgainstMemchr(state, imageSize, signatureCount, [&] {
+        const std::uint8_t* hits[signatureCount];
+        scanRegionsForPatternsOn(path, regions, 4, signatures, signatureCount, hits);
+        benchmark::DoNotOptimize(hits);
+        bool right = true;
+        for (std::size_t i = 0; i < signatureCount; ++i) {
+            right = right && hits[i] == w.image + w.planted[i];
+        }
+        return right;
+    });
+}
+
 void benchPlain(benchmark::State& state, std::size_t i) {
     const Workload& w = workload;
     for (auto _ : state) {
@@ -342,6 +369,12 @@ void printSummary(const SummaryReporter& r, const std::vector<ScanPath>& paths) 
                     "passes\n",
                     scanPathName(p), f.seconds * 1e3, f.vsMemchr);
     }
+    for (ScanPath p : paths) {
+        const auto f = r.of(std::string("batch-in-regions/") + scanPathName(p));
+        std::printf("All eight in one batch over four regions on %s: %.2f ms, %.3f of the time of "
+                    "eight memchr passes\n",
+                    scanPathName(p), f.seconds * 1e3, f.vsMemchr);
+    }
 }
 
 // Takes --quick out of the arguments, leaving the rest to the benchmark library.
@@ -395,6 +428,12 @@ int main(int argc, char** argv) {
     for (ScanPath p : paths) {
         repeated(benchmark::RegisterBenchmark((std::string("batch/") + scanPathName(p)).c_str(),
                                               benchBatch, p)
+                     ->UseManualTime());
+    }
+    for (ScanPath p : paths) {
+        repeated(benchmark::RegisterBenchmark(
+                     (std::string("batch-in-regions/") + scanPathName(p)).c_str(),
+                     benchBatchInRegions, p)
                      ->UseManualTime());
     }
     // The reference scan takes the better part of a second per signature: two runs each.
