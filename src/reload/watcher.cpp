@@ -5,6 +5,7 @@
 #include <string>
 
 #include "reload/changes.h"
+#include "reload/diagnosis.h"
 #include "reload/modfiles.h"
 
 namespace {
@@ -203,7 +204,13 @@ StepMask pollLiveEditing(std::uint32_t now) {
     }
     FileSnapshot scan[trackedFileLimit];
     scanFiles(scan, live.tracker.fileCount);
-    return takeScan(live.tracker, scan, now);
+    const StepMask changed = takeScan(live.tracker, scan, now);
+    // Only names the pass does not reload changed: a new one still gets its note, now that the
+    // folder has been quiet. A save pass notes names by itself.
+    if (changed == 0) {
+        postNameNotes();
+    }
+    return changed;
 }
 
 std::uint32_t liveEditingPolls() {

@@ -143,6 +143,19 @@ class NameNotes(unittest.TestCase):
         ])
         self.assertEqual(loader_calls(run), [])
 
+    def test_with_live_editing_a_new_name_is_noted_once_the_folder_is_quiet(self):
+        folder = game_with("names-live", {"clouds.xml": "<c/>"},
+                           "[GLOBAL]\r\ncheck_files=1\r\nreload_on_save=1\r\n")
+        run = run_game(folder, "realtime 10\nframes 80\nat 5 write Glowmender/cloud.xml <c/>\n"
+                               "at 40 write Glowmender/cloud.xml <c>changed</c>\n")
+        note = self.NOTE.format("Glowmender\\cloud.xml", "; did you mean clouds.xml?")
+        # Once, without a key press and without a reload: only an unknown name changed.
+        self.assertEqual(run.lines("feed: "), [note])
+        self.assertEqual(loader_calls(run), [])
+        frame_of_write = 5
+        noted = next(number for number, lines in run.frames().items() if f"feed: {note[6:]}" in lines)
+        self.assertGreater(noted, frame_of_write + 20, "noted before the folder was quiet for 250 ms")
+
     def test_no_notes_without_the_switch(self):
         run = run_game(game_with("names-off", {"cloud.xml": "<c/>", "lensflare_m.xml": "<m/>"}, None), PRESS)
         self.assertEqual(run.lines("feed: "), [])
