@@ -30,6 +30,7 @@ struct Options {
     ConsoleEcho echo = ConsoleEcho::FeedOnly;
     std::string colour = "auto";
     unsigned frameMilliseconds = 0;
+    std::string tickTimesPath; // each frame's script time, for the benchmark
 };
 
 int usage(const char* problem) {
@@ -38,7 +39,7 @@ int usage(const char* problem) {
                  "usage: GTA5.exe [--scenario FILE | --play] [--transcript FILE]\n"
                  "                [--echo feed|events|all|none]\n"
                  "                [--color auto|always|never] [--frame-ms N] [--addresses FILE]\n"
-                 "                [--version]\n",
+                 "                [--tick-times FILE] [--version]\n",
                  problem);
     return 2;
 }
@@ -179,6 +180,8 @@ int main() {
                 options.colour != "never") {
                 return usage("--color takes auto, always or never");
             }
+        } else if (arg == "--tick-times" && hasValue) {
+            options.tickTimesPath = argv[++i];
         } else if (arg == "--frame-ms" && hasValue) {
             options.frameMilliseconds =
                 static_cast<unsigned>(std::strtoul(argv[++i].c_str(), nullptr, 10));
@@ -255,6 +258,11 @@ int main() {
         framesRun = playUntilQuit(options.frameMilliseconds != 0 ? options.frameMilliseconds : 33);
     }
     std::size_t next = 0;
+    // The time the frame spends in the scripts, kept in memory and written after the last frame
+    // so that writing it costs no frame anything.
+    std::vector<LONGLONG> tickTimes;
+    LARGE_INTEGER counterFrequency;
+    QueryPerformanceFrequency(&counterFrequency);
     const ULONGLONG firstFrame = GetTickCount64();
     for (unsigned frame = 0; !options.play && frame < scenario.frames; ++frame) {
         if (scenario.realtimeMilliseconds != 0) {
@@ -275,13 +283,27 @@ int main() {
              ++next) {
             queueKeyForTick(scenario.actions[next].message);
         }
+        LARGE_INTEGER tickStart;
+        LARGE_INTEGER tickEnd;
+        QueryPerformanceCounter(&tickStart);
         simRunFrame(frame);
+        QueryPerformanceCounter(&tickEnd);
+        if (!options.tickTimesPath.empty()) {
+            tickTimes.push_back(tickEnd.QuadPart - tickStart.QuadPart);
+        }
         finishFrameKeys();
         if (options.frameMilliseconds != 0) {
             Sleep(options.frameMilliseconds);
         }
     }
     finishBackgroundActions();
+    if (!options.tickTimesPath.empty()) {
+        // Nanoseconds, one frame a line.
+        std::ofstream times(options.tickTimesPath, std::ios::binary);
+        for (const LONGLONG ticks : tickTimes) {
+            times << ticks * 1000000000 / counterFrequency.QuadPart << "\n";
+        }
+    }
 
     for (auto plugin = plugins.rbegin(); plugin != plugins.rend(); ++plugin) {
         // Another plugin or the scenario may have unloaded this one already, and the scenario

@@ -106,6 +106,7 @@ class ReadmeCommands(unittest.TestCase):
             output = self.run_command("make bench BENCH_ARGS=--quick")
             self.assertIn("All eight in one batch", output)
             self.assertIn("XML check of", output)
+            self.assertIn("last write to loader call over 3 saves", output)
         else:
             self.run_command(command)
 
