@@ -63,10 +63,10 @@ class ReleaseZip(unittest.TestCase):
         self.assertEqual(ini.sections(), ["GLOBAL"])
         self.assertEqual(dict(ini["GLOBAL"]), {"reload_key": "121", "compare_key": "120",
                                                "show_problems": "1", "check_files": "1",
-                                               "log_reloads": "1"})
+                                               "log_reloads": "1", "reload_on_save": "1"})
         comments = "\n".join(line for line in text.splitlines() if line.startswith(";"))
         # The release turns the checks on, each with a comment saying what it does.
-        for key in ("check_files", "log_reloads"):
+        for key in ("check_files", "log_reloads", "reload_on_save"):
             self.assertIn(f"; {key}: ", comments)
         for number, code in enumerate(range(112, 124), start=1):
             self.assertRegex(comments, rf"F{number}\s*=\s*{code}\b")
