@@ -246,15 +246,25 @@ class PlayAndDemoInATerminal(unittest.TestCase):
         self.terminal.keys("F10")
         self.terminal.keys("PPage")
         self.terminal.wait_for("reloaded lensflare data")
+        # The compare key there and back: the game reads the copies of its own that play mode
+        # put beside the folder kept from the earlier session.
+        self.terminal.keys("F9")
+        self.terminal.wait_for("Showing the game's own files")
+        self.terminal.keys("F9")
+        self.terminal.wait_for("Showing your files")
         self.terminal.keys("C-d")
         self.terminal.wait_for("The game ended (exit code 0)")
-        self.assert_rendered_colours(self.terminal)
+        coloured = self.assert_rendered_colours(self.terminal)
+        self.assertRegex(coloured, r"\x1b\[(?:[0-9;]*;)?34mShowing the game's own files")
 
         transcript = (folder / "transcript.txt").read_text().splitlines()
-        # Both keys reached the game; only the one in effect reloaded.
-        for key in (121, 33):
-            self.assertEqual(sum(line.startswith(f"input: key {key} ") for line in transcript), 2)
-        self.assertEqual(sum(line.startswith("loader: cloudsLoad(") for line in transcript), 1)
+        # Every key reached the game; F10 reloaded nothing: one pass for PageUp, one for going back.
+        for key, presses in ((121, 1), (33, 1), (120, 2)):
+            self.assertEqual(sum(line.startswith(f"input: key {key} ") for line in transcript), 2 * presses)
+        self.assertEqual(transcript.count("feed: ~g~Successfully~w~ reloaded clouds.xml"), 2)
+        self.assertIn('loader: cloudsLoad(1) reads "common:/data/levels/gta5/clouds.xml": original '
+                      f'{len((SOURCE / "sim/samples/originals/common/data/levels/gta5/clouds.xml").read_bytes())} bytes',
+                      transcript)
         shutil.rmtree(folder)
 
     def test_demo(self):
