@@ -264,14 +264,16 @@ int main() {
     std::vector<LONGLONG> tickTimes;
     LARGE_INTEGER counterFrequency;
     QueryPerformanceFrequency(&counterFrequency);
-    const ULONGLONG firstFrame = GetTickCount64();
+    // Paced by the performance counter: Wine's tick count moves in steps of about 16 ms.
+    LARGE_INTEGER firstFrame;
+    QueryPerformanceCounter(&firstFrame);
     for (unsigned frame = 0; !options.play && frame < scenario.frames; ++frame) {
         if (scenario.realtimeMilliseconds != 0) {
             // Paced by the clock, not slept after: a slow frame delays only itself.
-            const ULONGLONG due = firstFrame + ULONGLONG{frame} * scenario.realtimeMilliseconds;
-            const ULONGLONG now = GetTickCount64();
-            if (due > now) {
-                Sleep(static_cast<DWORD>(due - now));
+            const LONGLONG due = firstFrame.QuadPart + counterFrequency.QuadPart * frame *
+                                                           scenario.realtimeMilliseconds / 1000;
+            for (LARGE_INTEGER now; QueryPerformanceCounter(&now), now.QuadPart < due;) {
+                Sleep(static_cast<DWORD>((due - now.QuadPart) * 1000 / counterFrequency.QuadPart));
             }
         }
         recordLine("frame " + std::to_string(frame));
