@@ -160,6 +160,15 @@ No problems found.
         self.assertIn("  clouds.xml                  not valid XML at line 1, column 8", out)
         self.assertEqual(result.returncode, 1)
 
+    @unittest.skipIf(NATIVE, "a console of its own exists only on Windows")
+    def test_waits_for_enter_only_in_a_console_of_its_own(self):
+        folder = game_folder("checker-wait", {"Glowmender/clouds.xml": "<clouds/>"})
+        # Input that is no console: started from a script, it must not wait for anyone.
+        result = subprocess.run([WINE_RUN, str(BIN / "GlowmenderCheck.exe"), wine_path(str(folder))],
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        self.assertNotIn(b"Press Enter", result.stdout)
+        self.assertEqual(result.returncode, 0)
+
 
 if __name__ == "__main__":
     unittest.main()

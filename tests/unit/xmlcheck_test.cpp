@@ -2,7 +2,9 @@
 // words; good files in every encoding the parser reads accepted; positions counted in characters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "reload/xmlcheck.h"
 
@@ -110,6 +112,44 @@ TEST(XmlCheck, PositionIsTheSameInEveryEncoding) {
             EXPECT_EQ(result.position.column, text.column);
             EXPECT_STREQ(result.description, "Start-end tags mismatch");
         }
+    }
+}
+
+// Every cut of a document, in each encoding, and bytes of every value: a refusal or an answer,
+// never a read outside the bytes (the sanitizers watch), and a position inside the text.
+TEST(XmlCheck, AnyBytesGiveAnAnswerWithinTheText) {
+    const std::string text = "<?xml version=\"1.0\"?>\n<a x=\"1\">\xC3\xA9<!-- c -->\r\n<b/>"
+                             "<![CDATA[x]]></a>\n";
+    std::vector<std::string> inputs;
+    for (const std::string& whole :
+         {text, "\xEF\xBB\xBF" + text, utf16(text, true), utf16(text, false)}) {
+        for (std::size_t size = 0; size <= whole.size(); ++size) {
+            inputs.push_back(whole.substr(0, size));
+        }
+    }
+    unsigned seed = 12345;
+    for (int round = 0; round < 2000; ++round) {
+        std::string junk(round % 64, '\0');
+        for (char& c : junk) {
+            seed = seed * 1103515245u + 12345u;
+            c = "<>/=\"'?!-[] \na\xC3\xFF\xFE\x00"[(seed >> 16) % 17];
+        }
+        inputs.push_back(junk);
+    }
+    for (const std::string& input : inputs) {
+        // A copy of exactly the input's size, so a read past its end is one the sanitizer sees.
+        const std::vector<char> bytes(input.begin(), input.end());
+        const XmlCheck result = checkXml(bytes.data(), bytes.size());
+        if (result.wellFormed) {
+            continue;
+        }
+        const std::size_t lines = 1 + std::count(input.begin(), input.end(), '\n') +
+                                  std::count(input.begin(), input.end(), '\r');
+        EXPECT_GE(result.position.line, 1u);
+        EXPECT_LE(result.position.line, lines) << testing::PrintToString(input);
+        EXPECT_GE(result.position.column, 1u);
+        EXPECT_LE(result.position.column, input.size() + 1) << testing::PrintToString(input);
+        EXPECT_STRNE(result.description, "");
     }
 }
 
