@@ -17,6 +17,28 @@ FileSnapshot snapshotOf(FileState state, const void* bytes, std::size_t size) {
     return snapshot;
 }
 
+FileSnapshot snapshotOfPieces(ReadPiece read, void* user) {
+    XXH64_state_t state;
+    XXH64_reset(&state, 0);
+    char buffer[16384];
+    FileSnapshot snapshot;
+    snapshot.state = FileState::readable;
+    for (;;) {
+        bool failed = false;
+        const std::size_t got = read(user, buffer, sizeof buffer, failed);
+        if (failed) {
+            return FileSnapshot{FileState::unreadable, 0, 0};
+        }
+        if (got == 0) {
+            break;
+        }
+        XXH64_update(&state, buffer, got);
+        snapshot.size += got;
+    }
+    snapshot.hash = XXH64_digest(&state);
+    return snapshot;
+}
+
 FileChange compareWithBaseline(const Baseline& baseline, const FileSnapshot& snapshot) {
     switch (snapshot.state) {
     case FileState::absent:

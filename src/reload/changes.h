@@ -26,6 +26,12 @@ struct FileSnapshot {
 
 FileSnapshot snapshotOf(FileState state, const void* bytes, std::size_t size);
 
+// The snapshot of a readable file read piece by piece, so that a file of any size is hashed in a
+// small buffer: `read` fills up to `room` bytes and answers how many, 0 at the end, or sets
+// `failed` (the file is then unreadable). Same size and hash as snapshotOf of all the bytes.
+using ReadPiece = std::size_t (*)(void* user, char* buffer, std::size_t room, bool& failed);
+FileSnapshot snapshotOfPieces(ReadPiece read, void* user);
+
 // The bytes the game was last handed for a file, or, for one never handed over, the bytes it
 // had when watching started. Unknown for a file that was absent then or has been deleted since.
 struct Baseline {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <fstream>
 #include <string>
 
 #include "reload/changes.h"
@@ -111,11 +112,33 @@ bool refreshWatches() {
     return moved;
 }
 
+std::size_t readPiece(void* user, char* buffer, std::size_t room, bool& failed) {
+    std::ifstream& file = *static_cast<std::ifstream*>(user);
+    file.read(buffer, static_cast<std::streamsize>(room));
+    if (file.bad()) {
+        failed = true;
+        return 0;
+    }
+    return static_cast<std::size_t>(file.gcount());
+}
+
+// A file read in pieces, opened as the pass opens it: a file of any size costs one small buffer.
+FileSnapshot snapshotOfFile(const char* path) {
+    const FileState state = testModFile(path);
+    if (state != FileState::readable) {
+        return FileSnapshot{state, 0, 0};
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open()) {
+        // Gone or taken between the two opens: the next notice or retry looks again.
+        return FileSnapshot{testModFile(path), 0, 0};
+    }
+    return snapshotOfPieces(readPiece, &file);
+}
+
 void scanFiles(FileSnapshot* scan, std::size_t count) {
-    std::string bytes;
     for (std::size_t i = 0; i < count; ++i) {
-        const FileState state = readModFile(live.paths[i], bytes);
-        scan[i] = snapshotOf(state, bytes.data(), bytes.size());
+        scan[i] = snapshotOfFile(live.paths[i]);
     }
 }
 
@@ -136,7 +159,14 @@ void fileTested(void*, const ReloadPass& pass, std::size_t step, const StepFile&
         break;
     case FileFate::refused:
     case FileFate::handedOver:
-        if (bytes != nullptr) {
+        if (bytes == nullptr) {
+            break;
+        }
+        // A pass may read only the start of a large file; the baseline is of the whole file,
+        // as a scan sees it.
+        if (pass.hooks != nullptr && bytes->size() >= pass.hooks->readLimit) {
+            handedOver(live.tracker, index, snapshotOfFile(file.path));
+        } else {
             handedOver(live.tracker, index,
                        snapshotOf(FileState::readable, bytes->data(), bytes->size()));
         }

@@ -2,6 +2,7 @@
 // files, and how passes move the baselines, with tick counts and snapshots passed in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,6 +53,47 @@ TEST(ChangeComparison, HashIsXxHash64OfTheContent) {
     EXPECT_EQ(contentHash("abc", 3), 0x44BC2CF5AD770999ull);
     EXPECT_EQ(readable("").hash, 0xEF46DB3751D8E999ull);
     EXPECT_EQ(snapshotOf(FileState::unreadable, "abc", 3).hash, 0u) << "nothing read, no hash";
+}
+
+// Pieces of a text, `piece` bytes at a time; fails after `failAfter` pieces when set.
+struct Pieces {
+    std::string text;
+    std::size_t piece;
+    std::size_t failAfter = SIZE_MAX;
+    std::size_t at = 0;
+    std::size_t calls = 0;
+
+    static std::size_t read(void* user, char* buffer, std::size_t room, bool& failed) {
+        Pieces& self = *static_cast<Pieces*>(user);
+        if (self.calls++ == self.failAfter) {
+            failed = true;
+            return 0;
+        }
+        const std::size_t n = std::min({room, self.piece, self.text.size() - self.at});
+        std::copy_n(self.text.data() + self.at, n, buffer);
+        self.at += n;
+        return n;
+    }
+};
+
+TEST(ChangeComparison, AFileReadInPiecesHashesAsAWhole) {
+    std::string big(100000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>(i * 131 % 251);
+    }
+    for (const std::string& text : {std::string(), std::string("<a/>"), big}) {
+        for (std::size_t piece : {1u, 7u, 16384u, 100000u}) {
+            Pieces pieces{text, piece};
+            const FileSnapshot whole = readable(text);
+            const FileSnapshot read = snapshotOfPieces(Pieces::read, &pieces);
+            EXPECT_EQ(read.state, FileState::readable);
+            EXPECT_EQ(read.size, whole.size) << text.size() << " by " << piece;
+            EXPECT_EQ(read.hash, whole.hash) << text.size() << " by " << piece;
+        }
+    }
+    Pieces failing{big, 1000, 3};
+    const FileSnapshot failed = snapshotOfPieces(Pieces::read, &failing);
+    EXPECT_EQ(failed.state, FileState::unreadable);
 }
 
 // Three files: 0 and 1 belong to step 2, file 2 to step 5.
