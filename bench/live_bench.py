@@ -29,6 +29,7 @@ def percentile(values, fraction):
 
 class Game:
     def __init__(self, build, work):
+        build = build.resolve()  # the game runs in its own folder
         self.bin = build / "bin"
         self.wine_run = build / "wine-run"
         self.folder = Path(tempfile.mkdtemp(prefix="live-bench-", dir=work))
