@@ -284,8 +284,9 @@ class PlayAndDemoThroughAPipe(unittest.TestCase):
     """Play mode's folder, banner and transcript, and the demo's captions, read without a
     terminal: then no colour either."""
 
-    def play(self, folder, *args, keys=b""):
-        """One play session: `keys` as a terminal sends them once the script runs, then Ctrl-D."""
+    def play(self, folder, *args, keys=b"", save=None):
+        """One play session: `keys` as a terminal sends them once the script runs, then `save`
+        (a path and its new text) written while the game runs, then Ctrl-D."""
         with tempfile.TemporaryFile() as output:
             play = subprocess.Popen(["python3", SCRIPTS / "play.py", "--build", BUILD, "--folder",
                                      folder, *args], stdin=subprocess.PIPE, stdout=output,
@@ -300,6 +301,14 @@ class PlayAndDemoThroughAPipe(unittest.TestCase):
                 play.stdin.flush()
                 while b"reloaded lensflare data" not in Path(f"/proc/self/fd/{output.fileno()}").read_bytes():
                     self.assertLess(time.time(), deadline, "no reload")
+                    time.sleep(0.2)
+            if save:
+                path, text = save
+                written = Path(f"/proc/self/fd/{output.fileno()}").read_bytes().count(b"\n")
+                (folder / path).write_text(text)
+                while b"[feed] Successfully reloaded " + Path(path).name.encode() not in \
+                        Path(f"/proc/self/fd/{output.fileno()}").read_bytes().split(b"\n", written)[-1]:
+                    self.assertLess(time.time(), deadline, "the save was not reloaded")
                     time.sleep(0.2)
             play.stdin.write(b"\x04")
             play.stdin.close()
@@ -328,10 +337,13 @@ class PlayAndDemoThroughAPipe(unittest.TestCase):
 
     def test_a_fresh_folder_keeps_edits_until_reset(self):
         folder = make_game_folder("play-folder", files=()) / "play"
-        first = self.play(folder, keys=b"\x1b[21~")
+        first = self.play(folder, keys=b"\x1b[21~",
+                          save=("Glowmender/clouds.xml", '<Clouds saved="yes"/>\n'))
         self.assertIn(f"A new play folder with the sample files: {folder}", first)
         self.assertIn("Press F10 here to reload the files (reload_key=121 in Glowmender.ini)", first)
         self.assertNotIn("RESET", first)
+        # The shipped settings reload a saved file by themselves, and the banner says so.
+        self.assertIn("Saving a file also reloads it", first)
         self.assertIn("[feed] Successfully reloaded clouds.xml", first)
         self.assert_idle_frames_counted((folder / "transcript.txt").read_text().splitlines())
 
