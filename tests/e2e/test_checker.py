@@ -4,6 +4,7 @@ The same module runs the native glowmender-check (GLOWMENDER_CHECK names it) and
 GlowmenderCheck.exe; both must print the same judgement of the same folder.
 """
 import os
+import shutil
 import subprocess
 import unittest
 
@@ -158,6 +159,17 @@ No problems found.
         result = subprocess.run(command, capture_output=True, timeout=120, cwd=folder)
         out = result.stdout.decode("latin-1").replace("\r\n", "\n")
         self.assertIn("  clouds.xml                  not valid XML at line 1, column 8", out)
+        self.assertEqual(result.returncode, 1)
+
+    def test_without_a_folder_it_checks_the_one_it_lies_in(self):
+        folder = game_folder("checker-own", {"Glowmender/clouds.xml": "<clouds>"})
+        elsewhere = game_folder("checker-elsewhere", {"Glowmender/clouds.xml": "<clouds/>"})
+        program = folder / os.path.basename(NATIVE or "GlowmenderCheck.exe")
+        shutil.copy2(NATIVE or BIN / "GlowmenderCheck.exe", program)
+        command = [str(program)] if NATIVE else [WINE_RUN, str(program), "--no-wait"]
+        result = subprocess.run(command, capture_output=True, timeout=120, cwd=elsewhere)
+        out = result.stdout.decode("latin-1").replace("\r\n", "\n")
+        self.assertTrue(out.startswith(f"Glowmender check of {shown(folder)}\n"), out)
         self.assertEqual(result.returncode, 1)
 
     @unittest.skipIf(NATIVE, "a console of its own exists only on Windows")
