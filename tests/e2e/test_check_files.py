@@ -1,9 +1,10 @@
 """check_files in the stand-in game: malformed XML never reaches a loader and is named where it
 breaks; good files in any encoding the parser reads do; names the pass does not reload are noted
 once per session."""
+import shutil
 import unittest
 
-from gamerun import make_game_folder, run_game, write_file
+from gamerun import BIN, GAME_FILES, make_game_folder, run_game, write_file
 
 PRESS = "frames 4\nat 2 key 121 press\n"
 TWO_PRESSES = "frames 6\nat 2 key 121 press\nat 4 key 121 press\n"
@@ -110,6 +111,24 @@ class MalformedFiles(unittest.TestCase):
         self.assertEqual(run.lines("feed: "), [
             "feed: ~r~Error:~w~ clouds.xml is too large to check (over 16 MB); it was not reloaded",
             "feed: ~g~Successfully~w~ reloaded weather.xml",
+        ])
+
+
+    def test_in_a_folder_the_ansi_code_page_cannot_spell(self):
+        # The check reads, and the notes list, by the relative paths the loaders use.
+        scratch = make_game_folder("unspellable", files=())
+        folder = scratch / "Кириллица 日本語 emoji😀" / "game"
+        folder.mkdir(parents=True)
+        for file in GAME_FILES:
+            shutil.copy2(BIN / file, folder / file)
+        for file, content in {"Glowmender/Glowmender.ini": CHECK_ON, "Glowmender/clouds.xml": "<clouds>",
+                              "Glowmender/weather.xml": "<w/>", "Glowmender/cloud.xml": "<c/>"}.items():
+            write_file(folder, file, content)
+        run = run_game(folder, PRESS)
+        self.assertEqual(run.lines("feed: "), [
+            ERROR.format("clouds.xml", 1, 8, MISMATCH),
+            "feed: ~g~Successfully~w~ reloaded weather.xml",
+            "feed: ~y~Note:~w~ Glowmender\\cloud.xml is not a file Glowmender reloads; did you mean clouds.xml?",
         ])
 
 
