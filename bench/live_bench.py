@@ -99,6 +99,7 @@ def main():
     parser.add_argument("--quick", action="store_true", help="a short run, for smoke tests")
     args = parser.parse_args()
     ticks, saves = (600, 3) if args.quick else (args.ticks, args.saves)
+    args.build = args.build.resolve()
     work = args.build / "bench-work"
     work.mkdir(parents=True, exist_ok=True)
     game = Game(args.build, work)

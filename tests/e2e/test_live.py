@@ -1,8 +1,9 @@
 """Live editing in the stand-in game: files saved as editors save them are reloaded without a key,
 once the folder has been quiet, and only the steps whose bytes changed."""
+import shutil
 import unittest
 
-from gamerun import make_game_folder, run_game, write_file
+from gamerun import BIN, GAME_FILES, make_game_folder, run_game, write_file
 
 ON = "[GLOBAL]\r\nreload_on_save=1\r\n"
 CLOUDS = 'loader: cloudsLoad(1) reads "Glowmender/clouds.xml"'
@@ -168,6 +169,17 @@ class HardCases(unittest.TestCase):
         loaded = run.timed(CLOUDS)[0][0]
         self.assertGreaterEqual(loaded, released)
         self.assertLess(loaded - released, 1500)
+
+    def test_a_game_folder_the_ansi_code_page_cannot_spell_is_watched(self):
+        folder = make_game_folder("unspellable-live", files=()) / "日本語 emoji😀"
+        folder.mkdir()
+        for file in GAME_FILES:
+            shutil.copy2(BIN / file, folder / file)
+        write_file(folder, "Glowmender/Glowmender.ini", ON)
+        write_file(folder, "Glowmender/timecycle/w_rain.xml", "<rain/>")
+        run = run_game(folder, realtime(60, ["at 5 replace Glowmender/timecycle/w_rain.xml <rain edited/>"]))
+        self.assertEqual(reloads(run), ["loader: timecycleReload(timecycleObject, 4)",
+                                        "feed: ~g~Successfully~w~ reloaded timecycles"])
 
     def test_the_folder_deleted_and_made_again_is_watched_again(self):
         run = run_game(live_game("folder-again", []), realtime(200, [
