@@ -12,11 +12,11 @@ LOADERS = ("visualSettingsLoad", "waterTuneLoad", "cloudsLoad", "vfxLightningLoa
            "timecycleReload", "cloudKeyframesLoad", "lensFlareLoad")
 
 
-def big_game(name, switch):
+def big_game(name, *switches):
     folder = make_game_folder(name, game="GTA5-big.exe")
     for file, content in FILES.items():
         write_file(folder, "Glowmender/" + file, content)
-    scenario = (f"switch {switch}\n" if switch else "") + "frames 4\nat 2 key 121 press\n"
+    scenario = "".join(f"switch {switch}\n" for switch in switches) + "frames 4\nat 2 key 121 press\n"
     return folder, run_game(folder, scenario, args=("--addresses", "addresses.txt"), check=False)
 
 
@@ -27,18 +27,20 @@ class BigImage(unittest.TestCase):
 
     def test_every_signature_is_bound_around_unreadable_pages(self):
         cases = [
-            ("whole image", ""),
-            ("last page no-access", "unreadable-page end"),
-            ("last page guard", "unreadable-page end guard"),
-            ("middle page no-access", "unreadable-page middle"),
-            ("middle page guard", "unreadable-page middle guard"),
+            ("whole image", ()),
+            ("last page no-access", ("unreadable-page end",)),
+            ("last page guard", ("unreadable-page end guard",)),
+            ("middle page no-access", ("unreadable-page middle",)),
+            ("middle page guard", ("unreadable-page middle guard",)),
             # Signature 8 ends right where the page begins: it must still be found.
-            ("no-access right after signature 8", "unreadable-page after-signature 8"),
-            ("guard right after signature 8", "unreadable-page after-signature 8 guard"),
+            ("no-access right after signature 8", ("unreadable-page after-signature 8",)),
+            ("guard right after signature 8", ("unreadable-page after-signature 8 guard",)),
+            ("all three", ("unreadable-page end", "unreadable-page middle guard",
+                           "unreadable-page after-signature 8")),
         ]
-        for case, switch in cases:
+        for case, switches in cases:
             with self.subTest(case):
-                folder, run = big_game("big-image", switch)
+                folder, run = big_game("big-image", *switches)
                 self.assert_ran_through(run)
                 addresses = read_addresses(folder)
 
@@ -60,7 +62,7 @@ class BigImage(unittest.TestCase):
                 called = {line.split()[1].split("(")[0] for line in loader_lines(run) if "(" in line}
                 self.assertEqual(called, set(LOADERS))
                 self.assertNotIn(PARKED, run.transcript)
-                if switch:
+                for switch in switches:
                     where = switch[len("unreadable-page "):]
                     self.assertIn(f"game: unreadable page {where} untouched", run.transcript)
 
