@@ -64,6 +64,11 @@ class Judge {
   public:
     Judge(const std::string& gameFolder, const CheckerPlatform& host)
         : platform(host), pluginFolder(gameFolder + host.separator + "Glowmender") {
+        // Found as Windows finds it, in any case, also where names have case.
+        const Listing game = listFolder(platform, gameFolder);
+        if (const FolderEntry* folder = game.find("Glowmender", true)) {
+            pluginFolder = gameFolder + host.separator + folder->name;
+        }
         plugin = listFolder(platform, pluginFolder);
         if (const FolderEntry* folder = plugin.find("timecycle", true)) {
             timecycleFolder = pluginFolder + platform.separator + folder->name;

@@ -128,6 +128,12 @@ No problems found.
 """)
         self.assertEqual(status, 0)
 
+    def test_the_plugin_folder_is_found_in_any_case(self):
+        folder = game_folder("checker-case", {"glowmender/Clouds.xml": "<clouds/>"})
+        status, out, _ = run_checker(str(folder))
+        self.assertIn("  clouds.xml                  reload\n", out)
+        self.assertEqual(status, 0)
+
     def test_a_key_that_never_fires_and_a_missing_plugin_folder_are_problems(self):
         folder = game_folder("checker-key", {"Glowmender/Glowmender.ini": "[GLOBAL]\r\nreload_key=300\r\n"})
         status, out, _ = run_checker(str(folder))
