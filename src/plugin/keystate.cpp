@@ -1,16 +1,23 @@
 #include "plugin/keystate.h"
 
+// A slot's tick is the one word that both sides write, and it says whose turn it is: zero while
+// the handler writes the other fields, and after a query consumed the message; the message's tick
+// once the handler has published it. So a query judges a tick and a flag of one message, and
+// consumes by one compare-exchange of the tick, which fails when a newer message has begun.
+
 void storeKeyMessage(KeySlot* slots, std::uint32_t key, std::uint32_t now, std::int32_t fifth,
                      std::int32_t sixth, std::int32_t seventh) {
     if (key >= keySlotCount) {
         return;
     }
     KeySlot& slot = slots[key];
-    slot.tickCount.store(now, std::memory_order_relaxed);
+    slot.tickCount.store(0, std::memory_order_relaxed);
     slot.fifthArg.store(fifth, std::memory_order_relaxed);
     slot.sixthArg.store(sixth, std::memory_order_relaxed);
-    // Release order: whoever sees this flag also sees the tick stored with it.
+    // Release order: a query that sees this flag also sees the zero tick stored before it.
     slot.upFlag.store(seventh, std::memory_order_release);
+    // Zero means "no message": a message stored at tick 0 (once in 49.7 days) is stored at 1.
+    slot.tickCount.store(now != 0 ? now : 1, std::memory_order_release);
 }
 
 bool takeKeyRelease(KeySlot* slots, std::uint32_t key, std::uint32_t now, bool consume,
@@ -19,32 +26,33 @@ bool takeKeyRelease(KeySlot* slots, std::uint32_t key, std::uint32_t now, bool c
         return false;
     }
     KeySlot& slot = slots[key];
-    // The flag first: the tick read after it is the one stored with that flag or a newer one, so a
-    // fresh release is never judged by a stale tick.
-    std::int32_t up = slot.upFlag.load(std::memory_order_acquire);
-    if (up == 0) {
+    std::uint32_t tick = slot.tickCount.load(std::memory_order_acquire);
+    if (tick == 0) {
+        return false; // empty, consumed, or being written: the next query judges it
+    }
+    const std::int32_t up = slot.upFlag.load(std::memory_order_acquire);
+    // The tick again: unchanged, the flag is the one stored with it (or with a newer message of
+    // the same millisecond); changed, a newer message is on its way, for the next query.
+    if (slot.tickCount.load(std::memory_order_acquire) != tick || up == 0) {
         return false;
     }
-    std::uint32_t tick = slot.tickCount.load(std::memory_order_relaxed);
     const std::uint32_t age = now - tick;
     const bool sincePreviousPoll = previousPoll.has_value() && age <= now - *previousPoll;
     if (age >= keyReleaseWindowMs && !sincePreviousPoll) {
         return false;
     }
-    if (consume) {
-        std::int32_t fifth = slot.fifthArg.load(std::memory_order_relaxed);
-        std::int32_t sixth = slot.sixthArg.load(std::memory_order_relaxed);
-        // The handler stores the flag last, so the flag is taken first, by exchange: a message
-        // stored meanwhile either lands its flag after this (and stays to be judged by the next
-        // query) or was whole before it (and is consumed with the one judged here, as two releases
-        // between two queries give one answer). The other fields are cleared only while the tick
-        // is still the judged one; clearing the flag last, by a plain store, would wipe a release
-        // stored in between.
-        if (slot.upFlag.compare_exchange_strong(up, 0, std::memory_order_acq_rel) &&
-            slot.tickCount.compare_exchange_strong(tick, 0, std::memory_order_acq_rel)) {
-            slot.fifthArg.compare_exchange_strong(fifth, 0, std::memory_order_relaxed);
-            slot.sixthArg.compare_exchange_strong(sixth, 0, std::memory_order_relaxed);
-        }
+    if (!consume) {
+        return true;
     }
+    // Consumed only if no newer message has begun since it was judged; if one has, it is judged
+    // by the next query instead, so a release is served once and a press never.
+    if (!slot.tickCount.compare_exchange_strong(tick, 0, std::memory_order_acq_rel)) {
+        return false;
+    }
+    // The slot reads empty. A message the handler begins now lands over these stores or under
+    // them; either way it began while this query ran, and the pass it gives serves it.
+    slot.fifthArg.store(0, std::memory_order_relaxed);
+    slot.sixthArg.store(0, std::memory_order_relaxed);
+    slot.upFlag.store(0, std::memory_order_relaxed);
     return true;
 }

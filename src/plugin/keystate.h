@@ -8,9 +8,10 @@
 #include <optional>
 
 // The keyboard callback runs on the game's window thread and the query on the script thread, so
-// every field is a separate 32-bit atomic. A slot whose four fields are zero is empty.
+// every field is a separate 32-bit atomic. A slot whose four fields are zero is empty; a slot
+// whose tick is zero holds no message to judge (it is empty, or the handler is writing it).
 struct KeySlot {
-    std::atomic<std::uint32_t> tickCount; // tick count when the message was stored, in ms
+    std::atomic<std::uint32_t> tickCount; // tick count when the message was stored, in ms; never 0
     std::atomic<std::int32_t> fifthArg;   // handler's fifth argument, kept unread
     std::atomic<std::int32_t> sixthArg;   // handler's sixth argument, kept unread
     std::atomic<std::int32_t> upFlag;     // handler's seventh argument; non-zero for a release
@@ -22,8 +23,9 @@ inline constexpr std::uint32_t keySlotCount = 255;
 // A release counts while fewer than this many milliseconds have passed since it was stored.
 inline constexpr std::uint32_t keyReleaseWindowMs = 100;
 
-// Stores one message in the slot of `key`, the release flag last. Called for every keyboard
-// message; never allocates.
+// Stores one message in the slot of `key`: the tick to zero, the other fields, then the tick (1
+// for a message at tick 0), so that no query judges a slot half written. Called for every
+// keyboard message; never allocates.
 void storeKeyMessage(KeySlot* slots, std::uint32_t key, std::uint32_t now, std::int32_t fifth,
                      std::int32_t sixth, std::int32_t seventh);
 
@@ -32,7 +34,8 @@ void storeKeyMessage(KeySlot* slots, std::uint32_t key, std::uint32_t now, std::
 // release stored before it, so a release since then is one the loop has not yet served, however
 // slow the frames. With no previous poll (the loop's first) only the window counts, so a release
 // left over from before the loop expires. With `consume`, a release that answers true is cleared
-// so it fires once. Times are taken modulo 2^32, so the answer is right across the wrap of the
-// tick counter.
+// so it fires once; a release whose slot a newer message began to replace meanwhile answers false,
+// and the next query judges that message. Times are taken modulo 2^32, so the answer is right
+// across the wrap of the tick counter.
 bool takeKeyRelease(KeySlot* slots, std::uint32_t key, std::uint32_t now, bool consume,
                     std::optional<std::uint32_t> previousPoll = std::nullopt);

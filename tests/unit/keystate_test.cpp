@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -161,39 +162,75 @@ TEST(KeyState, ExpiredReleaseStaysUntilReplaced) {
     EXPECT_TRUE(s.take(121, 1301));
 }
 
-// The keyboard callback runs on the game's window thread while the script loop polls. Each round
-// the handler stores one release while the poller is querying as fast as it can; the release
-// must be reported exactly once, whatever the interleaving of the stores and the loads.
-TEST(KeyState, HandlerOnAnotherThreadNeitherMissesNorDoublesReleases) {
-    constexpr int rounds = 20000;
+// The keyboard callback runs on the game's window thread while the script loop polls, and neither
+// waits for the other within a burst: the handler stores a burst of presses as fast as it can,
+// with random pauses, so its stores land before, during and after each consuming query. Between
+// bursts it lets the poller finish two whole queries, so every pass of a burst is counted to it.
+// A release stored while a query runs may be served by that query's pass, which comes after it:
+// two releases, one pass, as for two releases between two queries.
+TEST(KeyState, PressesRacingThePollAreServedAtMostOnceAndNoneIsLost) {
+    constexpr int bursts = 20000;
     constexpr std::uint32_t now = 500000;
     auto owned = std::make_unique<Slots>();
     Slots& s = *owned;
-    std::atomic<int> reported{0};
-    std::atomic<bool> done{false};
-
+    std::atomic<bool> writing{true};
+    std::atomic<int> passes{0};
+    std::atomic<int> queries{0};
     TestThread poller([&] {
-        while (!done.load()) {
+        while (writing.load()) {
             if (s.take(121, now)) {
-                reported.fetch_add(1);
+                passes.fetch_add(1);
             }
+            queries.fetch_add(1);
         }
     });
+
     std::mt19937 random(7);
-    for (int round = 1; round <= rounds; ++round) {
-        // Noise on other keys, and an expired release of the hotkey that must not count.
-        storeKeyMessage(s.slots, static_cast<std::uint32_t>(random() % 120), now, 0, 1, 1);
-        storeKeyMessage(s.slots, 121, now - 1000, 0, 1, 1);
-        s.release(121, now - static_cast<std::uint32_t>(random() % 100));
-        while (reported.load() < round) {
-            // Waits for the poller; a lost release would hang here until the test's timeout.
+    const auto pause = [&] {
+        for (std::uint32_t spin = random() % 64; spin > 0; --spin) {
+            std::atomic_signal_fence(std::memory_order_seq_cst);
         }
-        ASSERT_EQ(reported.load(), round) << "a release was reported twice";
+    };
+    const auto fresh = [&] { return now - static_cast<std::uint32_t>(random() % 100); };
+    int presses = 0;
+    int doubled = 0;
+    int lost = 0;
+    for (int burst = 0; burst < bursts; ++burst) {
+        const int before = passes.load();
+        const int size = 1 + static_cast<int>(random() % 4);
+        for (int press = 0; press < size; ++press) {
+            // Noise on other keys, then the key going up; half the time after an expired
+            // release, which must not count, and the key going down, both within the window.
+            storeKeyMessage(s.slots, static_cast<std::uint32_t>(random() % 120), now, 0, 1, 1);
+            if (random() % 2 == 0) {
+                storeKeyMessage(s.slots, 121, now - 1000, 0, 1, 1);
+                pause();
+                s.press(121, fresh());
+            }
+            pause();
+            s.release(121, fresh());
+        }
+        presses += size;
+        // Two queries that start after the burst: the first sees its last message whole (the
+        // read-modify-write waits for the handler's stores to leave its core's store buffer).
+        const int started = queries.fetch_add(0) + 1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (queries.load() <= started && std::chrono::steady_clock::now() < deadline) {
+            yieldToOtherThreads(); // on a busy machine the poller may share this processor
+        }
+        ASSERT_GT(queries.load(), started) << "the poller stopped";
+        // Later messages replace a release not yet served, so fewer passes than presses is
+        // right. None is a lost release: the burst ends with one; more than its presses is a
+        // release served twice, or a press or an expired release served.
+        const int served = passes.load() - before;
+        lost += served == 0 ? 1 : 0;
+        doubled += served > size ? 1 : 0;
     }
-    done = true;
+    writing = false;
     poller.join();
-    EXPECT_EQ(reported.load(), rounds);
-    EXPECT_FALSE(s.take(121, now));
+    EXPECT_EQ(lost, 0) << "bursts whose last release was never served, of " << bursts;
+    EXPECT_EQ(doubled, 0) << "bursts served more passes than presses, of " << bursts;
+    EXPECT_LE(passes.load(), presses);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // A thread for tests that builds natively and with MinGW's win32 thread model, which has no
-// std::thread.
+// std::thread; and a way to give the processor to another thread while waiting for it.
 #pragma once
 
 #include <functional>
@@ -32,6 +32,10 @@ class TestThread {
     std::function<void()> body_;
     HANDLE handle_;
 };
+
+inline void yieldToOtherThreads() {
+    SwitchToThread();
+}
 #else
 #include <thread>
 
@@ -48,4 +52,8 @@ class TestThread {
   private:
     std::thread thread_;
 };
+
+inline void yieldToOtherThreads() {
+    std::this_thread::yield();
+}
 #endif
