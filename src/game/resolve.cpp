@@ -124,7 +124,7 @@ std::size_t resolveGameAddresses(const GameImageScan& scan, std::size_t first) {
     for (std::size_t i = first; i < gameSignatureCount; ++i) {
         if (scan.matches[i] == nullptr || !bindSignature(i, scan.matches[i], scan.dataFileListMatch,
                                                          scan.layout, gameAddresses)) {
-            logError(missingSignatureErrors[i]);
+            logError("%s", missingSignatureErrors[i]);
             return i;
         }
         if (i == lensFlareSignature) {

@@ -71,7 +71,11 @@ std::string localTimeText(std::int64_t seconds, const char* format) {
         return {};
     }
     char text[80];
+    // The callers pass their own literal formats; strftime cannot check one that is passed on.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
     const std::size_t length = std::strftime(text, sizeof text, format, local);
+#pragma GCC diagnostic pop
     return std::string(text, length);
 }
 
