@@ -6,6 +6,13 @@ set(dist_name Glowmender-${PROJECT_VERSION})
 set(dist_stage ${CMAKE_BINARY_DIR}/dist/${dist_name})
 set(GLOWMENDER_DIST_ZIP ${CMAKE_BINARY_DIR}/dist/${dist_name}.zip)
 find_program(GLOWMENDER_ZIP zip REQUIRED)
+find_program(GLOWMENDER_STRIP_NONDETERMINISM strip-nondeterminism REQUIRED)
+# Entries in name order, each at the build's one time (in UTC: zip keeps local times), so that
+# two builds of a commit give the same zip.
+set(dist_normalize ${CMAKE_COMMAND} -E env TZ=UTC ${GLOWMENDER_STRIP_NONDETERMINISM} --type zip)
+if(source_date_epoch MATCHES "^[0-9]+$")
+    list(APPEND dist_normalize --timestamp ${source_date_epoch})
+endif()
 
 set(VERSION ${PROJECT_VERSION})
 configure_file(${PROJECT_SOURCE_DIR}/package/README.txt ${CMAKE_BINARY_DIR}/dist/README.txt
@@ -31,6 +38,7 @@ add_custom_command(OUTPUT ${GLOWMENDER_DIST_ZIP}
     COMMAND ${CMAKE_COMMAND} -E chdir ${dist_stage}
             ${GLOWMENDER_ZIP} -q -r -X ${GLOWMENDER_DIST_ZIP}
             Glowmender.asi GlowmenderCheck.exe Glowmender
+    COMMAND ${dist_normalize} ${GLOWMENDER_DIST_ZIP}
     DEPENDS Glowmender GlowmenderCheck ${CMAKE_BINARY_DIR}/dist/Glowmender.ini ${CMAKE_BINARY_DIR}/dist/README.txt
             ${CMAKE_BINARY_DIR}/dist/pugixml.txt
     COMMENT "Release archive ${dist_name}.zip")

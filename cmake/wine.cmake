@@ -19,5 +19,6 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 
-# Every binary runs on a player's machine or under Wine without MinGW's runtime DLLs.
-add_link_options(-static -static-libgcc -static-libstdc++)
+# Every binary runs on a player's machine or under Wine without MinGW's runtime DLLs. No link
+# time in the PE header: two builds of one commit give the same bytes.
+add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)

@@ -3,30 +3,32 @@
 
 The plugin exports nothing, so its image should carry no export directory at all, as a DLL
 linked without exports by the platform's own linker does. The section goes with objcopy; the
-data-directory entry that named it is then cleared in place.
+data-directory entry that named it is then cleared. objcopy also stamps the image with the time
+of the copy: the stamp goes back to zero, as the linker left it, so that two builds of a commit
+give the same bytes, and the checksum is computed anew.
 """
 import argparse
-import struct
 import subprocess
 import sys
 
+import pefile
+
 PE32_PLUS = 0x20B
-EXPORT_ENTRY_OFFSET = 112  # first data-directory entry in a PE32+ optional header
 
 
 def clear_export_directory(path):
-    with open(path, "r+b") as image:
-        data = bytearray(image.read())
-        (pe_offset,) = struct.unpack_from("<I", data, 0x3C)
-        if data[pe_offset:pe_offset + 4] != b"PE\0\0":
-            sys.exit(f"{path}: not a PE image")
-        optional = pe_offset + 4 + 20
-        (magic,) = struct.unpack_from("<H", data, optional)
-        if magic != PE32_PLUS:
-            sys.exit(f"{path}: not a 64-bit image")
-        struct.pack_into("<II", data, optional + EXPORT_ENTRY_OFFSET, 0, 0)
-        image.seek(0)
-        image.write(data)
+    image = pefile.PE(path, fast_load=True)
+    if image.OPTIONAL_HEADER.Magic != PE32_PLUS:
+        sys.exit(f"{path}: not a 64-bit image")
+    exports = image.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_EXPORT"]]
+    exports.VirtualAddress = 0
+    exports.Size = 0
+    image.FILE_HEADER.TimeDateStamp = 0
+    image.OPTIONAL_HEADER.CheckSum = image.generate_checksum()
+    data = image.write()
+    image.close()
+    with open(path, "wb") as out:
+        out.write(data)
 
 
 def main():
@@ -35,7 +37,10 @@ def main():
     parser.add_argument("--objcopy", required=True)
     args = parser.parse_args()
     subprocess.run([args.objcopy, "--remove-section=.edata", args.image], check=True)
-    clear_export_directory(args.image)
+    try:
+        clear_export_directory(args.image)
+    except pefile.PEFormatError as error:
+        sys.exit(f"{args.image}: {error}")
 
 
 if __name__ == "__main__":

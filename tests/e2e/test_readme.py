@@ -17,7 +17,7 @@ import time
 import unittest
 from pathlib import Path
 
-from gamerun import make_scratch_folder
+from gamerun import make_game_folder, make_scratch_folder
 
 SOURCE = Path(os.environ["GLOWMENDER_SOURCE_DIR"])
 VERSION = os.environ["GLOWMENDER_VERSION"]
@@ -49,19 +49,20 @@ def relevant(output, tail=12, most=40):
     return "\n".join(shown)
 
 
-def listing_only(line):
-    """A script line that would run tests, made to list them instead, and fail when it names none."""
-    command = command_of(line)
+def as_run_here(line, game):
+    """A script line as this test runs it: one that would run tests lists them instead, and fails
+    when it names none; a game folder the README leaves to the reader (/path/to/game) is `game`."""
+    command = command_of(line).replace("/path/to/game", str(game))
     words = shlex.split(command)
     while words and re.match(r"^[A-Za-z_][A-Za-z0-9_]*=", words[0]):
         if words[0].startswith("GLOWMENDER_UPDATE_GOLDEN="):
-            return line  # rewrites the golden copy: it runs for real
+            return command  # rewrites the golden copy: it runs for real
         words.pop(0)
     if words and words[0] == "ctest":
         return f"out=$({command} -N) && echo \"$out\" && grep -qE 'Total Tests: [1-9]' <<<\"$out\""
     if words and words[0].endswith("/unit_tests"):
         return f"out=$({command} --gtest_list_tests) && echo \"$out\" && grep -q '^  ' <<<\"$out\""
-    return line
+    return command
 
 
 class ReadmeCommands(unittest.TestCase):
@@ -150,7 +151,9 @@ class ReadmeCommands(unittest.TestCase):
                         with self.subTest(command=line):
                             self.check_make(line)
                 else:
-                    self.run_command("\n".join(listing_only(line) for line in block))
+                    game = make_game_folder("readme-game")
+                    (game / "Glowmender").mkdir()
+                    self.run_command("\n".join(as_run_here(line, game) for line in block))
         # The rewrite wrote the copy, and wrote there what the tree holds: it holds the behaviour.
         self.assertEqual({path.name: path.read_bytes() for path in self.goldens.iterdir()}, before)
         self.assertEqual({path.name: path.read_bytes() for path in SCENARIOS.iterdir()}, before)

@@ -1,0 +1,38 @@
+"""Two builds of one commit give the same bytes: the plugin and the release zip are built once
+more, in a fresh build tree of their own, and compared with the build tree's."""
+import os
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+from gamerun import BIN, make_scratch_folder
+
+SOURCE = Path(os.environ["GLOWMENDER_SOURCE_DIR"])
+ZIP = Path(os.environ["GLOWMENDER_DIST_ZIP"])
+EPOCH = os.environ.get("GLOWMENDER_SOURCE_DATE_EPOCH", "")
+
+
+def run(command, **kwargs):
+    with tempfile.TemporaryFile() as output:
+        result = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=output,
+                                stderr=subprocess.STDOUT, **kwargs)
+        output.seek(0)
+        text = output.read().decode("utf-8", "replace")
+    assert result.returncode == 0, f"{' '.join(map(str, command))} failed:\n" + "\n".join(text.splitlines()[-25:])
+
+
+class ReproducibleBuild(unittest.TestCase):
+    def test_a_second_build_gives_the_same_plugin_and_zip(self):
+        tree = make_scratch_folder("rebuild")
+        env = dict(os.environ, SOURCE_DATE_EPOCH=EPOCH) if EPOCH else dict(os.environ)
+        run(["cmake", "--preset", "windows", "-B", str(tree)], cwd=SOURCE, env=env)
+        run(["cmake", "--build", str(tree), "--target", "dist"], cwd=SOURCE, env=env)
+        for ours, theirs in ((BIN / "Glowmender.asi", tree / "bin/Glowmender.asi"),
+                             (ZIP, tree / "dist" / ZIP.name)):
+            with self.subTest(ours.name):
+                self.assertEqual(ours.read_bytes(), theirs.read_bytes(), f"{theirs} differs from {ours}")
+
+
+if __name__ == "__main__":
+    unittest.main()
