@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Counts how often each byte value occurs in real x86-64 Windows machine code and writes the
 table that the pattern scanner ranks its anchor bytes by.
 
@@ -11,8 +11,9 @@ file; commit it together with any change to this script.
 
 import argparse
 import pathlib
-import struct
 import sys
+
+import pefile
 
 DEFAULT_SOURCES = ["/usr/lib/x86_64-linux-gnu/wine/x86_64-windows"]
 IMAGE_FILE_MACHINE_AMD64 = 0x8664
@@ -24,26 +25,18 @@ SCALE = 1 << 24
 
 def code_sections(image):
     """The bytes of every executable section of a 64-bit PE image; nothing for anything else."""
-    if len(image) < 0x40 or image[:2] != b"MZ":
+    try:
+        pe = pefile.PE(data=image, fast_load=True)
+    except pefile.PEFormatError:
         return
-    (pe_offset,) = struct.unpack_from("<I", image, 0x3C)
-    if pe_offset + 24 > len(image) or image[pe_offset : pe_offset + 4] != b"PE\0\0":
+    if pe.FILE_HEADER.Machine != IMAGE_FILE_MACHINE_AMD64:
         return
-    machine, section_count = struct.unpack_from("<HH", image, pe_offset + 4)
-    if machine != IMAGE_FILE_MACHINE_AMD64:
-        return
-    (optional_size,) = struct.unpack_from("<H", image, pe_offset + 20)
-    table = pe_offset + 24 + optional_size
-    for index in range(section_count):
-        header = table + 40 * index
-        if header + 40 > len(image):
-            return
-        virtual_size, _, raw_size, raw_offset = struct.unpack_from("<IIII", image, header + 8)
-        (characteristics,) = struct.unpack_from("<I", image, header + 36)
-        if characteristics & (IMAGE_SCN_CNT_CODE | IMAGE_SCN_MEM_EXECUTE):
+    for section in pe.sections:
+        if section.Characteristics & (IMAGE_SCN_CNT_CODE | IMAGE_SCN_MEM_EXECUTE):
             # The raw data is padded to the file alignment; the virtual size is what the code fills.
-            length = min(virtual_size, raw_size) if virtual_size else raw_size
-            yield image[raw_offset : raw_offset + length]
+            raw_size = section.SizeOfRawData
+            length = min(section.Misc_VirtualSize, raw_size) if section.Misc_VirtualSize else raw_size
+            yield image[section.PointerToRawData : section.PointerToRawData + length]
 
 
 def pe_files(sources):

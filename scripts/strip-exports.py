@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Removes the empty export directory that GNU ld gives every DLL.
 
 The plugin exports nothing, so its image should carry no export directory at all, as a DLL

@@ -1,12 +1,9 @@
 """What a player's loader sees of Glowmender.asi: its imports and its (absent) exports."""
-import os
-import re
-import subprocess
 import unittest
 
-from gamerun import BIN
+import pefile
 
-OBJDUMP = os.environ.get("GLOWMENDER_OBJDUMP", "x86_64-w64-mingw32-objdump")
+from gamerun import BIN
 
 HOOK_IMPORTS = {
     "?scriptRegister@@YAXPEAUHINSTANCE__@@P6AXXZ@Z",
@@ -22,27 +19,31 @@ HOOK_IMPORTS = {
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "advapi32.dll", "version.dll"}
 
 
-def imports_by_dll(image):
-    """{DLL name: [imported names]} as objdump -p reports them."""
-    dump = subprocess.run([OBJDUMP, "-p", str(image)], check=True, capture_output=True, text=True).stdout
-    imports, current = {}, None
-    for line in dump.splitlines():
-        match = re.match(r"\s*DLL Name: (\S+)", line)
-        if match:
-            current = match.group(1)
-            imports[current] = []
-            continue
-        match = re.match(r"\s*[0-9a-f]+\s+[0-9]+\s+(\S+)$", line)
-        if current and match:
-            imports[current].append(match.group(1))
-        elif current and not line.strip():
-            current = None
-    return imports, dump
+DIRECTORIES = [pefile.DIRECTORY_ENTRY[name] for name in (
+    "IMAGE_DIRECTORY_ENTRY_IMPORT", "IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT", "IMAGE_DIRECTORY_ENTRY_EXPORT")]
+
+
+def read_image(path):
+    image = pefile.PE(str(path), fast_load=True)
+    image.parse_data_directories(directories=DIRECTORIES)
+    return image
+
+
+def imports_by_dll(path):
+    """{DLL name: [imported names]} of the image at `path`, delay-loaded DLLs included, and the
+    names of all those DLLs as one text."""
+    image = read_image(path)
+    imports = {}
+    for entry in getattr(image, "DIRECTORY_ENTRY_IMPORT", []) + getattr(image, "DIRECTORY_ENTRY_DELAY_IMPORT", []):
+        imports.setdefault(entry.dll.decode(), []).extend(
+            item.name.decode() if item.name else f"#{item.ordinal}" for item in entry.imports)
+    return imports, " ".join(imports)
 
 
 class PluginImage(unittest.TestCase):
     def setUp(self):
         self.imports, self.dump = imports_by_dll(BIN / "Glowmender.asi")
+        self.image = read_image(BIN / "Glowmender.asi")
 
     def test_imports_only_system_dlls_and_the_hook(self):
         dlls = {name.lower() for name in self.imports}
@@ -56,8 +57,10 @@ class PluginImage(unittest.TestCase):
         self.assertEqual(set(hook), HOOK_IMPORTS)
 
     def test_has_no_exports(self):
-        self.assertNotIn("There is an export table", self.dump)
-        self.assertRegex(self.dump, r"Entry 0 0+ 0+ Export Directory")
+        self.assertFalse(hasattr(self.image, "DIRECTORY_ENTRY_EXPORT"))
+        exports = self.image.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_EXPORT"]]
+        self.assertEqual((exports.VirtualAddress, exports.Size), (0, 0))
+        self.assertNotIn(b".edata", [section.Name.rstrip(b"\0") for section in self.image.sections])
 
 
 if __name__ == "__main__":

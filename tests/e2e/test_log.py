@@ -6,10 +6,11 @@ import datetime
 import os
 import re
 import shutil
-import struct
 import subprocess
 import unittest
 from pathlib import Path
+
+import pefile
 
 from gamerun import BIN, WINE_RUN, make_game_folder, run_game, write_file
 
@@ -36,22 +37,22 @@ def build_stamp():
 
 
 def fixed_versions(path):
-    """(file version, product version) from the VS_FIXEDFILEINFO of `path`, or None."""
-    data = path.read_bytes()
-    at = data.find(struct.pack("<I", 0xFEEF04BD))
-    if at < 0:
+    """(file version, product version) from the version resource of `path`, or None."""
+    image = pefile.PE(str(path), fast_load=True)
+    image.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]])
+    fixed = getattr(image, "VS_FIXEDFILEINFO", None)
+    if not fixed:
         return None
-    file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<4I", data, at + 8)
     text = lambda ms, ls: f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
-    return text(file_ms, file_ls), text(product_ms, product_ls)
+    return (text(fixed[0].FileVersionMS, fixed[0].FileVersionLS),
+            text(fixed[0].ProductVersionMS, fixed[0].ProductVersionLS))
 
 
 def image_extent(path):
     """ImageBase and SizeOfImage from the PE32+ optional header of `path`."""
-    data = path.read_bytes()
-    optional = struct.unpack_from("<I", data, 0x3C)[0] + 24
-    assert struct.unpack_from("<H", data, optional)[0] == 0x20B, "not a PE32+ image"
-    return struct.unpack_from("<Q", data, optional + 24)[0], struct.unpack_from("<I", data, optional + 56)[0]
+    image = pefile.PE(str(path), fast_load=True)
+    assert image.OPTIONAL_HEADER.Magic == 0x20B, "not a PE32+ image"
+    return image.OPTIONAL_HEADER.ImageBase, image.OPTIONAL_HEADER.SizeOfImage
 
 
 class AttachLog(unittest.TestCase):
