@@ -1,9 +1,11 @@
 # Windows programs of this tree run under Wine through one wrapper with one prefix per tree.
 find_program(GLOWMENDER_WINE NAMES wine wine64 REQUIRED)
 find_program(GLOWMENDER_WINEBOOT NAMES wineboot REQUIRED)
+find_program(GLOWMENDER_WINESERVER NAMES wineserver wineserver64 REQUIRED)
 set(GLOWMENDER_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
 set(WINE "${GLOWMENDER_WINE}")
 set(WINEBOOT "${GLOWMENDER_WINEBOOT}")
+set(WINESERVER "${GLOWMENDER_WINESERVER}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${CMAKE_BINARY_DIR}/wine-run
     @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
     WORLD_READ WORLD_EXECUTE)
