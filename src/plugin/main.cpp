@@ -77,9 +77,9 @@ void scriptMain() {
     for (;;) {
         poll = nextKeyPoll(poll);
         // A key pass first: it hands over every present file, so a save pending now finds
-        // nothing left to reload.
-        // While the game's own files are shown, a key pass or a save switches back to the
-        // plugin's, reloading every file: the game holds its own versions of all of them.
+        // nothing left to reload. While the game's own files are shown, a key release or a save
+        // switches back to the plugin's, reloading every file: the game holds its own versions
+        // of all of them.
         if (wasKeyReleased(settings.reloadKey, true, *poll)) {
             if (showingGameFiles()) {
                 showPluginFiles(&passHooks, ReloadCause::key);
