@@ -105,10 +105,6 @@ class RealTime(unittest.TestCase):
         self.assertEqual(timed.times, sorted(timed.times))
 
 
-if __name__ == "__main__":
-    unittest.main()
-
-
 def game_in(parent, relative, files=("GTA5.exe", "ScriptHookV.dll", "Glowmender.asi")):
     """A game folder at `relative` under `parent`, holding the given built files."""
     folder = parent / relative
@@ -261,3 +257,7 @@ class KeysDuringTicks(unittest.TestCase):
                 inside_pass += first_loader < keys[0] < wait
         # One chance in four at each of about twenty points of the pass: some seeds land inside it.
         self.assertGreater(inside_pass, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
