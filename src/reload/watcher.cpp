@@ -38,6 +38,8 @@ struct LiveEditing {
 // Script context only.
 LiveEditing live;
 
+constexpr std::size_t passReadLimit = 16u << 20;
+
 bool folderIdentity(const std::wstring& path, DWORD& volume, DWORD& high, DWORD& low) {
     HANDLE folder = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -180,6 +182,11 @@ void fileTested(void*, const ReloadPass& pass, std::size_t step, const StepFile&
 
 void startLiveEditing(ReloadHooks& hooks, std::uint32_t now) {
     hooks.readBytes = true;
+    // The bytes are only hashed: a larger file is hashed from disk in pieces instead, so no file
+    // costs the pass more memory than this.
+    if (hooks.readLimit > passReadLimit) {
+        hooks.readLimit = passReadLimit;
+    }
     hooks.fileTested = fileTested;
 
     std::uint8_t stepOf[trackedFileLimit] = {};

@@ -145,6 +145,20 @@ class KeyAndSave(unittest.TestCase):
             "feed: ~g~Successfully~w~ reloaded timecycles",
         ])
 
+    def test_a_large_file_handed_over_by_a_key_pass_is_not_reloaded_by_the_next_save(self):
+        folder = live_game("large", [])
+        big = b"<clouds>" + b"x" * (20 << 20) + b"</clouds>\n"
+        write_file(folder, "Glowmender/clouds.xml", big)
+        run = run_game(folder, realtime(80, [
+            "at 3 write Glowmender/clouds.xml.tmp x",
+            "at 5 key 121 press",
+            "at 40 write Glowmender/watertune.xml <w/>",
+        ]))
+        self.assertEqual([l for l in reloads(run) if l.startswith("loader: ")], [
+            f"{CLOUDS}: {len(big)} bytes",
+            'loader: waterTuneLoad() reads "Glowmender/watertune.xml": 4 bytes -> 1',
+        ])
+
     def test_a_failing_loader_is_not_repeated_until_the_file_changes_again(self):
         run = run_game(live_game("failing", ["watertune.xml", "clouds.xml"]), realtime(180, [
             "at 5 write Glowmender/watertune.xml",
