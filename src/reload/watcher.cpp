@@ -200,10 +200,12 @@ void startLiveEditing(ReloadHooks& hooks, std::uint32_t now) {
         }
     }
 
+    // The folder named now, in full and in wide text, so that neither a later change of the
+    // current directory nor a name the code page cannot spell moves the watch.
     const DWORD length = GetCurrentDirectoryW(0, nullptr);
     std::wstring directory(length, L'\0');
-    directory.resize(GetCurrentDirectoryW(length, directory.data()));
-    live.folder.path = directory + L"\\Glowmender";
+    directory.resize(length == 0 ? 0 : GetCurrentDirectoryW(length, directory.data()));
+    live.folder.path = directory.empty() ? L"Glowmender" : directory + L"\\Glowmender";
     live.timecycle.path = live.folder.path + L"\\timecycle";
     refreshWatches();
 
