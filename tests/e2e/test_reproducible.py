@@ -27,7 +27,8 @@ class ReproducibleBuild(unittest.TestCase):
         tree = make_scratch_folder("rebuild")
         env = dict(os.environ, SOURCE_DATE_EPOCH=EPOCH) if EPOCH else dict(os.environ)
         run(["cmake", "--preset", "windows", "-B", str(tree)], cwd=SOURCE, env=env)
-        run(["cmake", "--build", str(tree), "--target", "dist"], cwd=SOURCE, env=env)
+        # Four jobs: the other tests run meanwhile, and some of them race threads.
+        run(["cmake", "--build", str(tree), "--target", "dist", "--parallel", "4"], cwd=SOURCE, env=env)
         for ours, theirs in ((BIN / "Glowmender.asi", tree / "bin/Glowmender.asi"),
                              (ZIP, tree / "dist" / ZIP.name)):
             with self.subTest(ours.name):

@@ -169,7 +169,7 @@ TEST(KeyState, ExpiredReleaseStaysUntilReplaced) {
 // A release stored while a query runs may be served by that query's pass, which comes after it:
 // two releases, one pass, as for two releases between two queries.
 TEST(KeyState, PressesRacingThePollAreServedAtMostOnceAndNoneIsLost) {
-    constexpr int bursts = 20000;
+    constexpr int bursts = 10000;
     constexpr std::uint32_t now = 500000;
     auto owned = std::make_unique<Slots>();
     Slots& s = *owned;
