@@ -1,7 +1,9 @@
 // A second plugin for the stand-in game, as players combine several: from inside its own script
 // tick it unloads another plugin, as a plugin manager or a crashing plugin's cleanup might.
 // "AUnloader.ini" beside it, section "unload": `target` (a module name, default Glowmender.asi),
-// `tick` (the tick on which it unloads, counted from 1; default 3). Its name sorts before the
+// `tick` (the tick on which it unloads, counted from 1; default 3; 0 never). Section "crash":
+// `tick` (the tick on which its script reads a page it may not, as a faulty plugin does; default
+// 0, never) and `guard` (1: a guard page rather than a no-access one). Its name sorts before the
 // others', so in each frame its script runs first. Test equipment only.
 #include <windows.h>
 
@@ -16,7 +18,15 @@ void unloaderMain() {
     GetPrivateProfileStringA("unload", "target", "Glowmender.asi", target, sizeof target,
                              ".\\AUnloader.ini");
     const UINT unloadTick = GetPrivateProfileIntA("unload", "tick", 3, ".\\AUnloader.ini");
+    const UINT crashTick = GetPrivateProfileIntA("crash", "tick", 0, ".\\AUnloader.ini");
+    const bool guard = GetPrivateProfileIntA("crash", "guard", 0, ".\\AUnloader.ini") != 0;
     for (UINT tick = 1;; ++tick) {
+        if (tick == crashTick) {
+            const auto* page = static_cast<volatile const char*>(
+                VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE,
+                             guard ? PAGE_READWRITE | PAGE_GUARD : PAGE_NOACCESS));
+            static_cast<void>(page[0]);
+        }
         if (tick == unloadTick) {
             HMODULE other = GetModuleHandleA(target);
             if (other != nullptr) {
