@@ -32,7 +32,12 @@ class ReproducibleBuild(unittest.TestCase):
         for ours, theirs in ((BIN / "Glowmender.asi", tree / "bin/Glowmender.asi"),
                              (ZIP, tree / "dist" / ZIP.name)):
             with self.subTest(ours.name):
-                self.assertEqual(ours.read_bytes(), theirs.read_bytes(), f"{theirs} differs from {ours}")
+                first, second = ours.read_bytes(), theirs.read_bytes()
+                if first != second:
+                    at = next((n for n, (x, y) in enumerate(zip(first, second)) if x != y),
+                              min(len(first), len(second)))
+                    self.fail(f"{theirs} differs from {ours}: {len(second)} and {len(first)} bytes, "
+                              f"the first difference at offset {at:#x}")
 
 
 if __name__ == "__main__":
