@@ -33,8 +33,8 @@ struct PassState {
     const ReloadHooks* ownHooks = nullptr;
     LARGE_INTEGER start{};
     std::vector<FileEvent> events;
-    unsigned steps = 0;
-    unsigned failed = 0;
+    unsigned steps = 0;  // steps with an entry
+    unsigned failed = 0; // of those, steps with a failure or a refusal among their entries
 };
 PassState current;
 
@@ -59,13 +59,18 @@ double millisecondsSince(const LARGE_INTEGER& start) {
            static_cast<double>(frequency.QuadPart);
 }
 
-void logEntry(const ReloadPass& pass, const char* name, LoggedOutcome outcome, double milliseconds,
-              TextPosition position = {}) {
+// What one step's entries said, for the closing entry, which counts steps, not entries: the
+// timecycle step logs each refused file besides its own outcome.
+struct StepEntries {
+    bool any = false;
+    bool failed = false;
+};
+
+void logEntry(const ReloadPass& pass, StepEntries& entries, const char* name, LoggedOutcome outcome,
+              double milliseconds, TextPosition position = {}) {
     logInfo(reloadLogEntry(causeName(pass.cause), name, outcome, milliseconds, position).c_str());
-    ++current.steps;
-    if (isFailedOutcome(outcome)) {
-        ++current.failed;
-    }
+    entries.any = true;
+    entries.failed = entries.failed || isFailedOutcome(outcome);
 }
 
 bool checkFile(void*, const ReloadPass&, std::size_t step, const StepFile& file,
@@ -103,23 +108,29 @@ void fileTested(void*, const ReloadPass& pass, std::size_t step, const StepFile&
 
 void stepDone(void*, const ReloadPass& pass, std::size_t step) {
     const StepRun& run = pass.runs[step];
+    StepEntries entries;
     for (const FileEvent& event : current.events) {
         if (event.step == step) {
-            logEntry(pass, event.shown, event.outcome, 0, event.position);
+            logEntry(pass, entries, event.shown, event.outcome, 0, event.position);
         }
     }
+    const char* name = reloadSteps[step].name;
     switch (run.outcome) {
     case StepOutcome::ranOk:
-        logEntry(pass, reloadSteps[step].name, LoggedOutcome::ok, run.milliseconds);
+        logEntry(pass, entries, name, LoggedOutcome::ok, run.milliseconds);
         break;
     case StepOutcome::loaderFailed:
-        logEntry(pass, reloadSteps[step].name, LoggedOutcome::failed, run.milliseconds);
+        logEntry(pass, entries, name, LoggedOutcome::failed, run.milliseconds);
         break;
     case StepOutcome::noGameTarget:
-        logEntry(pass, reloadSteps[step].name, LoggedOutcome::noWeatherEntry, run.milliseconds);
+        logEntry(pass, entries, name, LoggedOutcome::noWeatherEntry, run.milliseconds);
         break;
     default:
         break; // absent, or its refusals were told above
+    }
+    if (entries.any) {
+        ++current.steps;
+        current.failed += entries.failed ? 1 : 0;
     }
     const ReloadHooks* own = current.ownHooks;
     if (own != nullptr && own->stepDone != nullptr) {

@@ -52,13 +52,37 @@ class ReloadLog(unittest.TestCase):
             "Reload (key): weather.xml not reloaded: no weather entry",
             "Reload (key): timecycle\\w_clear.xml not valid XML (line 1, column 3)",
             "Reload (key): timecycles ok, <t> ms",
-            "Reload (key) done: 7 steps, 5 failed, <t> ms",
+            "Reload (key) done: 6 steps, 5 failed, <t> ms",
         ]
         # The second press finds the lightning file free again.
         second = list(first)
         second[3] = "Reload (key): vfxlightningsettings.xml ok, <t> ms"
-        second[-1] = "Reload (key) done: 7 steps, 4 failed, <t> ms"
+        second[-1] = "Reload (key) done: 6 steps, 4 failed, <t> ms"
         self.assertEqual(reload_entries(run), first + second)
+
+    def test_save_and_compare_passes_name_their_cause_and_the_closing_entry_counts_steps(self):
+        # Two timecycles refused are two entries but one step, refused in the save pass and in
+        # the pass back from the game's files; the compare pass reloads the game's own.
+        ini = "[GLOBAL]\r\ncheck_files=1\r\nlog_reloads=1\r\nreload_on_save=1\r\ncompare_key=F9\r\n"
+        folder = game_with("log-causes", ini, {"clouds.xml": "<clouds/>", "timecycle/w_rain.xml": "<t/>",
+                                               "timecycle/w_snow.xml": "<t/>"})
+        write_file(folder, "originals/common/data/levels/gta5/clouds.xml", "game's")
+        run = run_game(folder, "realtime 10\nframes 60\n"
+                               "at 5 write Glowmender/timecycle/w_rain.xml <t>\n"
+                               "at 6 write Glowmender/timecycle/w_snow.xml <t>\n"
+                               "at 50 key 120 press\nat 55 key 120 press\n")
+        refused = ["Reload ({}): timecycle\\w_rain.xml not valid XML (line 1, column 3)",
+                   "Reload ({}): timecycle\\w_snow.xml not valid XML (line 1, column 3)"]
+        self.assertEqual(reload_entries(run), [
+            *[entry.format("save") for entry in refused],
+            "Reload (save) done: 1 steps, 1 failed, <t> ms",
+            "Reload (compare): clouds.xml ok, <t> ms",
+            "Reload (compare): timecycles ok, <t> ms",
+            "Reload (compare) done: 2 steps, 0 failed, <t> ms",
+            "Reload (compare): clouds.xml ok, <t> ms",
+            *[entry.format("compare") for entry in refused],
+            "Reload (compare) done: 2 steps, 1 failed, <t> ms",
+        ])
 
     def test_a_press_with_nothing_to_reload_logs_only_its_closing_entry(self):
         run = run_game(game_with("log-empty", "[GLOBAL]\r\nlog_reloads=1\r\n", {}), "frames 4\nat 2 key 121 press\n")
