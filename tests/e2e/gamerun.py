@@ -162,8 +162,10 @@ def run_game(folder, scenario="frames 3\n", args=(), env=None, timeout=120, chec
     lines, times = split_times(lines)
     run = GameRun(folder, result.returncode, out, err, lines, times)
     if check and result.returncode != 0:
-        raise AssertionError(f"stand-in game exited with {result.returncode}:\n{run.stderr}\n"
-                             + "\n".join(lines[-30:]))
+        # What tells the failure: the end of what the game said, and of what it recorded.
+        said = run.stderr.splitlines()[-20:]
+        raise AssertionError(f"stand-in game in {folder} exited with {result.returncode}:\n"
+                             + "\n".join(said + ["--- the transcript's last lines:"] + lines[-30:]))
     return run
 
 
