@@ -105,7 +105,9 @@ class ReadmeCommands(unittest.TestCase):
             self.assertEqual((self.own / "dist" / BUILT_ZIP.name).read_bytes(), BUILT_ZIP.read_bytes())
         elif command == "make bench":
             output = self.run_command("make bench BENCH_ARGS=--quick")
-            self.assertIn("All eight in one batch", output)
+            # Each benchmark's summary: the scanner's, the XML check's and live editing's.
+            for summary in ("All eight in one batch", "XML check of", "Live editing"):
+                self.assertIn(summary, output)
             self.assertIn("XML check of", output)
             self.assertIn("last write to loader call over 3 saves", output)
         else:
