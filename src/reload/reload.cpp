@@ -121,8 +121,9 @@ void runStep(ReloadPass& pass, std::size_t index) {
         } else if (state == FileState::unreadable) {
             fate = FileFate::unreadable;
             anyUnreadable = true;
-            // Say it where the player asked for a reload; a save pass tries again by itself.
-            if (pass.cause == ReloadCause::key && pluginFiles) {
+            // Say it where the player asked for a reload (the reload key, or the compare key
+            // bringing the plugin's files back); a save pass tries again by itself.
+            if (pass.cause != ReloadCause::save && pluginFiles) {
                 showNotification("~y~Note:~w~ %s is in use by another program or cannot be read; "
                                  "it was not reloaded",
                                  file.shown);

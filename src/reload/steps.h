@@ -145,7 +145,7 @@ struct ReloadPass {
 };
 
 // Runs the pass's steps in table order, each to its end before the next: tests its files, calls
-// its loader for what may be handed over, posts its message (plugin-file passes only). In key
-// passes a present but unreadable file gets one note. No wait, no log line. Script context only,
-// after the game addresses were resolved and the paths redirected.
+// its loader for what may be handed over, posts its message (plugin-file passes only). In
+// plugin-file passes a key started, a present but unreadable file gets one note. No wait, no log
+// line. Script context only, after the game addresses were resolved and the paths redirected.
 void runReload(ReloadPass& pass);

@@ -100,6 +100,14 @@ class CompareKey(unittest.TestCase):
         self.assertIn('loader: weatherLoad(weatherObject, 4) reads "Glowmender/weather.xml": 4 bytes', back,
                       "every file, not only the saved one")
 
+    def test_the_pass_back_notes_a_held_file_as_a_key_pass_does(self):
+        folder = game_folder("compare-held")
+        run = run_game(folder, "frames 6\nat 2 key 120 press\n"
+                       "at 4 hold Glowmender/clouds.xml 300\nat 4 key 120 press\n")
+        back = feed(run.frames()[4])
+        self.assertEqual(back, ["feed: ~y~Note:~w~ clouds.xml is in use by another program or cannot be "
+                                "read; it was not reloaded"] + PLUGIN_MESSAGES[1:] + ["feed: " + YOUR_FILES])
+
     def test_no_file_checks_or_notes_in_a_compare_pass(self):
         folder = game_folder("compare-checks", "[GLOBAL]\r\ncompare_key=F9\r\ncheck_files=1\r\n")
         write_file(folder, "Glowmender/clouds.xml", "<clouds>")  # not well-formed
