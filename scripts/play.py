@@ -199,7 +199,8 @@ def banner(folder, fresh):
     lines = ["Glowmender play mode: the real Glowmender.asi in the stand-in game and script hook",
              "(test equipment built from this repository, not the game itself).", ""]
     if fresh:
-        lines.append(f"A new play folder with the sample files: {folder}")
+        lines += [f"A new play folder with the sample files: {folder}",
+                  "It keeps your edits for the next session."]
     else:
         lines += [f"Play folder: {folder}",
                   "It keeps your edits from earlier sessions. To start again from the samples:",
@@ -218,6 +219,10 @@ def banner(folder, fresh):
         lines.append(f"The reload key is off ({setting} gives code {reload_code}): nothing reloads.")
     elif terminal_can_send(reload_code):
         lines.append(f"Press {key_name(reload_code)} here to reload the files ({setting}).")
+        if 112 <= reload_code <= 123:
+            lines += [f"Some terminals keep {key_name(reload_code)} for themselves (a menu, full "
+                      "screen): if it reloads nothing,",
+                      "set reload_key=R in Glowmender.ini and start play mode again."]
     else:
         lines.append(f"The reload key is {key_name(reload_code)} ({setting}), which this terminal "
                      "cannot send: set reload_key to F10 in Glowmender.ini.")

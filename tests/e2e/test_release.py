@@ -106,6 +106,13 @@ class ReleaseZip(unittest.TestCase):
 
     def test_readme_for_players(self):
         parts = self.readme_parts()
+        # What unpacking gives is listed: every file and folder of the zip, down to the folders
+        # inside Glowmender\.
+        for name in self.names:
+            path = name.rstrip("/").split("/")
+            if name != "Glowmender/":
+                shown = "\\".join(path[:2]) + ("\\" if len(path) > 2 or name.endswith("/") else "")
+                self.assertIn(f"\n    {shown} ", parts["Installing"])
         # Uninstalling removes everything the zip and the plugin put into the game folder.
         uninstall = " ".join(parts["Installing"].split()).split("To uninstall", 1)[1]
         for name in self.names:
@@ -340,6 +347,7 @@ class PlayAndDemoThroughAPipe(unittest.TestCase):
         first = self.play(folder, keys=b"\x1b[21~",
                           save=("Glowmender/clouds.xml", '<Clouds saved="yes"/>\n'))
         self.assertIn(f"A new play folder with the sample files: {folder}", first)
+        self.assertIn("It keeps your edits for the next session.", first)
         self.assertIn("Press F10 here to reload the files (reload_key=121 in Glowmender.ini)", first)
         self.assertNotIn("RESET", first)
         # The shipped settings reload a saved file by themselves, and the banner says so.
