@@ -51,7 +51,11 @@ std::string_view fileNameOf(std::string_view path) {
 // One line of the report: a name, padded so the verdicts line up, and what becomes of it.
 void line(std::string& out, std::string_view name, std::string_view verdict) {
     std::string text = "  " + std::string(name);
-    text.resize(std::max<std::size_t>(text.size() + 1, 30), ' ');
+    // Names are UTF-8: the padding counts characters, not the bytes that continue one.
+    const auto width = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+    text.append(width < 29 ? 30 - width : 1, ' ');
     out += text + std::string(verdict) + "\n";
 }
 

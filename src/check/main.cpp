@@ -1,7 +1,6 @@
 // The checker program: judges a game folder's Glowmender folder as the plugin would, before the
 // game is started. Usage: GlowmenderCheck [--no-wait] [GAME_FOLDER].
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,15 +11,15 @@ namespace {
 
 constexpr int badUsage = 2;
 
-int usage(const char* problem) {
-    std::fprintf(
-        stderr,
-        "%s\n"
-        "Usage: GlowmenderCheck [--no-wait] [GAME_FOLDER]\n"
-        "Checks the Glowmender folder in GAME_FOLDER (by default the folder this program\n"
-        "lies in when it holds one, else the current folder) as the plugin would.\n"
-        "Exit status: 0 nothing is wrong, 1 something is, 2 bad usage or no such folder.\n",
-        problem);
+int usage(const std::string& problem) {
+    writeText(
+        problem +
+            "\n"
+            "Usage: GlowmenderCheck [--no-wait] [GAME_FOLDER]\n"
+            "Checks the Glowmender folder in GAME_FOLDER (by default the folder this program\n"
+            "lies in when it holds one, else the current folder) as the plugin would.\n"
+            "Exit status: 0 nothing is wrong, 1 something is, 2 bad usage or no such folder.\n",
+        true);
     return badUsage;
 }
 
@@ -41,21 +40,21 @@ bool holdsPluginFolder(const std::string& folder) {
     return false;
 }
 
-int run(int argc, char** argv, bool& wait) {
+int run(const std::vector<std::string>& arguments, bool& wait) {
     std::string folder;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--no-wait") == 0) {
+    for (const std::string& argument : arguments) {
+        if (argument == "--no-wait") {
             wait = false;
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+        } else if (argument == "--help" || argument == "-h") {
             wait = false;
             usage("GlowmenderCheck: checks a game folder before the game is started.");
             return 0;
-        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
-            return usage((std::string("Unknown option: ") + argv[i]).c_str());
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return usage("Unknown option: " + argument);
         } else if (!folder.empty()) {
             return usage("Name one game folder at most.");
         } else {
-            folder = argv[i];
+            folder = argument;
         }
     }
     if (folder.empty()) {
@@ -66,11 +65,11 @@ int run(int argc, char** argv, bool& wait) {
         folder.pop_back();
     }
     if (!isFolder(folder)) {
-        return usage(("No such folder: " + folder).c_str());
+        return usage("No such folder: " + folder);
     }
     std::string report;
     const int status = checkGameFolder(folder, checkerPlatform, report);
-    std::fputs(report.c_str(), stdout);
+    writeText(report);
     return status;
 }
 
@@ -78,10 +77,9 @@ int run(int argc, char** argv, bool& wait) {
 
 int main(int argc, char** argv) {
     bool wait = true;
-    const int status = run(argc, argv, wait);
+    const int status = run(programArguments(argc, argv), wait);
     if (wait && consoleOfItsOwn()) {
-        std::fputs("\nPress Enter to close this window.\n", stdout);
-        std::fflush(stdout);
+        writeText("\nPress Enter to close this window.\n");
         char line[16];
         std::fgets(line, sizeof line, stdin);
     }

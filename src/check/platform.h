@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "check/checker.h"
 
@@ -15,6 +16,13 @@ std::string programFolder();
 
 // The process's current directory.
 std::string workingFolder();
+
+// The program's arguments after its name, as text the other functions take.
+std::vector<std::string> programArguments(int argc, char** argv);
+
+// Writes `text` to standard output (`error` false) or standard error, so that every name in it
+// shows as it is spelt.
+void writeText(const std::string& text, bool error = false);
 
 // Whether the program was started in a console of its own (by a double click), whose input is
 // that console, so its window would vanish before its report could be read.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <fstream>
 
 #include "check/platform.h"
@@ -76,6 +77,14 @@ std::string programFolder() {
 std::string workingFolder() {
     char path[PATH_MAX];
     return getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string(".");
+}
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+void writeText(const std::string& text, bool error) {
+    std::fputs(text.c_str(), error ? stderr : stdout);
 }
 
 bool consoleOfItsOwn() {

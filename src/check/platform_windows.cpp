@@ -1,24 +1,47 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
+#include <cwchar>
 
 #include "check/platform.h"
 
+// Text is UTF-8 throughout and goes through the wide functions, so a game folder with a name the
+// ANSI code page cannot spell is checked like any other; the plugin itself reaches its files by
+// relative paths, which never spell that name.
 namespace {
 
+std::wstring wide(const std::string& text) {
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
+                        length);
+    return result;
+}
+
+std::string utf8(const wchar_t* text, int length = -1) {
+    if (length < 0) {
+        length = static_cast<int>(wcslen(text));
+    }
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, length, result.data(), size, nullptr, nullptr);
+    return result;
+}
+
 bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(wide(folder + "\\*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE) {
         return false;
     }
     do {
-        const std::string name = entry.cFileName;
+        const std::string name = utf8(entry.cFileName);
         if (name != "." && name != "..") {
             entries.push_back({name, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
         }
-    } while (FindNextFileA(search, &entry) != 0);
+    } while (FindNextFileW(search, &entry) != 0);
     FindClose(search);
     return true;
 }
@@ -26,51 +49,97 @@ bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
 FileState readFile(const std::string& path, std::string& bytes, std::size_t limit) {
     bytes.clear();
     // Shared for reading, as the plugin opens its files.
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) {
+    std::FILE* file = _wfopen(wide(path).c_str(), L"rb");
+    if (file == nullptr) {
         return FileState::unreadable;
     }
     char block[64 * 1024];
     while (bytes.size() < limit) {
-        file.read(block,
-                  static_cast<std::streamsize>(std::min(sizeof block, limit - bytes.size())));
-        if (file.gcount() <= 0) {
+        const std::size_t want = std::min(sizeof block, limit - bytes.size());
+        const std::size_t got = std::fread(block, 1, want, file);
+        bytes.append(block, got);
+        if (got < want) {
             break;
         }
-        bytes.append(block, static_cast<std::size_t>(file.gcount()));
     }
-    return file.bad() ? FileState::unreadable : FileState::readable;
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return failed ? FileState::unreadable : FileState::readable;
+}
+
+constexpr wchar_t section[] = L"GLOBAL";
+
+std::string iniText(const void* user, const char* key) {
+    wchar_t text[256] = {};
+    GetPrivateProfileStringW(section, wide(key).c_str(), L"", text, 256,
+                             static_cast<const std::wstring*>(user)->c_str());
+    return utf8(text);
+}
+
+std::uint32_t iniInteger(const void* user, const char* key, std::uint32_t fallback) {
+    return GetPrivateProfileIntW(section, wide(key).c_str(), static_cast<INT>(fallback),
+                                 static_cast<const std::wstring*>(user)->c_str());
 }
 
 Settings settingsAt(const std::string& iniPath) {
-    // The plugin's own reading, through the Windows INI functions.
-    return readSettings(iniPath.c_str());
+    // The Windows INI functions, which the plugin reads its settings with; their wide forms
+    // answer as the plugin's 8-bit ones do for every name and number a setting may hold.
+    const std::wstring path = wide(iniPath);
+    return settingsFrom(SettingsSource{iniText, iniInteger, &path});
 }
 
 } // namespace
 
 const CheckerPlatform checkerPlatform{listFolder, readFile, settingsAt, '\\'};
 
+std::vector<std::string> programArguments(int, char**) {
+    // The 8-bit arguments would have lost every character the code page cannot spell.
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> result;
+    for (int i = 1; arguments != nullptr && i < count; ++i) {
+        result.push_back(utf8(arguments[i]));
+    }
+    LocalFree(arguments);
+    return result;
+}
+
+void writeText(const std::string& text, bool error) {
+    std::FILE* stream = error ? stderr : stdout;
+    HANDLE handle = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode;
+    if (GetConsoleMode(handle, &mode) == 0) {
+        // A pipe or a file gets the UTF-8 bytes.
+        std::fputs(text.c_str(), stream);
+        std::fflush(stream);
+        return;
+    }
+    const std::wstring shown = wide(text);
+    DWORD written;
+    WriteConsoleW(handle, shown.data(), static_cast<DWORD>(shown.size()), &written, nullptr);
+}
+
 bool isFolder(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 std::string programFolder() {
-    char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
+    std::wstring path(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), 32768);
+    if (length == 0 || length >= 32768) {
         return {};
     }
-    std::string folder(path, length);
+    std::string folder = utf8(path.data(), static_cast<int>(length));
     const std::size_t slash = folder.find_last_of("\\/");
     return slash == std::string::npos ? std::string() : folder.substr(0, slash);
 }
 
 std::string workingFolder() {
-    char path[MAX_PATH] = {};
-    const DWORD length = GetCurrentDirectoryA(MAX_PATH, path);
-    return length == 0 || length >= MAX_PATH ? std::string(".") : std::string(path, length);
+    std::wstring path(32768, L'\0');
+    const DWORD length = GetCurrentDirectoryW(32768, path.data());
+    return length == 0 || length >= 32768 ? std::string(".")
+                                          : utf8(path.data(), static_cast<int>(length));
 }
 
 bool consoleOfItsOwn() {

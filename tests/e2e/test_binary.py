@@ -70,7 +70,8 @@ if __name__ == "__main__":
 class CheckerImage(unittest.TestCase):
     def test_the_checker_needs_only_system_dlls(self):
         imports, dump = imports_by_dll(BIN / "GlowmenderCheck.exe")
-        self.assertLessEqual({name.lower() for name in imports}, SYSTEM_DLLS)
+        # shell32 splits the wide command line.
+        self.assertLessEqual({name.lower() for name in imports}, SYSTEM_DLLS | {"shell32.dll"})
         for runtime in ("libstdc++", "libgcc", "libwinpthread"):
             self.assertNotIn(runtime, dump)
 

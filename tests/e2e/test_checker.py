@@ -178,6 +178,27 @@ No problems found.
         self.assertTrue(out.startswith(f"Glowmender check of {shown(folder)}\n"), out)
         self.assertEqual(result.returncode, 1)
 
+    def test_a_game_folder_the_ansi_code_page_cannot_spell(self):
+        # Named as an argument, and found as the folder the program lies in; its report spells
+        # every name as it is.
+        folder = make_scratch_folder("checker-unspellable") / "Кириллица 日本語 emoji😀"
+        for path, content in {"Glowmender/clouds.xml": b"<clouds>", "Glowmender/雲.xml": b"<c/>",
+                              "Glowmender/Glowmender.ini": b"[GLOBAL]\r\nreload_key=PageUp\r\n"}.items():
+            write_file(folder, path, content)
+        program = folder / os.path.basename(NATIVE or "GlowmenderCheck.exe")
+        shutil.copy2(NATIVE or BIN / "GlowmenderCheck.exe", program)
+        named = [NATIVE, str(folder)] if NATIVE else [WINE_RUN, str(program), "--no-wait", wine_path(str(folder))]
+        own = [str(program)] if NATIVE else [WINE_RUN, str(program), "--no-wait"]
+        for command in (named, own):
+            with self.subTest(command=command[-1]):
+                result = subprocess.run(command, capture_output=True, timeout=120, cwd=make_scratch_folder("elsewhere"))
+                out = result.stdout.decode("utf-8").replace("\r\n", "\n")
+                self.assertTrue(out.startswith(f"Glowmender check of {shown(folder)}\n"), out)
+                self.assertIn("  clouds.xml                  not valid XML at line 1, column 8", out)
+                self.assertIn("  Glowmender\\雲.xml            no name the plugin reloads is close\n", out)
+                self.assertIn("  reload_key                  PageUp (33)\n", out)
+                self.assertEqual((result.returncode, result.stderr), (1, b""))
+
     @unittest.skipIf(NATIVE, "a console of its own exists only on Windows")
     def test_waits_for_enter_only_in_a_console_of_its_own(self):
         folder = game_folder("checker-wait", {"Glowmender/clouds.xml": "<clouds/>"})
