@@ -6,6 +6,7 @@ GlowmenderCheck.exe; both must print the same judgement of the same folder.
 import os
 import shutil
 import subprocess
+import tempfile
 import unittest
 
 from gamerun import BIN, WINE_RUN, make_scratch_folder, write_file
@@ -71,10 +72,20 @@ def run_checker(*args):
     else:
         command = [WINE_RUN, str(BIN / "GlowmenderCheck.exe"), "--no-wait",
                    *[wine_path(a) if os.path.isabs(a) else a for a in args]]
-    result = subprocess.run(command, capture_output=True, timeout=120)
+    result = run_program(command)
     return (result.returncode, result.stdout.decode("latin-1").replace("\r\n", "\n"),
             result.stderr.decode("latin-1"))
 
+
+def run_program(command, cwd=None):
+    """The finished program, its output in files rather than pipes: a wineserver that Wine starts
+    inherits them, and a pipe would end only when that server exits, seconds later."""
+    with tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
+        result = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr,
+                                timeout=120, cwd=cwd)
+        stdout.seek(0)
+        stderr.seek(0)
+        return subprocess.CompletedProcess(command, result.returncode, stdout.read(), stderr.read())
 
 def wine_path(path):
     return "Z:" + path.replace("/", "\\")
@@ -162,7 +173,7 @@ No problems found.
     def test_without_a_folder_it_checks_the_current_one(self):
         folder = game_folder("checker-cwd", {"Glowmender/clouds.xml": "<clouds>"})
         command = [NATIVE] if NATIVE else [WINE_RUN, str(BIN / "GlowmenderCheck.exe"), "--no-wait"]
-        result = subprocess.run(command, capture_output=True, timeout=120, cwd=folder)
+        result = run_program(command, cwd=folder)
         out = result.stdout.decode("latin-1").replace("\r\n", "\n")
         self.assertIn("  clouds.xml                  not valid XML at line 1, column 8", out)
         self.assertEqual(result.returncode, 1)
@@ -173,7 +184,7 @@ No problems found.
         program = folder / os.path.basename(NATIVE or "GlowmenderCheck.exe")
         shutil.copy2(NATIVE or BIN / "GlowmenderCheck.exe", program)
         command = [str(program)] if NATIVE else [WINE_RUN, str(program), "--no-wait"]
-        result = subprocess.run(command, capture_output=True, timeout=120, cwd=elsewhere)
+        result = run_program(command, cwd=elsewhere)
         out = result.stdout.decode("latin-1").replace("\r\n", "\n")
         self.assertTrue(out.startswith(f"Glowmender check of {shown(folder)}\n"), out)
         self.assertEqual(result.returncode, 1)
@@ -191,7 +202,7 @@ No problems found.
         own = [str(program)] if NATIVE else [WINE_RUN, str(program), "--no-wait"]
         for command in (named, own):
             with self.subTest(command=command[-1]):
-                result = subprocess.run(command, capture_output=True, timeout=120, cwd=make_scratch_folder("elsewhere"))
+                result = run_program(command, cwd=make_scratch_folder("elsewhere"))
                 out = result.stdout.decode("utf-8").replace("\r\n", "\n")
                 self.assertTrue(out.startswith(f"Glowmender check of {shown(folder)}\n"), out)
                 self.assertIn("  clouds.xml                  not valid XML at line 1, column 8", out)
@@ -203,8 +214,7 @@ No problems found.
     def test_waits_for_enter_only_in_a_console_of_its_own(self):
         folder = game_folder("checker-wait", {"Glowmender/clouds.xml": "<clouds/>"})
         # Input that is no console: started from a script, it must not wait for anyone.
-        result = subprocess.run([WINE_RUN, str(BIN / "GlowmenderCheck.exe"), wine_path(str(folder))],
-                                stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        result = run_program([WINE_RUN, str(BIN / "GlowmenderCheck.exe"), wine_path(str(folder))])
         self.assertNotIn(b"Press Enter", result.stdout)
         self.assertEqual(result.returncode, 0)
 
