@@ -125,7 +125,8 @@ class CompareKey(unittest.TestCase):
 
     def test_steps_whose_game_file_is_unknown_are_left_out(self):
         # No weather entry in the game's list, and one an earlier copy redirected.
-        for switch in ("absent", "redirected"):
+        for switch, weather_buffer in (("absent", "(no weather entry)"),
+                                       ("redirected", '"Glowmender/weather.xml", filler intact')):
             with self.subTest(weather_entry=switch):
                 folder = game_folder("compare-weather")
                 run = run_game(folder, f"switch datafile-weather {switch}\nframes 4\nat 2 key 120 press\n")
@@ -133,6 +134,17 @@ class CompareKey(unittest.TestCase):
                 self.assertEqual(file_reads(frame), [
                     'loader: cloudsLoad(1) reads "common:/data/levels/gta5/clouds.xml": original 6 bytes'])
                 self.assertEqual(feed(frame), ["feed: " + GAME_FILES])
+                # The run ends with the game's texts back whole where they are known.
+                buffers = [line for line in run.transcript if line.startswith("game: buffer ")]
+                self.assertEqual(buffers, [
+                    'game: buffer visualSettingsPath "platform:/data/visualsettings.dat", filler intact',
+                    'game: buffer waterTunePath "common:/data/levels/gta5/watertune.xml", filler intact',
+                    'game: buffer cloudsPath "common:/data/levels/gta5/clouds.xml", filler intact',
+                    'game: buffer lensFlarePath0 "common:/data/effects/lensflare_m.xml", filler intact',
+                    'game: buffer lensFlarePath1 "common:/data/effects/lensflare_f.xml", filler intact',
+                    'game: buffer lensFlarePath2 "common:/data/effects/lensflare_t.xml", filler intact',
+                    "game: buffer weatherEntry " + weather_buffer,
+                ])
 
     def test_the_message_names_the_key_in_effect(self):
         for text, shown in (("0x78", "F9"), ("PageDown", "PageDown"), ("187", "key 187")):
