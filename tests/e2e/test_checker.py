@@ -4,9 +4,12 @@ The same module runs the native glowmender-check (GLOWMENDER_CHECK names it) and
 GlowmenderCheck.exe; both must print the same judgement of the same folder.
 """
 import os
+import pty
+import select
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 from gamerun import BIN, WINE_RUN, make_scratch_folder, write_file
@@ -86,6 +89,23 @@ def run_program(command, cwd=None):
         stdout.seek(0)
         stderr.seek(0)
         return subprocess.CompletedProcess(command, result.returncode, stdout.read(), stderr.read())
+
+
+def read_terminal(master, process, until, timeout=60):
+    """What the program wrote to its terminal until it wrote `until` or ended."""
+    out = b""
+    deadline = time.monotonic() + timeout
+    while until not in out and time.monotonic() < deadline:
+        if not select.select([master], [], [], 0.2)[0]:
+            if process.poll() is not None:
+                break
+            continue
+        try:
+            out += os.read(master, 4096)
+        except OSError:  # the terminal's other end is closed: the program has ended
+            break
+    return out
+
 
 def wine_path(path):
     return "Z:" + path.replace("/", "\\")
@@ -209,6 +229,36 @@ No problems found.
                 self.assertIn("  Glowmender\\雲.xml            no name the plugin reloads is close\n", out)
                 self.assertIn("  reload_key                  PageUp (33)\n", out)
                 self.assertEqual((result.returncode, result.stderr), (1, b""))
+
+    @unittest.skipIf(NATIVE, "a console of its own exists only on Windows")
+    def test_in_a_console_of_its_own_it_waits_for_enter_unless_told_not_to(self):
+        # Under Wine a terminal of its own is such a console, as a double click makes one.
+        folder = game_folder("checker-console", {"Glowmender/clouds.xml": "<clouds/>"})
+        for args, waits in (([], True), (["--no-wait"], False)):
+            with self.subTest(args=args):
+                master, slave = pty.openpty()
+                process = subprocess.Popen([WINE_RUN, str(BIN / "GlowmenderCheck.exe"), *args,
+                                            wine_path(str(folder))], stdin=slave, stdout=slave, stderr=slave)
+                os.close(slave)
+                try:
+                    out = read_terminal(master, process, b"Press Enter to close this window.")
+                    self.assertIn(b"No problems found.", out)
+                    if waits:
+                        self.assertIn(b"Press Enter to close this window.", out)
+                        self.assertIsNone(process.poll(), "closed before Enter")
+                        # Again until it ends: a console that starts reading drops what was
+                        # typed before.
+                        deadline = time.monotonic() + 60
+                        while process.poll() is None and time.monotonic() < deadline:
+                            os.write(master, b"\r")
+                            read_terminal(master, process, b"\n", timeout=0.5)
+                    else:
+                        self.assertNotIn(b"Press Enter", out)
+                    self.assertEqual(process.wait(timeout=60), 0)
+                finally:
+                    if process.poll() is None:
+                        process.kill()
+                    os.close(master)
 
     @unittest.skipIf(NATIVE, "a console of its own exists only on Windows")
     def test_waits_for_enter_only_in_a_console_of_its_own(self):
