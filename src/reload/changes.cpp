@@ -70,8 +70,12 @@ void noticeChange(ChangeTracker& tracker, std::uint32_t now) {
     tracker.lastNotice = now;
 }
 
+bool wholeScan(const ChangeTracker& tracker, std::uint32_t now) {
+    return tracker.changeNoticed && now - tracker.lastNotice >= quietWindowMs;
+}
+
 bool scanDue(const ChangeTracker& tracker, std::uint32_t now) {
-    if (tracker.changeNoticed && now - tracker.lastNotice >= quietWindowMs) {
+    if (wholeScan(tracker, now)) {
         return true;
     }
     if (now - tracker.lastScan < unreadableRetryMs) {
@@ -85,11 +89,21 @@ bool scanDue(const ChangeTracker& tracker, std::uint32_t now) {
     return false;
 }
 
+bool scanReads(const ChangeTracker& tracker, std::size_t file, std::uint32_t now) {
+    return file < tracker.fileCount && (wholeScan(tracker, now) || tracker.retrying[file]);
+}
+
 std::uint32_t takeScan(ChangeTracker& tracker, const FileSnapshot* scan, std::uint32_t now) {
-    tracker.changeNoticed = false;
+    const bool whole = wholeScan(tracker, now);
+    if (whole) {
+        tracker.changeNoticed = false;
+    }
     tracker.lastScan = now;
     std::uint32_t steps = 0;
     for (std::size_t i = 0; i < tracker.fileCount; ++i) {
+        if (!whole && !tracker.retrying[i]) {
+            continue;
+        }
         tracker.retrying[i] = false;
         switch (compareWithBaseline(tracker.baselines[i], scan[i])) {
         case FileChange::none:

@@ -77,9 +77,16 @@ void noticeChange(ChangeTracker& tracker, std::uint32_t now);
 // Tick counts wrap; elapsed times are taken modulo 2^32.
 bool scanDue(const ChangeTracker& tracker, std::uint32_t now);
 
-// Takes a scan made at `now` (one snapshot per file) and answers the steps whose files changed.
-// A vanished file loses its baseline and runs nothing; an unreadable one is retried. Baselines of
-// changed files stay as they were until the pass hands the files over (handedOver).
+// Whether a scan due at `now` reads every file: the folder has been quiet after a notice. A retry
+// while the folder is still changing, or with no notice at all, reads only the files waiting to
+// become readable (scanReads): another file may be half-written, or has not changed.
+bool wholeScan(const ChangeTracker& tracker, std::uint32_t now);
+bool scanReads(const ChangeTracker& tracker, std::size_t file, std::uint32_t now);
+
+// Takes a scan made at `now` (one snapshot per file; those of files scanReads leaves out are
+// ignored) and answers the steps whose files changed. A vanished file loses its baseline and runs
+// nothing; an unreadable one is retried. Baselines of changed files stay as they were until the
+// pass hands the files over (handedOver). A retry leaves a pending quiet window running.
 std::uint32_t takeScan(ChangeTracker& tracker, const FileSnapshot* scan, std::uint32_t now);
 
 // What a reload pass did with file i: handed its bytes to the game (or refused them: the same

@@ -138,9 +138,12 @@ FileSnapshot snapshotOfFile(const char* path) {
     return snapshotOfPieces(readPiece, &file);
 }
 
-void scanFiles(FileSnapshot* scan, std::size_t count) {
+// Reads the files a scan due at `now` looks at; the others' snapshots are not used.
+void scanFiles(FileSnapshot* scan, std::size_t count, std::uint32_t now) {
     for (std::size_t i = 0; i < count; ++i) {
-        scan[i] = snapshotOfFile(live.paths[i]);
+        if (scanReads(live.tracker, i, now)) {
+            scan[i] = snapshotOfFile(live.paths[i]);
+        }
     }
 }
 
@@ -210,7 +213,9 @@ void startLiveEditing(ReloadHooks& hooks, std::uint32_t now) {
     refreshWatches();
 
     FileSnapshot scan[trackedFileLimit];
-    scanFiles(scan, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        scan[i] = snapshotOfFile(live.paths[i]);
+    }
     startTracking(live.tracker, stepOf, scan, count);
     live.tracker.lastScan = now;
     live.lastPoll = now;
@@ -242,11 +247,12 @@ StepMask pollLiveEditing(std::uint32_t now) {
         return 0;
     }
     FileSnapshot scan[trackedFileLimit];
-    scanFiles(scan, live.tracker.fileCount);
+    scanFiles(scan, live.tracker.fileCount, now);
+    const bool whole = wholeScan(live.tracker, now);
     const StepMask changed = takeScan(live.tracker, scan, now);
     // Only names the pass does not reload changed: a new one still gets its note, now that the
     // folder has been quiet. A save pass notes names by itself.
-    if (changed == 0) {
+    if (whole && changed == 0) {
         postNameNotes();
     }
     return changed;

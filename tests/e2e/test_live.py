@@ -184,6 +184,20 @@ class HardCases(unittest.TestCase):
         self.assertGreaterEqual(loaded, released)
         self.assertLess(loaded - released, 1500)
 
+    def test_retrying_a_held_file_reads_no_other_file_while_it_is_being_written(self):
+        # The held file's retries (every 250 ms from the first scan, at about 350 ms) fall inside
+        # the burst of writes (450 ms to 1030 ms).
+        run = run_game(live_game("held-and-burst", ["clouds.xml", "watertune.xml"]), realtime(200, [
+            "at 5 write Glowmender/clouds.xml <clouds edited/>",
+            "at 6 hold Glowmender/clouds.xml 1200",
+            "at 45 burst Glowmender/watertune.xml 30 20 <w n={n}/>",
+        ]))
+        water = 'loader: waterTuneLoad() reads "Glowmender/watertune.xml"'
+        self.assertEqual(run.lines(water), [water + ": 9 bytes -> 1"], "once, the last write's bytes")
+        self.assertEqual(run.lines(CLOUDS), [CLOUDS + ": 16 bytes"])
+        last_write = run.timed("game: burst write ")[-1][0]
+        self.assertGreaterEqual(run.timed(water)[0][0] - last_write, QUIET_MS - 5)
+
     def test_a_game_folder_the_ansi_code_page_cannot_spell_is_watched(self):
         folder = make_game_folder("unspellable-live", files=()) / "日本語 emoji😀"
         folder.mkdir()

@@ -219,6 +219,30 @@ TEST_F(Tracker, UnreadableFilesAreTriedAgainEveryRetryInterval) {
     EXPECT_EQ(scan(1010), 0u) << "held, but not changed: nothing to reload";
 }
 
+TEST_F(Tracker, ARetryReadsOnlyTheWaitingFilesAndLeavesTheQuietWindowRunning) {
+    start({readable("a"), readable("b"), absentFile}, 0);
+    files_[0] = unreadableFile;
+    noticeChange(tracker_, 10);
+    EXPECT_EQ(scan(260), 0u);
+    // File 2 is being written when the retry of file 0 comes round: the retry must neither read
+    // it half-written nor use up the quiet window its writes started.
+    noticeChange(tracker_, 400);
+    files_[0] = readable("a2");
+    files_[2] = readable("half");
+    ASSERT_TRUE(scanDue(tracker_, 510));
+    EXPECT_FALSE(wholeScan(tracker_, 510));
+    EXPECT_TRUE(scanReads(tracker_, 0, 510));
+    EXPECT_FALSE(scanReads(tracker_, 1, 510));
+    EXPECT_FALSE(scanReads(tracker_, 2, 510));
+    EXPECT_EQ(scan(510), 1u << 2) << "the file that became readable, and only it";
+    handedOver(tracker_, 0, files_[0]); // by the save pass of step 2
+    EXPECT_FALSE(scanDue(tracker_, 400 + quietWindowMs - 1));
+    files_[2] = readable("whole");
+    ASSERT_TRUE(scanDue(tracker_, 400 + quietWindowMs));
+    EXPECT_TRUE(scanReads(tracker_, 1, 400 + quietWindowMs));
+    EXPECT_EQ(scan(400 + quietWindowMs), 1u << 5) << "the written file, once whole";
+}
+
 TEST_F(Tracker, PassesMoveBaselinesOfTrackedFilesOnly) {
     start({readable("a"), readable("b"), absentFile}, 0);
     foundAbsent(tracker_, 0);
