@@ -171,6 +171,21 @@ class KeyAndSave(unittest.TestCase):
             "feed: ~g~Successfully~w~ reloaded watertune.xml",
         ])
 
+    def test_a_refused_file_is_not_refused_again_until_it_changes(self):
+        folder = live_game("refused", ["clouds.xml", "watertune.xml"],
+                           ini="[GLOBAL]\r\ncheck_files=1\r\nreload_on_save=1\r\n")
+        run = run_game(folder, realtime(130, [
+            "at 5 write Glowmender/clouds.xml <clouds",
+            "at 45 write Glowmender/watertune.xml <w/>",
+            "at 85 write Glowmender/clouds.xml <clouds>fixed</clouds>",
+        ]))
+        feed = run.lines("feed: ")
+        self.assertEqual(len(feed), 3, feed)
+        self.assertTrue(feed[0].startswith("feed: ~r~Error:~w~ clouds.xml is not valid XML ("), feed[0])
+        self.assertEqual(feed[1:], ["feed: ~g~Successfully~w~ reloaded watertune.xml",
+                                    "feed: ~g~Successfully~w~ reloaded clouds.xml"])
+        self.assertEqual(run.lines(CLOUDS), [CLOUDS + ": 22 bytes"])
+
 
 class HardCases(unittest.TestCase):
     def test_a_file_held_exclusively_is_reloaded_once_released_without_a_note(self):
@@ -234,19 +249,23 @@ class HardCases(unittest.TestCase):
 
 
 class SwitchedOff(unittest.TestCase):
+    # The key comes long after a save would have been reloaded with the switch on: a plugin that
+    # watched regardless would reload before it, and the key pass would then hide nothing.
+    KEY_FRAME = 150
     EDITS = ["at 5 write Glowmender/clouds.xml <clouds edited/>",
              "at 8 replace Glowmender/timecycle/w_rain.xml <rain/>",
-             "at 30 key 121 press"]
+             f"at {KEY_FRAME} key 121 press"]
 
     def test_off_or_absent_edits_wait_for_the_key_and_the_runs_are_the_same(self):
         transcripts = {}
         for case, ini in {"absent": "[GLOBAL]\r\nreload_key=121\r\n",
                           "zero": "[GLOBAL]\r\nreload_key=121\r\nreload_on_save=0\r\n"}.items():
             folder = live_game("off-" + case, ["clouds.xml", "timecycle/w_rain.xml"], ini=ini)
-            run = run_game(folder, realtime(50, self.EDITS))
+            run = run_game(folder, realtime(self.KEY_FRAME + 20, self.EDITS))
             transcripts[case] = run.transcript
             frames = run.frames()
-            self.assertEqual([l for n in range(30) for l in frames[n] if l.startswith(("loader: ", "feed: "))], [])
+            self.assertEqual([l for n in range(self.KEY_FRAME) for l in frames[n]
+                              if l.startswith(("loader: ", "feed: "))], [])
         self.assertEqual(transcripts["absent"], transcripts["zero"])
         self.assertIn("feed: ~g~Successfully~w~ reloaded timecycles", transcripts["zero"])
 
