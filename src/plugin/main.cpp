@@ -15,7 +15,6 @@
 #include "plugin/settings.h"
 #include "reload/diagnosis.h"
 #include "reload/notify.h"
-#include "reload/reload.h"
 #include "reload/steps.h"
 #include "reload/watcher.h"
 

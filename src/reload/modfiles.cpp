@@ -5,17 +5,6 @@
 #include <fstream>
 #include <algorithm>
 
-std::string currentDirectory() {
-    char directory[MAX_PATH] = {};
-    const DWORD length = GetCurrentDirectoryA(MAX_PATH, directory);
-    // 0 is a failure and MAX_PATH or more the size needed for a directory that did not fit: in
-    // both cases the buffer holds nothing that names the directory.
-    if (length == 0 || length >= MAX_PATH) {
-        return {};
-    }
-    return directory;
-}
-
 namespace {
 
 // Why an open failed: the stream cannot say, so look at the name without opening it.

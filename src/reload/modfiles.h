@@ -7,11 +7,6 @@
 
 #include "reload/filestate.h"
 
-// The process's current directory as 8-bit text; empty when it cannot be read or does not fit
-// 259 characters. Characters the ANSI code page cannot spell come back as '?', so the file tests
-// below never build a path from it.
-std::string currentDirectory();
-
 // Tests the plugin file at `relativePath` (forward slashes, relative to the current directory as
 // Windows resolves it at the moment of the call, so any folder name works): opened as an input
 // stream, shared with other programs, and closed before the answer. Nothing is read; an empty

@@ -1,4 +1,4 @@
-#include "reload/reload.h"
+#include "reload/steps.h"
 
 #include <windows.h>
 
@@ -11,7 +11,6 @@
 #include "reload/modfiles.h"
 #include "reload/notify.h"
 #include "reload/stepfiles.h"
-#include "reload/steps.h"
 #include "reload/timecycle.h"
 
 namespace {
@@ -224,9 +223,4 @@ void runReload(ReloadPass& pass) {
     if (diagnosed) {
         endReloadDiagnosis(pass);
     }
-}
-
-void runReloadPass() {
-    ReloadPass pass;
-    runReload(pass);
 }

@@ -29,7 +29,6 @@ struct LiveEditing {
     FolderWatch timecycle;
     std::uint32_t lastPoll = 0;
     std::uint32_t lastCheck = 0; // folders looked for, or checked for being the same ones
-    std::uint32_t polls = 0;
     ChangeTracker tracker;
     std::size_t firstFileOf[reloadStepCount] = {};
     const char* paths[trackedFileLimit] = {};
@@ -229,7 +228,6 @@ StepMask pollLiveEditing(std::uint32_t now) {
     }
     if (now - live.lastPoll >= watchPollMs) {
         live.lastPoll = now;
-        ++live.polls;
         const bool folderNotice = takeNotice(live.folder);
         const bool timecycleNotice = takeNotice(live.timecycle);
         bool moved = false;
@@ -256,8 +254,4 @@ StepMask pollLiveEditing(std::uint32_t now) {
         postNameNotes();
     }
     return changed;
-}
-
-std::uint32_t liveEditingPolls() {
-    return live.polls;
 }

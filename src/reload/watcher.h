@@ -24,6 +24,3 @@ void startLiveEditing(ReloadHooks& hooks, std::uint32_t now);
 // again), reads and compares the files. Answers the steps whose files changed, for a save pass
 // to run now; 0 on most ticks.
 StepMask pollLiveEditing(std::uint32_t now);
-
-// How many times the watches were polled since live editing started: for the benchmark.
-std::uint32_t liveEditingPolls();

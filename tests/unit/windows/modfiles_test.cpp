@@ -23,7 +23,6 @@ class PluginFolder : public ::testing::Test {
 TEST_F(PluginFolder, PresenceIsAnOpenForReading) {
     std::fclose(std::fopen("Glowmender/empty.xml", "wb"));
     CreateDirectoryA("Glowmender/dir.xml", nullptr);
-    EXPECT_EQ(currentDirectory(), folder_.path());
     EXPECT_TRUE(modFileExists("Glowmender/empty.xml")) << "an empty file is present";
     EXPECT_FALSE(modFileExists("Glowmender/missing.xml"));
     EXPECT_FALSE(modFileExists("Glowmender/dir.xml")) << "a folder cannot be opened as a file";
