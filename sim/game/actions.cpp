@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/wide_text.h"
+#include "crashes.h"
 #include "gamedata.h"
 #include "gameimage.h"
 #include "simhook.h"
@@ -389,7 +390,10 @@ void performAction(const Action& action) {
     case ActionKind::LoadPlugin: {
         recordLine("game: loading " + action.path);
         const std::wstring path = gameFolder() + wideText(action.path);
-        if (LoadLibraryW(path.c_str()) != nullptr) {
+        beginPluginEntry();
+        const bool loaded = LoadLibraryW(path.c_str()) != nullptr;
+        endPluginEntry();
+        if (loaded) {
             recordLine("game: loaded " + action.path);
         } else {
             recordLine("game: " + action.path + " failed to load (error " +
@@ -405,7 +409,9 @@ void performAction(const Action& action) {
             break;
         }
         recordLine("game: unloading " + action.path);
+        beginPluginEntry();
         FreeLibrary(module);
+        endPluginEntry();
         recordLine("game: unloaded " + action.path);
         break;
     }

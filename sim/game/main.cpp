@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "actions.h"
-#include "common/transcript_text.h"
+#include "crashes.h"
 #include "common/wide_text.h"
 #include "gameimage.h"
 #include "play.h"
@@ -117,34 +117,6 @@ int checkExpectations(const Scenario& scenario, std::size_t pluginsLoaded, int s
     return 4;
 }
 
-// Status of a run in which something raised an exception that nothing handled.
-constexpr int crashedStatus = 6;
-
-// Left to Wine, a crash ends the process with the exception code's low byte as its status: 5 for
-// an access violation, as for an overrun, 1 for a guard page. So a crash anywhere fails the run
-// here, with a line saying where, before Wine's debugger would start.
-LONG WINAPI failCrashedRun(EXCEPTION_POINTERS* exception) {
-    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(record.ExceptionCode));
-    std::string problem =
-        std::string("unhandled exception ") + code + " " + whereIs(record.ExceptionAddress);
-    if ((record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION ||
-         record.ExceptionCode == STATUS_GUARD_PAGE_VIOLATION) &&
-        record.NumberParameters >= 2) {
-        const ULONG_PTR access = record.ExceptionInformation[0];
-        problem += access == 0 ? ", reading " : access == 1 ? ", writing " : ", executing ";
-        problem +=
-            "an address " + whereIs(reinterpret_cast<const void*>(record.ExceptionInformation[1]));
-    }
-    recordLine("game: run failed: " + problem);
-    std::fprintf(stderr, "GTA5.exe (stand-in): run failed: %s\n", problem.c_str());
-    std::fflush(stderr);
-    closeTranscript();
-    TerminateProcess(GetCurrentProcess(), crashedStatus);
-    return EXCEPTION_EXECUTE_HANDLER;
-}
-
 // The arguments in UTF-8, from the wide command line: the ANSI ones lose what the code page
 // cannot spell, such as a scenario's path in a folder named in another script.
 std::vector<std::string> utf8Arguments() {
@@ -244,7 +216,7 @@ int main() {
         startTranscriptTimes();
     }
     simSetRecorder(recordFromHook);
-    SetUnhandledExceptionFilter(failCrashedRun);
+    failRunsThatCrash();
 
     const std::wstring gameFolder = folderOfExecutable();
     std::string error;
@@ -273,7 +245,9 @@ int main() {
         const std::string name = utf8Text(file);
         recordLine("game: loading " + name);
         const std::wstring path = anyLength(gameFolder + file);
+        beginPluginEntry();
         HMODULE module = LoadLibraryW(path.c_str());
+        endPluginEntry();
         if (module == nullptr) {
             recordLine("game: " + name + " failed to load (error " +
                        std::to_string(GetLastError()) + ")");
@@ -348,7 +322,9 @@ int main() {
             continue;
         }
         recordLine("game: unloading " + plugin->name);
+        beginPluginEntry();
         FreeLibrary(stillLoaded);
+        endPluginEntry();
         recordLine("game: unloaded " + plugin->name);
     }
     const bool roomsKept = reportGameImage();

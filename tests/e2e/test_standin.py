@@ -179,20 +179,28 @@ class PluginUnloadedByAnother(unittest.TestCase):
 
 class PluginCrash(unittest.TestCase):
     def test_a_plugin_that_crashes_fails_the_run_at_once_saying_where(self):
-        # Left to Wine, the status would be the exception code's low byte: 5 as for an overrun,
-        # 1 for a guard page.
-        for guard, code in ((0, "0xC0000005"), (1, "0x80000001")):
-            with self.subTest(guard=guard):
+        # Left to Wine, the status would be the exception code's low byte (5 as for an overrun, 1
+        # for a guard page), and a crash in a plugin's DllMain would be caught by the loader and
+        # leave no trace at all.
+        entry = " while the game loaded or unloaded plugins"
+        cases = [
+            # AUnloader.ini's crash settings, the exception, where the run ends
+            ("tick=2", "unhandled exception 0xC0000005 in AUnloader.asi", "frame 1"),
+            ("tick=2\r\nguard=1", "unhandled exception 0x80000001 in AUnloader.asi", "frame 1"),
+            ("attach=1", "exception 0xC0000005 in AUnloader.asi" + entry, "game: loading AUnloader.asi"),
+            ("detach=1", "exception 0xC0000005 in AUnloader.asi" + entry,
+             "hook: scriptUnregister(module=AUnloader.asi): 1 script(s) removed"),
+        ]
+        for settings, exception, last in cases:
+            with self.subTest(settings):
                 folder = make_game_folder("plugin-crash", files=GAME_FILES + ("AUnloader.asi",))
-                write_file(folder, "AUnloader.ini", f"[unload]\r\ntick=0\r\n[crash]\r\ntick=2\r\nguard={guard}\r\n")
+                write_file(folder, "AUnloader.ini", f"[unload]\r\ntick=0\r\n[crash]\r\n{settings}\r\n")
                 run = run_game(folder, "frames 6\n", check=False)
-                failure = (f"run failed: unhandled exception {code} in AUnloader.asi, "
-                           "reading an address outside any module")
+                failure = f"run failed: {exception}, reading an address outside any module"
                 self.assertEqual(run.returncode, 6)
-                self.assertEqual(run.transcript[-1], "game: " + failure)
+                self.assertEqual(run.transcript[-2:], [last, "game: " + failure])
                 self.assertIn(failure, run.stderr)
-                # Its second tick is frame 1: nothing of a later frame ran.
-                self.assertEqual(frame_numbers(run), [0, 1])
+
 
 ORIGINALS = Path(__file__).resolve().parents[2] / "sim/samples/originals"
 # What each buffer-reading loader reads: the game's path, the plugin's path.
