@@ -210,8 +210,8 @@ No problems found.
         self.assertEqual(result.returncode, 1)
 
     def test_a_game_folder_the_ansi_code_page_cannot_spell(self):
-        # Named as an argument, and found as the folder the program lies in; its report spells
-        # every name as it is.
+        # Named as an argument, found as the folder the program lies in, and as the current one
+        # (by a program elsewhere); its report spells every name as it is.
         folder = make_scratch_folder("checker-unspellable") / "Кириллица 日本語 emoji😀"
         for path, content in {"Glowmender/clouds.xml": b"<clouds>", "Glowmender/雲.xml": b"<c/>",
                               "Glowmender/Glowmender.ini": b"[GLOBAL]\r\nreload_key=PageUp\r\n"}.items():
@@ -220,9 +220,12 @@ No problems found.
         shutil.copy2(NATIVE or BIN / "GlowmenderCheck.exe", program)
         named = [NATIVE, str(folder)] if NATIVE else [WINE_RUN, str(program), "--no-wait", wine_path(str(folder))]
         own = [str(program)] if NATIVE else [WINE_RUN, str(program), "--no-wait"]
-        for command in (named, own):
-            with self.subTest(command=command[-1]):
-                result = run_program(command, cwd=make_scratch_folder("elsewhere"))
+        current = [NATIVE] if NATIVE else [WINE_RUN, str(BIN / "GlowmenderCheck.exe"), "--no-wait"]
+        elsewhere = make_scratch_folder("elsewhere")
+        for how, command, cwd in (("named", named, elsewhere), ("its own", own, elsewhere),
+                                  ("current", current, folder)):
+            with self.subTest(how):
+                result = run_program(command, cwd=cwd)
                 out = result.stdout.decode("utf-8").replace("\r\n", "\n")
                 self.assertTrue(out.startswith(f"Glowmender check of {shown(folder)}\n"), out)
                 self.assertIn("  clouds.xml                  not valid XML at line 1, column 8", out)
