@@ -21,6 +21,20 @@ configure_file(${PROJECT_SOURCE_DIR}/package/Glowmender/Glowmender.ini
     ${CMAKE_BINARY_DIR}/dist/Glowmender.ini @ONLY NEWLINE_STYLE CRLF)
 configure_file(${GLOWMENDER_PUGIXML_LICENSE} ${CMAKE_BINARY_DIR}/dist/pugixml.txt
     @ONLY NEWLINE_STYLE CRLF)
+# The content hash is compiled into the plugin from xxHash's header, whose licence asks for its
+# notice to go along: the header's opening comment, up to the author's addresses.
+file(READ ${XXHASH_HEADER} xxhash_header)
+string(FIND "${xxhash_header}" "You can contact the author" xxhash_end)
+if(xxhash_end LESS 0)
+    message(FATAL_ERROR "${XXHASH_HEADER}: no licence notice found at its head")
+endif()
+string(SUBSTRING "${xxhash_header}" 0 ${xxhash_end} xxhash_license)
+string(REGEX REPLACE "^/\\*\n" "" xxhash_license "${xxhash_license}")
+string(REGEX REPLACE "\n \\*[ ]?" "\n" xxhash_license "${xxhash_license}")
+string(REGEX REPLACE "^ \\* ?" "" xxhash_license "${xxhash_license}")
+string(STRIP "${xxhash_license}" xxhash_license)
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/dist/xxhash.txt CONTENT "${xxhash_license}\n" @ONLY
+    NEWLINE_STYLE CRLF)
 
 add_custom_command(OUTPUT ${GLOWMENDER_DIST_ZIP}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${dist_stage} ${GLOWMENDER_DIST_ZIP}
@@ -35,11 +49,13 @@ add_custom_command(OUTPUT ${GLOWMENDER_DIST_ZIP}
     # The XML parser is built into the plugin: its licence asks for its text to go along.
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/dist/pugixml.txt
             ${dist_stage}/Glowmender/licenses/pugixml.txt
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/dist/xxhash.txt
+            ${dist_stage}/Glowmender/licenses/xxhash.txt
     COMMAND ${CMAKE_COMMAND} -E chdir ${dist_stage}
             ${GLOWMENDER_ZIP} -q -r -X ${GLOWMENDER_DIST_ZIP}
             Glowmender.asi GlowmenderCheck.exe Glowmender
     COMMAND ${dist_normalize} ${GLOWMENDER_DIST_ZIP}
     DEPENDS Glowmender GlowmenderCheck ${CMAKE_BINARY_DIR}/dist/Glowmender.ini ${CMAKE_BINARY_DIR}/dist/README.txt
-            ${CMAKE_BINARY_DIR}/dist/pugixml.txt
+            ${CMAKE_BINARY_DIR}/dist/pugixml.txt ${CMAKE_BINARY_DIR}/dist/xxhash.txt
     COMMENT "Release archive ${dist_name}.zip")
 add_custom_target(dist ALL DEPENDS ${GLOWMENDER_DIST_ZIP})

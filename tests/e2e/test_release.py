@@ -45,10 +45,15 @@ class ReleaseZip(unittest.TestCase):
         # Glowmender\.
         self.assertEqual(self.names, ["Glowmender.asi", "Glowmender/", "Glowmender/Glowmender.ini",
                                       "Glowmender/README.txt", "Glowmender/licenses/",
-                                      "Glowmender/licenses/pugixml.txt", "Glowmender/timecycle/",
+                                      "Glowmender/licenses/pugixml.txt",
+                                      "Glowmender/licenses/xxhash.txt", "Glowmender/timecycle/",
                                       "GlowmenderCheck.exe"])
         self.assertTrue(self.zip.getinfo("Glowmender/timecycle/").is_dir())
         self.assertIn("MIT License", self.zip.read("Glowmender/licenses/pugixml.txt").decode())
+        xxhash = self.zip.read("Glowmender/licenses/xxhash.txt").decode()
+        self.assertTrue(xxhash.startswith("xxHash - Extremely Fast Hash algorithm\r\n"), xxhash[:80])
+        self.assertIn("BSD 2-Clause License", xxhash)
+        self.assertIn("\r\nTHIS SOFTWARE IS PROVIDED BY THE COPYRIGHT HOLDERS", xxhash)
         self.assertFalse(any("scripthook" in name.lower() for name in self.names))
 
     def test_ships_the_plugin_the_tests_ran(self):
