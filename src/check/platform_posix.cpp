@@ -2,12 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <fstream>
 
 #include "check/platform.h"
+#include "reload/streamread.h"
 
 namespace {
 
@@ -35,16 +35,7 @@ FileState readFile(const std::string& path, std::string& bytes, std::size_t limi
     if (!file.is_open()) {
         return FileState::unreadable;
     }
-    char block[64 * 1024];
-    while (bytes.size() < limit) {
-        file.read(block,
-                  static_cast<std::streamsize>(std::min(sizeof block, limit - bytes.size())));
-        if (file.gcount() <= 0) {
-            break;
-        }
-        bytes.append(block, static_cast<std::size_t>(file.gcount()));
-    }
-    return file.bad() ? FileState::unreadable : FileState::readable;
+    return readStream(file, bytes, limit) ? FileState::readable : FileState::unreadable;
 }
 
 Settings settingsAt(const std::string& iniPath) {

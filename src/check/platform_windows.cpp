@@ -1,10 +1,11 @@
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cwchar>
+#include <fstream>
 
 #include "check/platform.h"
+#include "reload/streamread.h"
 
 // Text is UTF-8 throughout and goes through the wide functions, so a game folder with a name the
 // ANSI code page cannot spell is checked like any other; the plugin itself reaches its files by
@@ -48,23 +49,12 @@ bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
 
 FileState readFile(const std::string& path, std::string& bytes, std::size_t limit) {
     bytes.clear();
-    // Shared for reading, as the plugin opens its files.
-    std::FILE* file = _wfopen(wide(path).c_str(), L"rb");
-    if (file == nullptr) {
+    // Shared for reading, as the plugin opens its files; by the wide name, which spells any path.
+    std::ifstream file(wide(path).c_str(), std::ios::binary);
+    if (!file.is_open()) {
         return FileState::unreadable;
     }
-    char block[64 * 1024];
-    while (bytes.size() < limit) {
-        const std::size_t want = std::min(sizeof block, limit - bytes.size());
-        const std::size_t got = std::fread(block, 1, want, file);
-        bytes.append(block, got);
-        if (got < want) {
-            break;
-        }
-    }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return failed ? FileState::unreadable : FileState::readable;
+    return readStream(file, bytes, limit) ? FileState::readable : FileState::unreadable;
 }
 
 constexpr wchar_t section[] = L"GLOBAL";

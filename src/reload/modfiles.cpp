@@ -3,7 +3,8 @@
 #include <windows.h>
 
 #include <fstream>
-#include <algorithm>
+
+#include "reload/streamread.h"
 
 namespace {
 
@@ -39,18 +40,7 @@ FileState readModFile(const char* relativePath, std::string& bytes, std::size_t 
     if (!file.is_open()) {
         return whyNotOpened(relativePath);
     }
-    // In blocks rather than character by character: a timecycle file is read in a few calls.
-    char block[64 * 1024];
-    while (bytes.size() < limit) {
-        file.read(block,
-                  static_cast<std::streamsize>(std::min(sizeof block, limit - bytes.size())));
-        if (file.gcount() <= 0) {
-            break;
-        }
-        bytes.append(block, static_cast<std::size_t>(file.gcount()));
-    }
-    if (file.bad()) {
-        bytes.clear();
+    if (!readStream(file, bytes, limit)) {
         return FileState::unreadable;
     }
     return FileState::readable;
