@@ -8,6 +8,7 @@
 #include "log/log.h"
 #include "reload/namecheck.h"
 #include "reload/notify.h"
+#include "reload/passclock.h"
 #include "reload/reloadlog.h"
 #include "reload/stepfiles.h"
 #include "reload/xmlcheck.h"
@@ -48,15 +49,6 @@ const char* causeName(ReloadCause cause) {
         return "compare";
     }
     return "key";
-}
-
-double millisecondsSince(const LARGE_INTEGER& start) {
-    LARGE_INTEGER now;
-    LARGE_INTEGER frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 /
-           static_cast<double>(frequency.QuadPart);
 }
 
 // What one step's entries said, for the closing entry, which counts steps, not entries: the

@@ -10,6 +10,7 @@
 #include "reload/diagnosis.h"
 #include "reload/modfiles.h"
 #include "reload/notify.h"
+#include "reload/passclock.h"
 #include "reload/stepfiles.h"
 #include "reload/timecycle.h"
 
@@ -84,15 +85,6 @@ StepOutcome callLensFlares(const StepCall&) {
 }
 
 constexpr std::size_t mostFilesOfAStep = timecycleFileCount;
-
-double millisecondsSince(const LARGE_INTEGER& start) {
-    LARGE_INTEGER now;
-    LARGE_INTEGER frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 /
-           static_cast<double>(frequency.QuadPart);
-}
 
 void runStep(ReloadPass& pass, std::size_t index) {
     const ReloadStep& step = reloadSteps[index];
