@@ -6,10 +6,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "quickflag.h"
 #include "reload/xmlcheck.h"
 
 namespace {
@@ -98,20 +98,6 @@ void checkSet(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * totalBytes));
     state.counters["files"] = static_cast<double>(files.size());
-}
-
-bool takeQuickFlag(int& argc, char** argv) {
-    bool quick = false;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quick") == 0) {
-            quick = true;
-        } else {
-            argv[kept++] = argv[i];
-        }
-    }
-    argc = kept;
-    return quick;
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 
 #include "game/pattern.h"
 #include "game/signatures.h"
+#include "quickflag.h"
 
 namespace {
 
@@ -375,21 +376,6 @@ void printSummary(const SummaryReporter& r, const std::vector<ScanPath>& paths) 
                     "eight memchr passes\n",
                     scanPathName(p), f.seconds * 1e3, f.vsMemchr);
     }
-}
-
-// Takes --quick out of the arguments, leaving the rest to the benchmark library.
-bool takeQuickFlag(int& argc, char** argv) {
-    bool quick = false;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quick") == 0) {
-            quick = true;
-        } else {
-            argv[kept++] = argv[i];
-        }
-    }
-    argc = kept;
-    return quick;
 }
 
 } // namespace
