@@ -193,17 +193,6 @@ const ReloadStep reloadSteps[reloadStepCount] = {
      "~g~Successfully~w~ reloaded lensflare data", nullptr},
 };
 
-std::size_t stepOfFile(const char* relativePath) {
-    for (std::size_t step = 0; step < reloadStepCount; ++step) {
-        for (std::size_t i = 0; i < reloadSteps[step].fileCount; ++i) {
-            if (std::strcmp(reloadSteps[step].files[i].path, relativePath) == 0) {
-                return step;
-            }
-        }
-    }
-    return reloadStepCount;
-}
-
 void runReload(ReloadPass& pass) {
     ReloadHooks diagnosisHooks;
     const bool diagnosed = beginReloadDiagnosis(pass, diagnosisHooks);

@@ -89,10 +89,6 @@ struct ReloadStep {
 
 extern const ReloadStep reloadSteps[reloadStepCount];
 
-// The step that reloads `relativePath` (as a StepFile path, case as written there), or
-// reloadStepCount when the pass never tests that name.
-std::size_t stepOfFile(const char* relativePath);
-
 // A file as the pass tested it, for whoever tracks what the game was handed.
 enum class FileFate : std::uint8_t {
     absent,
