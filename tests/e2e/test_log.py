@@ -55,6 +55,15 @@ def image_extent(path):
     return image.OPTIONAL_HEADER.ImageBase, image.OPTIONAL_HEADER.SizeOfImage
 
 
+def _prefix_copy_ignores(directory, names):
+    """What a private copy of the prefix leaves out: the registry (rewritten by the caller), the
+    server socket, and what lies in the users' temporary folders, where tests running at the same
+    time create and remove their scratch folders while the copy walks the tree."""
+    if Path(directory).name == "Temp" and Path(directory).parent.parent.name == "users":
+        return set(names)
+    return set(shutil.ignore_patterns("*.reg", "wineserver")(directory, names))
+
+
 class AttachLog(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -136,7 +145,7 @@ class AttachLog(unittest.TestCase):
         folder = make_game_folder("log-long-product")
         prefix = folder / "wineprefix"
         shutil.copytree(BIN.parent / "wineprefix", prefix, symlinks=True, copy_function=os.link,
-                        ignore=shutil.ignore_patterns("*.reg", "wineserver"))
+                        ignore=_prefix_copy_ignores)
         product = ("Glowmender Test Edition with a Product Name Far Longer Than One Hundred and "
                    "Four Code Units, As Some Localised Windows Editions Have")
         self.assertGreater(len(product), 104)
