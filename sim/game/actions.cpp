@@ -195,9 +195,13 @@ DWORD WINAPI backgroundLoop(void* parameter) {
         recordLine("game: released " + action.path);
         return 0;
     }
+    // Each write is due a fixed time after the first, so a loaded machine that wakes this thread
+    // late moves no write, and the burst still ends when the scenario planned it to.
+    const ULONGLONG first = GetTickCount64();
     for (unsigned i = 1; i <= action.count; ++i) {
-        if (i > 1) {
-            Sleep(action.milliseconds);
+        const ULONGLONG due = first + static_cast<ULONGLONG>(i - 1) * action.milliseconds;
+        for (ULONGLONG now = GetTickCount64(); now < due; now = GetTickCount64()) {
+            Sleep(static_cast<DWORD>(due - now));
         }
         const std::string text = numbered(action.text, i);
         const std::string problem = putFile(action.path, text, false);

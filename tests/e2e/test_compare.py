@@ -92,7 +92,7 @@ class CompareKey(unittest.TestCase):
 
     def test_a_save_switches_back_with_the_full_pass(self):
         folder = game_folder("compare-then-save", "[GLOBAL]\r\ncompare_key=F9\r\nreload_on_save=1\r\n")
-        run = run_game(folder, "realtime 10\nframes 60\nat 5 key 120 press\n"
+        run = run_game(folder, "realtime 10\nframes 100\nat 5 key 120 press\n"
                        "at 10 write Glowmender/clouds.xml edited\n")
         self.assertEqual(feed(run.transcript), ["feed: " + GAME_FILES] + PLUGIN_MESSAGES + ["feed: " + YOUR_FILES])
         back = run.transcript[run.transcript.index("feed: " + GAME_FILES):]

@@ -19,7 +19,9 @@ def live_game(name, files, ini=ON):
 
 
 def realtime(frames, actions, period=10):
-    """A scenario in real time: frame N begins N * period ms after the first."""
+    """A scenario in real time: frame N begins N * period ms after the first. The scenarios leave
+    at least 800 ms after their last edit, three times what its reload takes: on a busy machine
+    the folder's notices come late, and frames made late by a slow pass run back to back."""
     return f"realtime {period}\nframes {frames}\n" + "".join(line + "\n" for line in actions)
 
 
@@ -36,7 +38,7 @@ class SaveStyles(unittest.TestCase):
                       "recreate Glowmender/clouds.xml <clouds edited/>"]:
             with self.subTest(style.split()[0]):
                 run = run_game(live_game("style", ["clouds.xml", "watertune.xml"]),
-                               realtime(60, [f"at 5 {style}"]))
+                               realtime(90, [f"at 5 {style}"]))
                 self.assertEqual(reloads(run), [
                     CLOUDS + ": 16 bytes",
                     "feed: ~g~Successfully~w~ reloaded clouds.xml",
@@ -49,12 +51,12 @@ class SaveStyles(unittest.TestCase):
                    "at 6 write Glowmender/watertune.xml <watertune.xml/>\\n"]
         actions += [f"at {8 + i} write Glowmender/{name} x" for i, name in enumerate(names)]
         run = run_game(live_game("no-change", ["clouds.xml", "watertune.xml", "timecycle/w_rain.xml"]),
-                       realtime(60, ["at 3 mkdir Glowmender/sub"] + actions))
+                       realtime(100, ["at 3 mkdir Glowmender/sub"] + actions))
         self.assertEqual(reloads(run), [])
         self.assertEqual(len(run.lines("game: wrote ")), len(names) + 1)
 
     def test_a_temporary_renamed_onto_the_file_is_a_change_of_the_file(self):
-        run = run_game(live_game("rename", ["clouds.xml"]), realtime(60, [
+        run = run_game(live_game("rename", ["clouds.xml"]), realtime(90, [
             "at 5 write Glowmender/clouds.xml.new <renamed/>",
             "at 6 replace Glowmender/clouds.xml <renamed/>",
         ]))
@@ -62,7 +64,7 @@ class SaveStyles(unittest.TestCase):
 
     def test_a_burst_of_writes_reloads_once_after_the_quiet_window(self):
         run = run_game(live_game("burst", ["clouds.xml"]),
-                       realtime(100, ["at 3 burst Glowmender/clouds.xml 20 20 <clouds n={n}/>"]))
+                       realtime(150, ["at 3 burst Glowmender/clouds.xml 20 20 <clouds n={n}/>"]))
         writes = run.timed("game: burst write ")
         self.assertEqual(len(writes), 20)
         loads = run.timed(CLOUDS)
@@ -72,7 +74,7 @@ class SaveStyles(unittest.TestCase):
         self.assertLess(loaded - last_write, 2000)
 
     def test_deleting_reloads_nothing_and_creating_reloads(self):
-        run = run_game(live_game("delete", ["clouds.xml", "weather.xml"]), realtime(80, [
+        run = run_game(live_game("delete", ["clouds.xml", "weather.xml"]), realtime(120, [
             "at 5 delete Glowmender/clouds.xml",
             "at 40 write Glowmender/watertune.xml <new/>",
         ]))
@@ -82,7 +84,7 @@ class SaveStyles(unittest.TestCase):
         ])
 
     def test_a_deleted_file_made_again_with_its_old_bytes_is_reloaded(self):
-        run = run_game(live_game("delete-back", ["clouds.xml"]), realtime(80, [
+        run = run_game(live_game("delete-back", ["clouds.xml"]), realtime(120, [
             "at 5 delete Glowmender/clouds.xml",
             "at 40 write Glowmender/clouds.xml <clouds.xml/>\\n",
         ]))
@@ -92,7 +94,7 @@ class SaveStyles(unittest.TestCase):
 class SaveSteps(unittest.TestCase):
     def test_a_timecycle_change_runs_the_timecycle_step_once_with_every_present_timecycle(self):
         files = ["clouds.xml", "timecycle/w_rain.xml", "timecycle/w_clear.xml"]
-        run = run_game(live_game("timecycle", files), realtime(60, [
+        run = run_game(live_game("timecycle", files), realtime(90, [
             "at 5 write Glowmender/timecycle/w_rain.xml <rain edited/>",
         ]))
         self.assertEqual(reloads(run), ["loader: timecycleReload(timecycleObject, 4)",
@@ -100,7 +102,7 @@ class SaveSteps(unittest.TestCase):
         self.assertIn("loader:   13 other timecycle records untouched", run.transcript)
 
     def test_lens_flares_reload_only_with_all_three_present(self):
-        run = run_game(live_game("lensflares", ["lensflare_m.xml", "lensflare_t.xml"]), realtime(90, [
+        run = run_game(live_game("lensflares", ["lensflare_m.xml", "lensflare_t.xml"]), realtime(130, [
             "at 5 write Glowmender/lensflare_m.xml <m edited/>",
             "at 45 write Glowmender/lensflare_f.xml <f/>",
         ]))
@@ -113,7 +115,7 @@ class SaveSteps(unittest.TestCase):
         ])
 
     def test_two_files_saved_together_reload_in_step_order_in_one_pass(self):
-        run = run_game(live_game("two", ["clouds.xml", "visualsettings.dat", "weather.xml"]), realtime(60, [
+        run = run_game(live_game("two", ["clouds.xml", "visualsettings.dat", "weather.xml"]), realtime(90, [
             "at 5 write Glowmender/weather.xml <w2/>",
             "at 6 write Glowmender/visualsettings.dat sky 2",
         ]))
@@ -127,7 +129,7 @@ class SaveSteps(unittest.TestCase):
 
 class KeyAndSave(unittest.TestCase):
     def test_a_key_release_with_a_save_pending_makes_one_pass(self):
-        run = run_game(live_game("key-pending", ["clouds.xml", "weather.xml"]), realtime(60, [
+        run = run_game(live_game("key-pending", ["clouds.xml", "weather.xml"]), realtime(90, [
             "at 5 write Glowmender/clouds.xml <clouds edited/>",
             "at 7 key 121 press",
         ]))
@@ -149,7 +151,9 @@ class KeyAndSave(unittest.TestCase):
         folder = live_game("large", [])
         big = b"<clouds>" + b"x" * (20 << 20) + b"</clouds>\n"
         write_file(folder, "Glowmender/clouds.xml", big)
-        run = run_game(folder, realtime(80, [
+        # Frames the long key pass made late run back to back after it, so the run has time to
+        # spare for the save's quiet window after a slow pass.
+        run = run_game(folder, realtime(200, [
             "at 3 write Glowmender/clouds.xml.tmp x",
             "at 5 key 121 press",
             "at 40 write Glowmender/watertune.xml <w/>",
@@ -160,7 +164,7 @@ class KeyAndSave(unittest.TestCase):
         ])
 
     def test_a_failing_loader_is_not_repeated_until_the_file_changes_again(self):
-        run = run_game(live_game("failing", ["watertune.xml", "clouds.xml"]), realtime(180, [
+        run = run_game(live_game("failing", ["watertune.xml", "clouds.xml"]), realtime(200, [
             "at 5 write Glowmender/watertune.xml",
             "at 60 write Glowmender/clouds.xml <clouds edited/>",
             "at 115 write Glowmender/watertune.xml <fixed/>",
@@ -174,7 +178,7 @@ class KeyAndSave(unittest.TestCase):
     def test_a_refused_file_is_not_refused_again_until_it_changes(self):
         folder = live_game("refused", ["clouds.xml", "watertune.xml"],
                            ini="[GLOBAL]\r\ncheck_files=1\r\nreload_on_save=1\r\n")
-        run = run_game(folder, realtime(130, [
+        run = run_game(folder, realtime(170, [
             "at 5 write Glowmender/clouds.xml <clouds",
             "at 45 write Glowmender/watertune.xml <w/>",
             "at 85 write Glowmender/clouds.xml <clouds>fixed</clouds>",
@@ -189,7 +193,7 @@ class KeyAndSave(unittest.TestCase):
 
 class HardCases(unittest.TestCase):
     def test_a_file_held_exclusively_is_reloaded_once_released_without_a_note(self):
-        run = run_game(live_game("held", ["clouds.xml"]), realtime(120, [
+        run = run_game(live_game("held", ["clouds.xml"]), realtime(150, [
             "at 5 write Glowmender/clouds.xml <clouds edited/>",
             "at 6 hold Glowmender/clouds.xml 600",
         ]))
@@ -220,12 +224,12 @@ class HardCases(unittest.TestCase):
             shutil.copy2(BIN / file, folder / file)
         write_file(folder, "Glowmender/Glowmender.ini", ON)
         write_file(folder, "Glowmender/timecycle/w_rain.xml", "<rain/>")
-        run = run_game(folder, realtime(60, ["at 5 replace Glowmender/timecycle/w_rain.xml <rain edited/>"]))
+        run = run_game(folder, realtime(90, ["at 5 replace Glowmender/timecycle/w_rain.xml <rain edited/>"]))
         self.assertEqual(reloads(run), ["loader: timecycleReload(timecycleObject, 4)",
                                         "feed: ~g~Successfully~w~ reloaded timecycles"])
 
     def test_the_folder_deleted_and_made_again_is_watched_again(self):
-        run = run_game(live_game("folder-again", []), realtime(200, [
+        run = run_game(live_game("folder-again", []), realtime(220, [
             "at 4 delete Glowmender/Glowmender.ini",
             "at 5 rmdir Glowmender",
             "at 10 mkdir Glowmender",
@@ -237,7 +241,7 @@ class HardCases(unittest.TestCase):
     def test_a_missing_folder_is_watched_once_it_appears(self):
         folder = make_game_folder("folder-appears")
         write_file(folder, "Glowmender/Glowmender.ini", ON)
-        run = run_game(folder, realtime(200, [
+        run = run_game(folder, realtime(230, [
             "at 3 delete Glowmender/Glowmender.ini",
             "at 4 rmdir Glowmender",
             "at 60 mkdir Glowmender",

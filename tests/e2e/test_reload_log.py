@@ -67,10 +67,11 @@ class ReloadLog(unittest.TestCase):
         folder = game_with("log-causes", ini, {"clouds.xml": "<clouds/>", "timecycle/w_rain.xml": "<t/>",
                                                "timecycle/w_snow.xml": "<t/>"})
         write_file(folder, "originals/common/data/levels/gta5/clouds.xml", "game's")
-        run = run_game(folder, "realtime 10\nframes 60\n"
+        # The compare key comes well after the save pass, also on a busy machine.
+        run = run_game(folder, "realtime 10\nframes 100\n"
                                "at 5 write Glowmender/timecycle/w_rain.xml <t>\n"
                                "at 6 write Glowmender/timecycle/w_snow.xml <t>\n"
-                               "at 50 key 120 press\nat 55 key 120 press\n")
+                               "at 90 key 120 press\nat 95 key 120 press\n")
         refused = ["Reload ({}): timecycle\\w_rain.xml not valid XML (line 1, column 3)",
                    "Reload ({}): timecycle\\w_snow.xml not valid XML (line 1, column 3)"]
         self.assertEqual(reload_entries(run), [

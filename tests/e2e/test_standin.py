@@ -56,8 +56,9 @@ class SaveStyles(unittest.TestCase):
         writes = run.timed("game: burst write ")
         self.assertEqual([line for _, line in writes],
                          [f"game: burst write {n} of 5 to f.xml (5 bytes)" for n in range(1, 6)])
-        gaps = [b - a for (a, _), (b, _) in zip(writes, writes[1:])]
-        self.assertTrue(all(gap >= 40 for gap in gaps), gaps)
+        # Each write is due 50 ms after the one before it was due, not after it was made.
+        since_first = [ms - writes[0][0] for ms, _ in writes]
+        self.assertTrue(all(since >= 50 * n - 5 for n, since in enumerate(since_first)), since_first)
         frames_during = [ms for ms, _ in run.timed("frame ") if writes[0][0] < ms < writes[-1][0]]
         self.assertGreaterEqual(len(frames_during), 5)
 
