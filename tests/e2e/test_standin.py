@@ -56,9 +56,10 @@ class SaveStyles(unittest.TestCase):
         writes = run.timed("game: burst write ")
         self.assertEqual([line for _, line in writes],
                          [f"game: burst write {n} of 5 to f.xml (5 bytes)" for n in range(1, 6)])
-        # Each write is due 50 ms after the one before it was due, not after it was made.
-        since_first = [ms - writes[0][0] for ms, _ in writes]
-        self.assertTrue(all(since >= 50 * n - 5 for n, since in enumerate(since_first)), since_first)
+        # Write N is due (N - 1) * 50 ms after the burst began, however late the ones before it.
+        began = run.timed("game: burst of 5 writes to f.xml, 50 ms apart")[0][0]
+        since = [ms - began for ms, _ in writes]
+        self.assertTrue(all(late >= 50 * n - 2 for n, late in enumerate(since)), since)  # ms rounding
         frames_during = [ms for ms, _ in run.timed("frame ") if writes[0][0] < ms < writes[-1][0]]
         self.assertGreaterEqual(len(frames_during), 5)
 
