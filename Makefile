@@ -10,7 +10,7 @@ PLAY_DIR := $(WINDOWS)/play-game
 # Arguments for the benchmark, e.g. BENCH_ARGS=--quick for a small image and one short run.
 BENCH_ARGS :=
 
-.PHONY: deps build build-windows build-native test lint demo bench dist play clean
+.PHONY: deps build build-windows build-native test test-native test-windows lint demo bench dist play clean
 
 deps:
 	@scripts/install-deps.sh
@@ -25,9 +25,15 @@ build-native: deps
 
 build: build-windows build-native
 
-# Every test of both builds; fails when any of them does.
+# Every test of both builds; fails when any of them does. The two suites run side by side, and
+# each one's output is shown whole when it ends.
 test: build
+	@$(MAKE) --no-print-directory -j2 --output-sync=target test-native test-windows
+
+test-native:
 	@ctest --preset native
+
+test-windows:
 	@ctest --preset windows
 
 # The plugin in the stand-in game, playing the demo scenario.
