@@ -21,3 +21,6 @@ if(source_date_epoch STREQUAL "")
         endif()
     endif()
 endif()
+# Kept in the tree too, for a test that rebuilds: the time it reads there is the one of this
+# configuration, also when the configuration ran again after the test run began.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/source_date_epoch CONTENT "${source_date_epoch}\n")

@@ -10,7 +10,8 @@ from gamerun import BIN, make_scratch_folder
 
 SOURCE = Path(os.environ["GLOWMENDER_SOURCE_DIR"])
 ZIP = Path(os.environ["GLOWMENDER_DIST_ZIP"])
-EPOCH = os.environ.get("GLOWMENDER_SOURCE_DATE_EPOCH", "")
+# Read when the test runs: the setup step may have configured the tree again since ctest began.
+EPOCH_FILE = Path(os.environ["GLOWMENDER_SOURCE_DATE_EPOCH_FILE"])
 
 
 def run(command, **kwargs):
@@ -25,7 +26,8 @@ def run(command, **kwargs):
 class ReproducibleBuild(unittest.TestCase):
     def test_a_second_build_gives_the_same_plugin_and_zip(self):
         tree = make_scratch_folder("rebuild")
-        env = dict(os.environ, SOURCE_DATE_EPOCH=EPOCH) if EPOCH else dict(os.environ)
+        epoch = EPOCH_FILE.read_text().strip()
+        env = dict(os.environ, SOURCE_DATE_EPOCH=epoch) if epoch else dict(os.environ)
         run(["cmake", "--preset", "windows", "-B", str(tree)], cwd=SOURCE, env=env)
         # Four jobs: the other tests run meanwhile, and some of them race threads.
         run(["cmake", "--build", str(tree), "--target", "dist", "--parallel", "4"], cwd=SOURCE, env=env)
