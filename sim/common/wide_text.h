@@ -30,3 +30,10 @@ inline std::wstring modulePathWide(HMODULE module) {
     path.resize(length < path.size() ? length : 0);
     return path;
 }
+
+// The folder of the running executable, with a final backslash.
+inline std::wstring folderOfExecutable() {
+    std::wstring folder = modulePathWide(nullptr);
+    folder.resize(folder.find_last_of(L'\\') + 1);
+    return folder;
+}

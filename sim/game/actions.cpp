@@ -28,7 +28,6 @@ volatile bool stopping;
 
 // In the mode where key messages arrive while scripts run: the messages of the current frame,
 // still to go out, and the choice of the points at which they do.
-bool keysDuringTicks;
 std::deque<KeyMessage> queuedKeys;
 std::mt19937 keyRandom;
 
@@ -267,7 +266,6 @@ bool startInputThread() {
 }
 
 void deliverKeysDuringTicks(unsigned seed) {
-    keysDuringTicks = true;
     keyRandom.seed(seed);
     simSetTickPoint(keyPoint);
     recordLine("game: key messages arrive while scripts run (seed " + std::to_string(seed) + ")");
@@ -391,20 +389,9 @@ void performAction(const Action& action) {
         recordLine("game: wake parked scripts");
         simWakeParkedScripts();
         break;
-    case ActionKind::LoadPlugin: {
-        recordLine("game: loading " + action.path);
-        const std::wstring path = gameFolder() + wideText(action.path);
-        beginPluginEntry();
-        const bool loaded = LoadLibraryW(path.c_str()) != nullptr;
-        endPluginEntry();
-        if (loaded) {
-            recordLine("game: loaded " + action.path);
-        } else {
-            recordLine("game: " + action.path + " failed to load (error " +
-                       std::to_string(GetLastError()) + ")");
-        }
+    case ActionKind::LoadPlugin:
+        loadPlugin(action.path, gameFolder() + wideText(action.path));
         break;
-    }
     case ActionKind::UnloadPlugin: {
         const std::wstring path = gameFolder() + wideText(action.path);
         HMODULE module = GetModuleHandleW(path.c_str());
@@ -412,11 +399,7 @@ void performAction(const Action& action) {
             recordLine("game: " + action.path + " is not loaded");
             break;
         }
-        recordLine("game: unloading " + action.path);
-        beginPluginEntry();
-        FreeLibrary(module);
-        endPluginEntry();
-        recordLine("game: unloaded " + action.path);
+        unloadPlugin(action.path, module);
         break;
     }
     }

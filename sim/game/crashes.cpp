@@ -28,8 +28,7 @@ std::atomic<int> pluginEntries;
         problem +=
             "an address " + whereIs(reinterpret_cast<const void*>(record.ExceptionInformation[1]));
     }
-    recordLine("game: run failed: " + problem);
-    std::fprintf(stderr, "GTA5.exe (stand-in): run failed: %s\n", problem.c_str());
+    reportRunFailure(problem);
     std::fflush(stderr);
     closeTranscript();
     TerminateProcess(GetCurrentProcess(), crashedStatus);
@@ -71,10 +70,29 @@ void failRunsThatCrash() {
     AddVectoredExceptionHandler(1, failInPluginEntry);
 }
 
-void beginPluginEntry() {
-    ++pluginEntries;
+void reportRunFailure(const std::string& problem) {
+    recordLine("game: run failed: " + problem);
+    std::fprintf(stderr, "GTA5.exe (stand-in): run failed: %s\n", problem.c_str());
 }
 
-void endPluginEntry() {
+HMODULE loadPlugin(const std::string& name, const std::wstring& path) {
+    recordLine("game: loading " + name);
+    ++pluginEntries;
+    HMODULE module = LoadLibraryW(path.c_str());
+    const DWORD error = GetLastError();
     --pluginEntries;
+    if (module == nullptr) {
+        recordLine("game: " + name + " failed to load (error " + std::to_string(error) + ")");
+    } else {
+        recordLine("game: loaded " + name);
+    }
+    return module;
+}
+
+void unloadPlugin(const std::string& name, HMODULE module) {
+    recordLine("game: unloading " + name);
+    ++pluginEntries;
+    FreeLibrary(module);
+    --pluginEntries;
+    recordLine("game: unloaded " + name);
 }

@@ -352,7 +352,7 @@ struct UnreadablePage {
     std::string where; // as the switch gave it
 };
 
-// The pages made unreadable, for the report at the end of the run.
+// The pages the switches ask for, made unreadable last and reported at the end of the run.
 std::vector<UnreadablePage> unreadablePages;
 
 bool unreadablePage(const std::string& value, UnreadablePage& out, std::string& error) {
@@ -411,7 +411,6 @@ bool makeUnreadable(const UnreadablePage& target, std::string& error) {
         error = "cannot make the page at " + imageOffset(target.page) + " unreadable";
         return false;
     }
-    unreadablePages.push_back(target);
     return true;
 }
 
@@ -446,15 +445,14 @@ void hideMainModule() {
     peb->Reserved3[1] = static_cast<char*>(hiddenImageBase) + 1;
 }
 
-bool applySwitch(const Switch& entry, bool& hide, std::vector<UnreadablePage>& unreadable,
-                 std::string& error) {
+bool applySwitch(const Switch& entry, bool& hide, std::string& error) {
     long long value = 0;
     if (entry.name == "unreadable-page") {
         UnreadablePage page{};
         if (!unreadablePage(entry.value, page, error)) {
             return false;
         }
-        unreadable.push_back(page);
+        unreadablePages.push_back(page);
         return true;
     }
     if (entry.name == "break-signature") {
@@ -518,6 +516,21 @@ std::string describeBuffer(const char* buffer, const char* original, std::size_t
     return text + (fillerIntact ? ", filler intact" : ", filler CHANGED");
 }
 
+// The path buffers a plugin redirects, with the room each offers.
+struct PathBuffer {
+    const char* name;
+    char* buffer;
+    std::size_t room;
+};
+const PathBuffer pathBuffers[] = {
+    {"visualSettingsPath", gameVisualSettingsPath, 30},
+    {"waterTunePath", gameWaterTunePath, 25},
+    {"cloudsPath", gameCloudsPath, 22},
+    {"lensFlarePath0", gameLensFlarePath0, 27},
+    {"lensFlarePath1", gameLensFlarePath1, 27},
+    {"lensFlarePath2", gameLensFlarePath2, 27},
+};
+
 void reportBuffer(const char* name, const char* buffer) {
     recordLine(std::string("game: buffer ") + name + " " +
                describeBuffer(buffer, originalPathBuffer(buffer), pathBufferSize));
@@ -567,20 +580,8 @@ struct WritableBuffer {
 };
 
 std::vector<WritableBuffer> writableBuffers() {
-    const struct {
-        const char* name;
-        char* buffer;
-        std::size_t room;
-    } paths[] = {
-        {"visualSettingsPath", gameVisualSettingsPath, 30},
-        {"waterTunePath", gameWaterTunePath, 25},
-        {"cloudsPath", gameCloudsPath, 22},
-        {"lensFlarePath0", gameLensFlarePath0, 27},
-        {"lensFlarePath1", gameLensFlarePath1, 27},
-        {"lensFlarePath2", gameLensFlarePath2, 27},
-    };
     std::vector<WritableBuffer> buffers;
-    for (const auto& path : paths) {
+    for (const PathBuffer& path : pathBuffers) {
         buffers.push_back({path.name, reinterpret_cast<std::uint8_t*>(path.buffer),
                            reinterpret_cast<const std::uint8_t*>(originalPathBuffer(path.buffer)),
                            pathBufferSize, path.room});
@@ -628,9 +629,8 @@ bool prepareGameImage(const std::vector<Switch>& switches, std::string& error) {
         return false;
     }
     bool hide = false;
-    std::vector<UnreadablePage> unreadable;
     for (const Switch& entry : switches) {
-        if (!applySwitch(entry, hide, unreadable, error)) {
+        if (!applySwitch(entry, hide, error)) {
             return false;
         }
         recordLine("game: switch " + entry.name + (entry.value.empty() ? "" : " " + entry.value));
@@ -638,7 +638,7 @@ bool prepareGameImage(const std::vector<Switch>& switches, std::string& error) {
     hideRequested = hide;
     snapshotGameData();
     // Last, since the other switches search the image.
-    for (const UnreadablePage& page : unreadable) {
+    for (const UnreadablePage& page : unreadablePages) {
         if (!makeUnreadable(page, error)) {
             return false;
         }
@@ -714,12 +714,9 @@ bool scribbleGameBuffer(const std::string& name, std::size_t offset) {
 }
 
 bool reportGameImage() {
-    reportBuffer("visualSettingsPath", gameVisualSettingsPath);
-    reportBuffer("waterTunePath", gameWaterTunePath);
-    reportBuffer("cloudsPath", gameCloudsPath);
-    reportBuffer("lensFlarePath0", gameLensFlarePath0);
-    reportBuffer("lensFlarePath1", gameLensFlarePath1);
-    reportBuffer("lensFlarePath2", gameLensFlarePath2);
+    for (const PathBuffer& path : pathBuffers) {
+        reportBuffer(path.name, path.buffer);
+    }
     reportDataFileEntries();
     reportTimecycleTable();
     reportUnreadablePages();

@@ -63,8 +63,7 @@ std::wstring originalFile(const std::string& path) {
     for (char& c : rest) {
         c = c == '/' ? '\\' : c;
     }
-    std::wstring folder = modulePathWide(nullptr);
-    folder.resize(folder.find_last_of(L'\\') + 1);
+    const std::wstring folder = folderOfExecutable();
     rest.erase(0, std::min(rest.size(), rest.find_first_not_of('\\')));
     return folder + L"originals\\" + wideText(device) + L"\\" + wideText(rest);
 }

@@ -46,13 +46,6 @@ int usage(const char* problem) {
     return 2;
 }
 
-// The folder of GTA5.exe, with a final backslash.
-std::wstring folderOfExecutable() {
-    std::wstring folder = modulePathWide(nullptr);
-    folder.resize(folder.find_last_of(L'\\') + 1);
-    return folder;
-}
-
 // A full path as the wide functions take it at any length: past MAX_PATH, in the form that lifts
 // that limit; shorter ones as they are.
 std::wstring anyLength(const std::wstring& path) {
@@ -91,7 +84,6 @@ void recordFromHook(const char* line) {
 struct LoadedPlugin {
     std::string name; // UTF-8, for the transcript
     std::wstring path;
-    HMODULE module;
 };
 
 // What a run must show unless its scenario says otherwise: a plugin loaded and a script
@@ -112,9 +104,8 @@ int checkExpectations(const Scenario& scenario, std::size_t pluginsLoaded, int s
     if (problem.empty()) {
         return 0;
     }
-    recordLine("game: run failed: " + problem);
-    std::fprintf(stderr, "GTA5.exe (stand-in): run failed: %s\n", problem.c_str());
-    return 4;
+    reportRunFailure(problem);
+    return expectationsFailedStatus;
 }
 
 // The arguments in UTF-8, from the wide command line: the ANSI ones lose what the code page
@@ -243,18 +234,10 @@ int main() {
     beginPluginLoading();
     for (const std::wstring& file : pluginsInFolder(gameFolder)) {
         const std::string name = utf8Text(file);
-        recordLine("game: loading " + name);
         const std::wstring path = anyLength(gameFolder + file);
-        beginPluginEntry();
-        HMODULE module = LoadLibraryW(path.c_str());
-        endPluginEntry();
-        if (module == nullptr) {
-            recordLine("game: " + name + " failed to load (error " +
-                       std::to_string(GetLastError()) + ")");
-            continue;
+        if (loadPlugin(name, path) != nullptr) {
+            plugins.push_back({name, path});
         }
-        recordLine("game: loaded " + name);
-        plugins.push_back({name, path, module});
     }
     endPluginLoading();
 
@@ -321,11 +304,7 @@ int main() {
             recordLine("game: " + plugin->name + " was unloaded already");
             continue;
         }
-        recordLine("game: unloading " + plugin->name);
-        beginPluginEntry();
-        FreeLibrary(stillLoaded);
-        endPluginEntry();
-        recordLine("game: unloaded " + plugin->name);
+        unloadPlugin(plugin->name, stillLoaded);
     }
     const bool roomsKept = reportGameImage();
     stopInputThread();
@@ -334,10 +313,8 @@ int main() {
                std::to_string(simRegisteredHandlers()) + " keyboard handler(s) still registered");
     int status = checkExpectations(scenario, plugins.size(), simScriptsEverRegistered());
     if (!roomsKept) {
-        const char* problem = "a buffer changed at or past the end of the room it offers";
-        recordLine(std::string("game: run failed: ") + problem);
-        std::fprintf(stderr, "GTA5.exe (stand-in): run failed: %s\n", problem);
-        status = status != 0 ? status : 5;
+        reportRunFailure("a buffer changed at or past the end of the room it offers");
+        status = status != 0 ? status : roomOverrunStatus;
     }
     closeTranscript();
     return status;
