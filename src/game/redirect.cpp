@@ -1,5 +1,6 @@
 #include "game/redirect.h"
 
+#include <array>
 #include <cstring>
 
 #include "game/addresses.h"
@@ -10,28 +11,40 @@ GamePathTexts gamePathTexts;
 
 namespace {
 
+// A buffer redirectDataPaths writes, and the plugin text it receives.
+struct Redirection {
+    char* buffer;
+    const char* text;
+};
+
+std::array<Redirection, redirectedBufferCount> redirectionsOf(const GameAddresses& addresses) {
+    return {{
+        {addresses.visualSettingsPath, visualSettingsFile},
+        {addresses.waterTunePath, waterTuneFile},
+        {addresses.cloudsPath, cloudsFile},
+        {addresses.lensFlarePaths[0], lensFlareFiles[0]},
+        {addresses.lensFlarePaths[1], lensFlareFiles[1]},
+        {addresses.lensFlarePaths[2], lensFlareFiles[2]},
+        {addresses.weatherPath, weatherFile},
+    }};
+}
+
 void keepGameTexts(const GameAddresses& addresses, GamePathTexts& kept) {
-    char* const buffers[redirectedBufferCount] = {
-        addresses.visualSettingsPath, addresses.waterTunePath,     addresses.cloudsPath,
-        addresses.lensFlarePaths[0],  addresses.lensFlarePaths[1], addresses.lensFlarePaths[2],
-        addresses.weatherPath,
-    };
-    const char* const texts[redirectedBufferCount] = {
-        visualSettingsFile, waterTuneFile,     cloudsFile,  lensFlareFiles[0],
-        lensFlareFiles[1],  lensFlareFiles[2], weatherFile,
-    };
+    const std::array<Redirection, redirectedBufferCount> redirections = redirectionsOf(addresses);
     for (std::size_t i = 0; i < redirectedBufferCount; ++i) {
-        kept.buffers[i] = buffers[i];
-        kept.pluginTexts[i] = texts[i];
+        char* const buffer = redirections[i].buffer;
+        const char* const text = redirections[i].text;
+        kept.buffers[i] = buffer;
+        kept.pluginTexts[i] = text;
         kept.gameBytes[i].clear();
-        if (buffers[i] == nullptr) {
+        if (buffer == nullptr) {
             continue;
         }
         // Exactly the bytes the plugin's text and its zero cover: what lies behind them is never
         // written, so putting these back gives the game's whole text again.
-        const std::size_t written = std::strlen(texts[i]) + 1;
-        if (std::strncmp(buffers[i], texts[i], written) != 0) {
-            kept.gameBytes[i].assign(buffers[i], written);
+        const std::size_t written = std::strlen(text) + 1;
+        if (std::strncmp(buffer, text, written) != 0) {
+            kept.gameBytes[i].assign(buffer, written);
         }
     }
     kept.kept = true;
@@ -47,19 +60,7 @@ void redirectDataPaths(const GameAddresses& addresses, GamePathTexts& kept) {
 }
 
 void redirectDataPaths(const GameAddresses& addresses) {
-    const struct {
-        char* buffer;
-        const char* text;
-    } redirections[] = {
-        {addresses.visualSettingsPath, visualSettingsFile},
-        {addresses.waterTunePath, waterTuneFile},
-        {addresses.cloudsPath, cloudsFile},
-        {addresses.lensFlarePaths[0], lensFlareFiles[0]},
-        {addresses.lensFlarePaths[1], lensFlareFiles[1]},
-        {addresses.lensFlarePaths[2], lensFlareFiles[2]},
-        {addresses.weatherPath, weatherFile},
-    };
-    for (const auto& redirection : redirections) {
+    for (const Redirection& redirection : redirectionsOf(addresses)) {
         if (redirection.buffer != nullptr) {
             writePathText(redirection.buffer, redirection.text);
         }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "plugin/modulepath.h"
+
 namespace {
 
 // Room for the active copy's file name in the named object.
@@ -19,11 +21,8 @@ std::string claimName() {
 }
 
 std::string fileNameOf(HMODULE module) {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(module, path, MAX_PATH);
-    path[MAX_PATH - 1] = '\0';
-    const char* slash = std::strrchr(path, '\\');
-    return slash != nullptr ? slash + 1 : path;
+    const std::string path = modulePath(module);
+    return path.substr(path.find_last_of('\\') + 1);
 }
 
 } // namespace

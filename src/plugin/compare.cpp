@@ -6,6 +6,7 @@
 #include "game/redirect.h"
 #include "plugin/keynames.h"
 #include "reload/notify.h"
+#include "reload/stepfiles.h"
 
 namespace {
 
@@ -20,15 +21,6 @@ std::string keyText(std::uint32_t key) {
     return "key " + std::to_string(key);
 }
 
-void runPass(const ReloadHooks* hooks, ReloadCause cause, StepMask steps, ReloadMode mode) {
-    ReloadPass pass;
-    pass.cause = cause;
-    pass.steps = steps;
-    pass.mode = mode;
-    pass.hooks = hooks;
-    runReload(pass);
-}
-
 } // namespace
 
 bool showingGameFiles() {
@@ -41,8 +33,8 @@ StepMask comparableSteps() {
         steps &= ~stepBit(weatherStep);
     }
     for (std::size_t step = 0; step < reloadStepCount; ++step) {
-        for (std::size_t i = 0; i < reloadSteps[step].fileCount; ++i) {
-            if (!gamePathKnown(gamePathTexts, reloadSteps[step].files[i].path)) {
+        for (std::size_t i = 0; i < reloadStepFiles[step].count; ++i) {
+            if (!gamePathKnown(gamePathTexts, reloadStepFiles[step].files[i].path)) {
                 steps &= ~stepBit(step);
             }
         }
@@ -54,7 +46,7 @@ void showGameFiles(const ReloadHooks* hooks, std::uint32_t compareKey) {
     restoreGamePaths(gamePathTexts);
     gameFilesShown = true;
     // The timecycle records hold the game's paths after every reload: that step only reloads.
-    runPass(hooks, ReloadCause::compare, comparableSteps(), ReloadMode::gameFiles);
+    runReload(ReloadCause::compare, comparableSteps(), ReloadMode::gameFiles, hooks);
     showNotification("~b~Showing the game's own files~w~ (press %s to go back)",
                      keyText(compareKey).c_str());
 }
@@ -62,6 +54,6 @@ void showGameFiles(const ReloadHooks* hooks, std::uint32_t compareKey) {
 void showPluginFiles(const ReloadHooks* hooks, ReloadCause cause) {
     redirectDataPaths();
     gameFilesShown = false;
-    runPass(hooks, cause, allSteps, ReloadMode::pluginFiles);
+    runReload(cause, allSteps, ReloadMode::pluginFiles, hooks);
     showNotification("~b~Showing your files~w~");
 }

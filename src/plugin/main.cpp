@@ -31,12 +31,14 @@ std::string gameVersion;
 // exactly what the plain key pass does. Script context only.
 ReloadHooks passHooks;
 
-void runPass(ReloadCause cause, StepMask steps) {
-    ReloadPass pass;
-    pass.cause = cause;
-    pass.steps = steps;
-    pass.hooks = &passHooks;
-    runReload(pass);
+// A pass of these steps over the plugin's files; while the game's own files are shown, the
+// switch back to the plugin's, which reloads every file: the game holds its own versions of all.
+void reloadPluginFiles(ReloadCause cause, StepMask steps) {
+    if (showingGameFiles()) {
+        showPluginFiles(&passHooks, cause);
+    } else {
+        runReload(cause, steps, ReloadMode::pluginFiles, &passHooks);
+    }
 }
 
 void scriptMain() {
@@ -76,15 +78,9 @@ void scriptMain() {
     for (;;) {
         poll = nextKeyPoll(poll);
         // A key pass first: it hands over every present file, so a save pending now finds
-        // nothing left to reload. While the game's own files are shown, a key release or a save
-        // switches back to the plugin's, reloading every file: the game holds its own versions
-        // of all of them.
+        // nothing left to reload.
         if (wasKeyReleased(settings.reloadKey, true, *poll)) {
-            if (showingGameFiles()) {
-                showPluginFiles(&passHooks, ReloadCause::key);
-            } else {
-                runPass(ReloadCause::key, allSteps);
-            }
+            reloadPluginFiles(ReloadCause::key, allSteps);
         }
         if (settings.compareKey != 0 && wasKeyReleased(settings.compareKey, true, *poll)) {
             if (showingGameFiles()) {
@@ -96,11 +92,7 @@ void scriptMain() {
         if (settings.reloadOnSave) {
             const StepMask changed = pollLiveEditing(GetTickCount());
             if (changed != 0) {
-                if (showingGameFiles()) {
-                    showPluginFiles(&passHooks, ReloadCause::save);
-                } else {
-                    runPass(ReloadCause::save, changed);
-                }
+                reloadPluginFiles(ReloadCause::save, changed);
             }
         }
         scriptWait(0);

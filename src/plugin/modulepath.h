@@ -1,6 +1,9 @@
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
-// The full path of the process's main module, for the attach line of the log.
-std::string modulePath();
+// The full path of a module, the process's main module by default (for the attach line of the
+// log), in ANSI text.
+std::string modulePath(HMODULE module = nullptr);

@@ -88,6 +88,7 @@ constexpr std::size_t mostFilesOfAStep = timecycleFileCount;
 
 void runStep(ReloadPass& pass, std::size_t index) {
     const ReloadStep& step = reloadSteps[index];
+    const StepFileList& files = reloadStepFiles[index];
     const ReloadHooks* hooks = pass.hooks;
     const bool readBytes = hooks != nullptr && hooks->readBytes;
     const bool pluginFiles = pass.mode == ReloadMode::pluginFiles;
@@ -102,8 +103,8 @@ void runStep(ReloadPass& pass, std::size_t index) {
     std::size_t handedCount = 0;
     bool anyUnreadable = false;
     bool anyRefused = false;
-    for (std::size_t i = 0; i < step.fileCount; ++i) {
-        const StepFile& file = step.files[i];
+    for (std::size_t i = 0; i < files.count; ++i) {
+        const StepFile& file = files.files[i];
         const FileState state =
             readBytes ? readModFile(file.path, bytes[i], hooks->readLimit) : testModFile(file.path);
         FileFate fate = FileFate::handedOver;
@@ -128,14 +129,14 @@ void runStep(ReloadPass& pass, std::size_t index) {
         if (fate == FileFate::handedOver) {
             handedOver[i] = true;
             ++handedCount;
-        } else if (step.rule == StepFileRule::allInOrder) {
+        } else if (files.rule == StepFileRule::allInOrder) {
             // Later files are not even tested once one is missing.
             break;
         }
     }
 
     const bool callGame =
-        step.rule == StepFileRule::each ? handedCount > 0 : handedCount == step.fileCount;
+        files.rule == StepFileRule::each ? handedCount > 0 : handedCount == files.count;
     StepOutcome outcome;
     if (callGame) {
         outcome = step.call(StepCall{pass, handedOver});
@@ -158,7 +159,7 @@ void runStep(ReloadPass& pass, std::size_t index) {
                 fate = FileFate::heldBack;
             }
             const bool read = readBytes && fate != FileFate::absent && fate != FileFate::unreadable;
-            hooks->fileTested(hooks->fileUser, pass, index, step.files[i], fate,
+            hooks->fileTested(hooks->fileUser, pass, index, files.files[i], fate,
                               read ? &bytes[i] : nullptr);
         }
     }
@@ -171,26 +172,19 @@ void runStep(ReloadPass& pass, std::size_t index) {
 } // namespace
 
 const ReloadStep reloadSteps[reloadStepCount] = {
-    {"visualsettings.dat", visualSettingsFiles, 1, StepFileRule::one, callVisualSettings,
-     "~g~Successfully~w~ reloaded visualsettings.dat",
+    {"visualsettings.dat", callVisualSettings, "~g~Successfully~w~ reloaded visualsettings.dat",
      "~r~Error:~w~ An unknown error occurred while reloading visualsettings.dat"},
-    {"watertune.xml", waterTuneFiles, 1, StepFileRule::one, callWaterTune,
-     "~g~Successfully~w~ reloaded watertune.xml",
+    {"watertune.xml", callWaterTune, "~g~Successfully~w~ reloaded watertune.xml",
      "~r~Error:~w~ An unknown error occurred while reloading watertune.xml"},
-    {"clouds.xml", cloudsFiles, 1, StepFileRule::one, callClouds,
-     "~g~Successfully~w~ reloaded clouds.xml", nullptr},
-    {"vfxlightningsettings.xml", vfxLightningFiles, 1, StepFileRule::one, callVfxLightning,
+    {"clouds.xml", callClouds, "~g~Successfully~w~ reloaded clouds.xml", nullptr},
+    {"vfxlightningsettings.xml", callVfxLightning,
      "~g~Successfully~w~ reloaded vfxlightningsettings.xml", nullptr},
-    {"weather.xml", weatherFiles, 1, StepFileRule::one, callWeather,
-     "~g~Successfully~w~ reloaded weather.xml",
+    {"weather.xml", callWeather, "~g~Successfully~w~ reloaded weather.xml",
      "~r~Error:~w~ An unknown error occurred while reloading weather.xml"},
-    {"timecycles", timecycleFiles, timecycleFileCount, StepFileRule::each, callTimecycles,
-     "~g~Successfully~w~ reloaded timecycles", nullptr},
-    {"CloudKeyframes.xml", cloudKeyframesFiles, 1, StepFileRule::one, callCloudKeyframes,
-     "~g~Successfully~w~ reloaded CloudKeyframes.xml",
+    {"timecycles", callTimecycles, "~g~Successfully~w~ reloaded timecycles", nullptr},
+    {"CloudKeyframes.xml", callCloudKeyframes, "~g~Successfully~w~ reloaded CloudKeyframes.xml",
      "~r~Error:~w~ An unknown error occurred while reloading CloudKeyframes.xml"},
-    {"lensflare data", lensFlareStepFiles, 3, StepFileRule::allInOrder, callLensFlares,
-     "~g~Successfully~w~ reloaded lensflare data", nullptr},
+    {"lensflare data", callLensFlares, "~g~Successfully~w~ reloaded lensflare data", nullptr},
 };
 
 void runReload(ReloadPass& pass) {

@@ -76,11 +76,10 @@ struct StepCall {
     const bool* handedOver;
 };
 
+// A step's files, their count and rule are in reloadStepFiles (reload/stepfiles.h), which the
+// checker program shares.
 struct ReloadStep {
     const char* name; // as the feed and the log name it: "clouds.xml", "timecycles"
-    const StepFile* files;
-    std::size_t fileCount;
-    StepFileRule rule;
     // Calls the game; answers ranOk, loaderFailed or noGameTarget.
     StepOutcome (*call)(const StepCall& call);
     const char* successMessage;
@@ -145,3 +144,14 @@ struct ReloadPass {
 // plugin-file passes a key started, a present but unreadable file gets one note. No wait, no log
 // line. Script context only, after the game addresses were resolved and the paths redirected.
 void runReload(ReloadPass& pass);
+
+// A pass of these steps, made and run at once.
+inline void runReload(ReloadCause cause, StepMask steps, ReloadMode mode,
+                      const ReloadHooks* hooks) {
+    ReloadPass pass;
+    pass.cause = cause;
+    pass.steps = steps;
+    pass.mode = mode;
+    pass.hooks = hooks;
+    runReload(pass);
+}

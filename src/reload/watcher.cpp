@@ -8,6 +8,7 @@
 #include "reload/changes.h"
 #include "reload/diagnosis.h"
 #include "reload/modfiles.h"
+#include "reload/stepfiles.h"
 
 namespace {
 
@@ -30,14 +31,15 @@ struct LiveEditing {
     std::uint32_t lastPoll = 0;
     std::uint32_t lastCheck = 0; // folders looked for, or checked for being the same ones
     ChangeTracker tracker;
-    std::size_t firstFileOf[reloadStepCount] = {};
-    const char* paths[trackedFileLimit] = {};
+    std::size_t firstFileOf[reloadStepCount] = {}; // each step's first file in passFilePaths
 };
 
 // Script context only.
 LiveEditing live;
 
 constexpr std::size_t passReadLimit = 16u << 20;
+
+static_assert(passFileCount <= trackedFileLimit, "every file the pass tests is tracked");
 
 bool folderIdentity(const std::wstring& path, DWORD& volume, DWORD& high, DWORD& low) {
     HANDLE folder = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
@@ -141,7 +143,7 @@ FileSnapshot snapshotOfFile(const char* path) {
 void scanFiles(FileSnapshot* scan, std::size_t count, std::uint32_t now) {
     for (std::size_t i = 0; i < count; ++i) {
         if (scanReads(live.tracker, i, now)) {
-            scan[i] = snapshotOfFile(live.paths[i]);
+            scan[i] = snapshotOfFile(passFilePaths[i]);
         }
     }
 }
@@ -153,7 +155,7 @@ void fileTested(void*, const ReloadPass& pass, std::size_t step, const StepFile&
         return;
     }
     const std::size_t index =
-        live.firstFileOf[step] + static_cast<std::size_t>(&file - reloadSteps[step].files);
+        live.firstFileOf[step] + static_cast<std::size_t>(&file - reloadStepFiles[step].files);
     switch (fate) {
     case FileFate::absent:
         foundAbsent(live.tracker, index);
@@ -191,14 +193,12 @@ void startLiveEditing(ReloadHooks& hooks, std::uint32_t now) {
     }
     hooks.fileTested = fileTested;
 
-    std::uint8_t stepOf[trackedFileLimit] = {};
+    std::uint8_t stepOf[passFileCount] = {};
     std::size_t count = 0;
     for (std::size_t step = 0; step < reloadStepCount; ++step) {
         live.firstFileOf[step] = count;
-        for (std::size_t i = 0; i < reloadSteps[step].fileCount && count < trackedFileLimit; ++i) {
-            live.paths[count] = reloadSteps[step].files[i].path;
-            stepOf[count] = static_cast<std::uint8_t>(step);
-            ++count;
+        for (std::size_t i = 0; i < reloadStepFiles[step].count; ++i) {
+            stepOf[count++] = static_cast<std::uint8_t>(step);
         }
     }
 
@@ -211,9 +211,9 @@ void startLiveEditing(ReloadHooks& hooks, std::uint32_t now) {
     live.timecycle.path = live.folder.path + L"\\timecycle";
     refreshWatches();
 
-    FileSnapshot scan[trackedFileLimit];
+    FileSnapshot scan[passFileCount];
     for (std::size_t i = 0; i < count; ++i) {
-        scan[i] = snapshotOfFile(live.paths[i]);
+        scan[i] = snapshotOfFile(passFilePaths[i]);
     }
     startTracking(live.tracker, stepOf, scan, count);
     live.tracker.lastScan = now;

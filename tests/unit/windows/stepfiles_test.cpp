@@ -1,4 +1,5 @@
-// The checker's view of the pass's files is the pass's own: the same files, rules and order.
+// The list of every path the pass tests is the steps' files, in the pass's order: the watcher
+// and the checker index files by it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,15 +8,12 @@
 
 namespace {
 
-TEST(StepFiles, TheCheckerSeesThePassesOwnTable) {
+TEST(StepFiles, PassFilePathsAreTheStepsFilesInOrder) {
     std::size_t path = 0;
     for (std::size_t step = 0; step < reloadStepCount; ++step) {
-        EXPECT_EQ(reloadStepFiles[step].files, reloadSteps[step].files) << step;
-        EXPECT_EQ(reloadStepFiles[step].count, reloadSteps[step].fileCount) << step;
-        EXPECT_EQ(reloadStepFiles[step].rule, reloadSteps[step].rule) << step;
-        for (std::size_t i = 0; i < reloadSteps[step].fileCount; ++i, ++path) {
+        for (std::size_t i = 0; i < reloadStepFiles[step].count; ++i, ++path) {
             ASSERT_LT(path, passFileCount);
-            EXPECT_STREQ(passFilePaths[path], reloadSteps[step].files[i].path);
+            EXPECT_STREQ(passFilePaths[path], reloadStepFiles[step].files[i].path);
         }
     }
     EXPECT_EQ(path, passFileCount);
