@@ -19,15 +19,20 @@ FileState whyNotOpened(const char* relativePath) {
 
 } // namespace
 
-FileState testModFile(const char* relativePath) {
+FileState openModFile(const char* relativePath, std::ifstream& file) {
     // The relative text itself, which is what the game's loaders open: joined to the 8-bit
     // current directory it would lose every character the code page cannot spell. An input
     // stream opens it shared, so an editor holding the file is not disturbed.
-    std::ifstream file(relativePath, std::ios::binary);
+    file.open(relativePath, std::ios::binary);
     if (!file.is_open()) {
         return whyNotOpened(relativePath);
     }
     return FileState::readable;
+}
+
+FileState testModFile(const char* relativePath) {
+    std::ifstream file;
+    return openModFile(relativePath, file);
 }
 
 bool modFileExists(const char* relativePath) {
@@ -36,9 +41,10 @@ bool modFileExists(const char* relativePath) {
 
 FileState readModFile(const char* relativePath, std::string& bytes, std::size_t limit) {
     bytes.clear();
-    std::ifstream file(relativePath, std::ios::binary);
-    if (!file.is_open()) {
-        return whyNotOpened(relativePath);
+    std::ifstream file;
+    const FileState state = openModFile(relativePath, file);
+    if (state != FileState::readable) {
+        return state;
     }
     if (!readStream(file, bytes, limit)) {
         return FileState::unreadable;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <string>
 
 #include "reload/filestate.h"
@@ -12,6 +13,10 @@
 // stream, shared with other programs, and closed before the answer. Nothing is read; an empty
 // file is readable.
 FileState testModFile(const char* relativePath);
+
+// Opens the file as testModFile does and leaves `file` open when the answer is readable, for a
+// caller that reads it its own way.
+FileState openModFile(const char* relativePath, std::ifstream& file);
 
 // Whether testModFile answers readable.
 bool modFileExists(const char* relativePath);

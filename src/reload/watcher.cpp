@@ -127,14 +127,10 @@ std::size_t readPiece(void* user, char* buffer, std::size_t room, bool& failed) 
 
 // A file read in pieces, opened as the pass opens it: a file of any size costs one small buffer.
 FileSnapshot snapshotOfFile(const char* path) {
-    const FileState state = testModFile(path);
+    std::ifstream file;
+    const FileState state = openModFile(path, file);
     if (state != FileState::readable) {
         return FileSnapshot{state, 0, 0};
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) {
-        // Gone or taken between the two opens: the next notice or retry looks again.
-        return FileSnapshot{testModFile(path), 0, 0};
     }
     return snapshotOfPieces(readPiece, &file);
 }
