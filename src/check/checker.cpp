@@ -1,23 +1,17 @@
 #include "check/checker.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 #include "check/inifile.h"
 #include "plugin/keynames.h"
+#include "plugin/keystate.h"
 #include "reload/namecheck.h"
 #include "reload/stepfiles.h"
+#include "reload/text.h"
 #include "reload/xmlcheck.h"
 
 namespace {
-
-std::string lowered(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
 
 // A folder's entries by name, found as Windows finds them: without regard to case.
 struct Listing {
@@ -28,7 +22,7 @@ struct Listing {
         const FolderEntry* found = nullptr;
         for (const FolderEntry& entry : entries) {
             // Of names differing only in case (possible off Windows), the first in byte order.
-            if (entry.directory == directory && lowered(entry.name) == lowered(name) &&
+            if (entry.directory == directory && sameName(entry.name, name) &&
                 (found == nullptr || entry.name < found->name)) {
                 found = &entry;
             }
@@ -41,11 +35,6 @@ Listing listFolder(const CheckerPlatform& platform, const std::string& folder) {
     Listing listing;
     listing.listed = platform.list(folder, listing.entries);
     return listing;
-}
-
-std::string_view fileNameOf(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 // One line of the report: a name, padded so the verdicts line up, and what becomes of it.
@@ -92,23 +81,22 @@ class Judge {
         return (inTimecycle ? timecycleFolder : pluginFolder) + platform.separator + entry->name;
     }
 
-    Verdict judgeFile(const std::string& path, bool xml) const {
+    Verdict judgeFile(const std::string& path, std::size_t step) const {
         std::string bytes;
         const FileState state = platform.read(path, bytes, xmlCheckSizeLimit + 1);
         if (state != FileState::readable) {
             return {false, "cannot be read (in use by another program?): not reloaded"};
         }
-        if (!xml) {
-            return {true, "reload"};
-        }
-        if (bytes.size() > xmlCheckSizeLimit) {
+        const DataFileCheck check = checkDataFile(step, bytes.data(), bytes.size());
+        switch (check.verdict) {
+        case DataFileVerdict::ok:
+            break;
+        case DataFileVerdict::tooLarge:
             return {false, std::string("too large to check (over ") + xmlCheckSizeLimitText + ")"};
-        }
-        const XmlCheck check = checkXml(bytes.data(), bytes.size());
-        if (!check.wellFormed) {
-            return {false, "not valid XML at line " + std::to_string(check.position.line) +
-                               ", column " + std::to_string(check.position.column) + ": " +
-                               check.description};
+        case DataFileVerdict::notValidXml:
+            return {false, "not valid XML at line " + std::to_string(check.xml.position.line) +
+                               ", column " + std::to_string(check.xml.position.column) + ": " +
+                               check.xml.description};
         }
         return {true, "reload"};
     }
@@ -153,7 +141,7 @@ std::string keyText(std::uint32_t code, bool offWhenZero, bool& wrong) {
     if (const char* name = keyNameOfCode(code)) {
         return std::string(name) + " (" + std::to_string(code) + ")";
     }
-    if (code == 0 || code >= 255) {
+    if (code == 0 || code >= keySlotCount) {
         wrong = true;
         return std::to_string(code) + " (no key sends this code: it never fires)";
     }
@@ -192,11 +180,10 @@ int checkGameFolder(const std::string& gameFolder, const CheckerPlatform& platfo
     bool anyFile = false;
     for (std::size_t step = 0; step < reloadStepCount; ++step) {
         const StepFileList& files = reloadStepFiles[step];
-        const bool xml = step != visualSettingsStep; // the visual settings are not XML
         if (files.rule != StepFileRule::allInOrder) {
             for (std::size_t i = 0; i < files.count; ++i) {
                 if (const auto path = judge.locate(files.files[i].path)) {
-                    const Verdict verdict = judge.judgeFile(*path, xml);
+                    const Verdict verdict = judge.judgeFile(*path, step);
                     line(out, files.files[i].shown, verdict.text);
                     problems += verdict.good ? 0 : 1;
                     anyFile = true;
@@ -209,7 +196,7 @@ int checkGameFolder(const std::string& gameFolder, const CheckerPlatform& platfo
         std::vector<std::pair<const StepFile*, Verdict>> present;
         for (std::size_t i = 0; i < files.count; ++i) {
             if (const auto path = judge.locate(files.files[i].path)) {
-                present.emplace_back(&files.files[i], judge.judgeFile(*path, xml));
+                present.emplace_back(&files.files[i], judge.judgeFile(*path, step));
             } else {
                 missing += (missing.empty() ? "" : ", ") + std::string(files.files[i].shown);
             }

@@ -1,7 +1,6 @@
 #include "check/inifile.h"
 
-#include <algorithm>
-#include <cctype>
+#include "reload/text.h"
 
 namespace {
 
@@ -17,13 +16,6 @@ std::string_view trimmed(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 } // namespace

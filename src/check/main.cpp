@@ -6,6 +6,7 @@
 
 #include "check/checker.h"
 #include "check/platform.h"
+#include "reload/text.h"
 
 namespace {
 
@@ -29,11 +30,7 @@ bool holdsPluginFolder(const std::string& folder) {
         return false;
     }
     for (const FolderEntry& entry : entries) {
-        std::string name = entry.name;
-        for (char& c : name) {
-            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        }
-        if (entry.directory && name == "glowmender") {
+        if (entry.directory && sameName(entry.name, "Glowmender")) {
             return true;
         }
     }

@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "game/gameinterface.h"
+#include "reload/text.h"
 
 namespace {
 
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
+// As sameName, over the game's zero-terminated texts: stops at the first difference, so no byte
+// of the game's past it is read.
 bool equalIgnoringAsciiCase(const char* a, const char* b) {
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
         if (lowerAscii(*a) != lowerAscii(*b)) {
@@ -27,6 +26,21 @@ bool within(const MemoryRange& range, std::uintptr_t begin, std::size_t size) {
     return begin >= range.begin && begin <= range.end && size <= range.end - begin;
 }
 
+// Whether all `size` bytes from `address` on lie inside the image.
+bool insideImage(const ImageLayout& layout, const void* address, std::size_t size) {
+    return within(layout.image, addressOf(address), size);
+}
+
+// Whether `address` lies inside one of the image's executable sections.
+bool insideCode(const ImageLayout& layout, const void* address) {
+    for (const MemoryRange& section : layout.code) {
+        if (within(section, addressOf(address), 1) && within(layout.image, addressOf(address), 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The displacement's four bytes, read only once they are known to be readable.
 const std::uint8_t* checkedTarget(const ImageLayout& layout, const std::uint8_t* base,
                                   std::ptrdiff_t displacementOffset, std::ptrdiff_t endOffset) {
@@ -40,19 +54,6 @@ const std::uint8_t* checkedTarget(const ImageLayout& layout, const std::uint8_t*
 }
 
 } // namespace
-
-bool insideImage(const ImageLayout& layout, const void* address, std::size_t size) {
-    return within(layout.image, addressOf(address), size);
-}
-
-bool insideCode(const ImageLayout& layout, const void* address) {
-    for (const MemoryRange& section : layout.code) {
-        if (within(section, addressOf(address), 1) && within(layout.image, addressOf(address), 1)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 bool readableInImage(const ImageLayout& layout, const void* address, std::size_t size) {
     const std::uintptr_t begin = addressOf(address);

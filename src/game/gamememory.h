@@ -36,10 +36,6 @@ struct ImageLayout {
                                        // no-access; adjacent ranges may follow one another
 };
 
-// Whether all `size` bytes from `address` on lie inside the image.
-bool insideImage(const ImageLayout& layout, const void* address, std::size_t size);
-// Whether `address` lies inside one of the image's executable sections.
-bool insideCode(const ImageLayout& layout, const void* address);
 // Whether all `size` bytes from `address` on lie in readable ranges of the image.
 bool readableInImage(const ImageLayout& layout, const void* address, std::size_t size);
 

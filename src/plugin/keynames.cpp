@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "reload/text.h"
+
 namespace {
 
 struct NamedKey {
@@ -36,22 +38,6 @@ constexpr const char* letterKeyNames[26] = {
     "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z",
 };
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The blanks the INI functions skip before a number: every character up to the space.
 bool isBlank(char c) {
     return static_cast<unsigned char>(c) <= ' ';
@@ -74,22 +60,22 @@ int digitValue(char c) {
 
 std::uint32_t keyCodeOfName(std::string_view name) {
     for (std::uint32_t i = 0; i < 24; ++i) {
-        if (sameIgnoringCase(name, functionKeyNames[i])) {
+        if (sameName(name, functionKeyNames[i])) {
             return firstFunctionKey + i;
         }
     }
     for (std::uint32_t i = 0; i < 10; ++i) {
-        if (sameIgnoringCase(name, numPadKeyNames[i])) {
+        if (sameName(name, numPadKeyNames[i])) {
             return firstNumPadKey + i;
         }
     }
     for (std::uint32_t i = 0; i < 26; ++i) {
-        if (sameIgnoringCase(name, letterKeyNames[i])) {
+        if (sameName(name, letterKeyNames[i])) {
             return firstLetterKey + i;
         }
     }
     for (const NamedKey& key : namedKeys) {
-        if (sameIgnoringCase(name, key.name)) {
+        if (sameName(name, key.name)) {
             return key.code;
         }
     }

@@ -67,23 +67,21 @@ void logEntry(const ReloadPass& pass, StepEntries& entries, const char* name, Lo
 
 bool checkFile(void*, const ReloadPass&, std::size_t step, const StepFile& file,
                const std::string& bytes) {
-    // The visual settings are the game's own text format, not XML.
-    if (step == visualSettingsStep) {
+    const DataFileCheck check = checkDataFile(step, bytes.data(), bytes.size());
+    switch (check.verdict) {
+    case DataFileVerdict::ok:
         return true;
-    }
-    if (bytes.size() > xmlCheckSizeLimit) {
+    case DataFileVerdict::tooLarge:
         showNotification("~r~Error:~w~ %s is too large to check (over %s); it was not reloaded",
                          file.shown, xmlCheckSizeLimitText);
         current.events.push_back({step, file.shown, LoggedOutcome::tooLarge, {}});
         return false;
-    }
-    const XmlCheck check = checkXml(bytes.data(), bytes.size());
-    if (check.wellFormed) {
-        return true;
+    case DataFileVerdict::notValidXml:
+        break;
     }
     showNotification("~r~Error:~w~ %s is not valid XML (line %u, column %u: %s)", file.shown,
-                     check.position.line, check.position.column, check.description);
-    current.events.push_back({step, file.shown, LoggedOutcome::notValidXml, check.position});
+                     check.xml.position.line, check.xml.position.column, check.xml.description);
+    current.events.push_back({step, file.shown, LoggedOutcome::notValidXml, check.xml.position});
     return false;
 }
 

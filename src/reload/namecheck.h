@@ -28,6 +28,9 @@ std::string suggestionFor(std::string_view relativePath, std::span<const char* c
 // substitutions of one character each.
 unsigned nameDistance(std::string_view a, std::string_view b);
 
+// The last part of a relative path: "w_rain.xml" of "Glowmender/timecycle/w_rain.xml".
+std::string_view fileNameOf(std::string_view path);
+
 // "Glowmender/timecycle/w_rain.xml" as the notes show it: "Glowmender\timecycle\w_rain.xml".
 std::string displayPath(std::string_view relativePath);
 

@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include "reload/steps.h"
+
 namespace {
 
 XmlEncoding encodingOf(pugi::xml_encoding encoding) {
@@ -158,4 +160,16 @@ XmlCheck checkXml(const void* bytes, std::size_t size) {
                 none.description()};
     }
     return {true, {0, 0}, ""};
+}
+
+DataFileCheck checkDataFile(std::size_t step, const void* bytes, std::size_t size) {
+    constexpr XmlCheck unparsed{true, {0, 0}, ""};
+    if (step == visualSettingsStep) {
+        return {DataFileVerdict::ok, unparsed};
+    }
+    if (size > xmlCheckSizeLimit) {
+        return {DataFileVerdict::tooLarge, unparsed};
+    }
+    const XmlCheck check = checkXml(bytes, size);
+    return {check.wellFormed ? DataFileVerdict::ok : DataFileVerdict::notValidXml, check};
 }

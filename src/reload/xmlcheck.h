@@ -27,6 +27,18 @@ struct XmlCheck {
 // blanks around it. The bytes are not changed. Never throws; a parser out of memory is a refusal.
 XmlCheck checkXml(const void* bytes, std::size_t size);
 
+// Whether the reload pass hands a step's file to the game's loader, as the plugin and the checker
+// both judge it: the visual settings are the game's own text format and pass unchecked; any other
+// file over xmlCheckSizeLimit is refused unparsed; the rest must be well-formed XML.
+enum class DataFileVerdict { ok, tooLarge, notValidXml };
+
+struct DataFileCheck {
+    DataFileVerdict verdict;
+    XmlCheck xml; // checkXml's answer when notValidXml; well-formed otherwise
+};
+
+DataFileCheck checkDataFile(std::size_t step, const void* bytes, std::size_t size);
+
 // The line and column of the character that begins at `offset` of the text decoded to UTF-8,
 // which is how the parser counts its error offset, in bytes of `encoding`. An offset at or past
 // the end gives the position just after the last character. A line ends at LF, CR LF or CR.
