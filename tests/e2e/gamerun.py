@@ -80,6 +80,12 @@ class GameRun:
     def lines(self, prefix):
         return [line for line in self.transcript if line.startswith(prefix)]
 
+    def loader_calls(self, lines=None):
+        """The loader calls among `lines` (the whole transcript unless given), without the
+        per-record detail of the timecycle reload, which is indented under its call."""
+        return [line for line in (self.transcript if lines is None else lines)
+                if line.startswith("loader: ") and not line.startswith("loader:   ")]
+
     def frames(self):
         """Transcript lines grouped by frame: {frame number: [lines]}."""
         frames, current = {}, None
@@ -104,12 +110,18 @@ def make_scratch_folder(name):
     return folder
 
 
-def make_game_folder(name, files=GAME_FILES, game="GTA5.exe"):
+def make_game_folder(name, files=GAME_FILES, game="GTA5.exe", plugin=None, ini=None):
     """A fresh game folder under the work directory, holding the built game files; `game` is the
-    stand-in copied in as GTA5.exe (GTA5-big.exe for the one of a real game's size)."""
+    stand-in copied in as GTA5.exe (GTA5-big.exe for the one of a real game's size). `ini`, when
+    given, is written as Glowmender/Glowmender.ini, then `plugin` ({path under Glowmender/:
+    content}) into the plugin's folder, so that a plugin file of that name replaces the ini."""
     folder = make_scratch_folder(name)
     for file in files:
         shutil.copy2(BIN / (game if file == "GTA5.exe" else file), folder / file)
+    if ini is not None:
+        write_file(folder, "Glowmender/Glowmender.ini", ini)
+    for file, content in (plugin or {}).items():
+        write_file(folder, "Glowmender/" + file, content)
     return folder
 
 
@@ -134,6 +146,20 @@ def split_times(lines):
     return bare, times
 
 
+def run_program(command, cwd=None, env=None, timeout=120, stderr_to_stdout=False):
+    """Runs `command` to its end with no input and returns the CompletedProcess, its output as
+    bytes; with `stderr_to_stdout` both streams are in stdout, in the order written, and stderr
+    is None. The output goes to files, not pipes: a wineserver that Wine starts inherits them,
+    and a pipe would reach its end only when that server exits, seconds later."""
+    with tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
+        result = subprocess.run(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=stdout,
+                                stderr=subprocess.STDOUT if stderr_to_stdout else stderr, timeout=timeout)
+        stdout.seek(0)
+        stderr.seek(0)
+        return subprocess.CompletedProcess(command, result.returncode, stdout.read(),
+                                           None if stderr_to_stdout else stderr.read())
+
+
 def run_game(folder, scenario="frames 3\n", args=(), env=None, timeout=120, check=True, executable="GTA5.exe",
              wine_run=None):
     """Plays `scenario` in `folder` and returns what happened; `executable` may lie elsewhere
@@ -147,17 +173,11 @@ def run_game(folder, scenario="frames 3\n", args=(), env=None, timeout=120, chec
         transcript.unlink()
     run_env = dict(os.environ)
     run_env.update(env or {})
-    # Output goes to files, not pipes: the wineserver that Wine may start inherits them, and a
-    # pipe would only reach its end when that server exits, seconds later.
-    with tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
-        result = subprocess.run(
-            [str(wine_run or WINE_RUN), str(executable), "--scenario", "scenario.txt", "--transcript", "transcript.txt",
-             "--echo", "none", "--color", "never", *args],
-            cwd=folder, env=run_env, stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr,
-            timeout=timeout)
-        stdout.seek(0)
-        stderr.seek(0)
-        out, err = stdout.read().decode("latin-1"), stderr.read().decode("latin-1")
+    result = run_program(
+        [str(wine_run or WINE_RUN), str(executable), "--scenario", "scenario.txt", "--transcript", "transcript.txt",
+         "--echo", "none", "--color", "never", *args],
+        cwd=folder, env=run_env, timeout=timeout)
+    out, err = result.stdout.decode("latin-1"), result.stderr.decode("latin-1")
     lines = transcript.read_text(encoding="latin-1").splitlines() if transcript.exists() else []
     lines, times = split_times(lines)
     run = GameRun(folder, result.returncode, out, err, lines, times)

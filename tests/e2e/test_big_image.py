@@ -4,7 +4,7 @@ made unreadable before the plugin loads."""
 import re
 import unittest
 
-from gamerun import make_game_folder, run_game, write_file
+from gamerun import make_game_folder, run_game
 from test_binding import FILES, PARKED, REDIRECTED, buffer_report, loader_lines, log_entries, read_addresses
 
 MODULE_SIZE = re.compile(r"\[INIT\] Successfully retrieved MODULEINFO: .* => 0x[0-9A-F]{16} \(0x([0-9A-F]{8})\)")
@@ -13,9 +13,7 @@ LOADERS = ("visualSettingsLoad", "waterTuneLoad", "cloudsLoad", "vfxLightningLoa
 
 
 def big_game(name, *switches):
-    folder = make_game_folder(name, game="GTA5-big.exe")
-    for file, content in FILES.items():
-        write_file(folder, "Glowmender/" + file, content)
+    folder = make_game_folder(name, game="GTA5-big.exe", plugin=FILES)
     scenario = "".join(f"switch {switch}\n" for switch in switches) + "frames 4\nat 2 key 121 press\n"
     return folder, run_game(folder, scenario, args=("--addresses", "addresses.txt"), check=False)
 

@@ -40,10 +40,7 @@ LOG_ENTRY = re.compile(r"\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \[(INFO|INIT|ERROR|D
 
 
 def game_with_files(name):
-    folder = make_game_folder(name)
-    for file, content in FILES.items():
-        write_file(folder, "Glowmender/" + file, content)
-    return folder
+    return make_game_folder(name, plugin=FILES)
 
 
 def size(file):

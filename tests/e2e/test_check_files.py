@@ -41,16 +41,7 @@ BROKEN_MESSAGES = [
 
 
 def game_with(name, files, ini=CHECK_ON):
-    folder = make_game_folder(name)
-    if ini is not None:
-        write_file(folder, "Glowmender/Glowmender.ini", ini)
-    for file, content in files.items():
-        write_file(folder, "Glowmender/" + file, content)
-    return folder
-
-
-def loader_calls(run):
-    return [line for line in run.lines("loader: ") if not line.startswith("loader:   ")]
+    return make_game_folder(name, plugin=files, ini=ini)
 
 
 def utf16(text, byteorder):
@@ -64,7 +55,7 @@ class MalformedFiles(unittest.TestCase):
         self.assertEqual(run.lines("feed: "), BROKEN_MESSAGES)
         # Only the unchecked visual settings and the good timecycle reach the game, and of the
         # timecycle records only w_clear's is pointed at the plugin's file.
-        calls = loader_calls(run)
+        calls = run.loader_calls()
         self.assertEqual(len(calls), 2, calls)
         self.assertTrue(calls[0].startswith("loader: visualSettingsLoad("), calls)
         self.assertTrue(calls[0].endswith('"Glowmender/visualsettings.dat": 17 bytes -> 1'), calls)
@@ -78,7 +69,7 @@ class MalformedFiles(unittest.TestCase):
         runs = [run_game(game_with("unchecked", BROKEN, ini), PRESS)
                 for ini in ("[GLOBAL]\r\ncheck_files=0\r\n", None)]
         self.assertEqual(runs[0].transcript, runs[1].transcript)
-        self.assertEqual(len(loader_calls(runs[0])), 8)
+        self.assertEqual(len(runs[0].loader_calls()), 8)
         self.assertNotIn("valid XML", "\n".join(runs[0].transcript))
         self.assertEqual(runs[0].lines("feed: ~y~"), [])
 
@@ -88,7 +79,7 @@ class MalformedFiles(unittest.TestCase):
             ERROR.format("timecycle\\w_rain.xml", 1, 3, MISMATCH),
             ERROR.format("timecycle\\w_snow.xml", 1, 1, OUTSIDE),
         ])
-        self.assertEqual(loader_calls(run), [])
+        self.assertEqual(run.loader_calls(), [])
 
     def test_good_files_with_a_byte_order_mark_or_in_utf16_reach_their_loaders(self):
         text = '<?xml version="1.0"?>\n<clouds name="caf\u00e9"><layer/></clouds>\n'
@@ -103,7 +94,7 @@ class MalformedFiles(unittest.TestCase):
             "feed: ~g~Successfully~w~ reloaded clouds.xml",
             "feed: ~g~Successfully~w~ reloaded weather.xml",
         ])
-        self.assertEqual(len(loader_calls(run)), 3)
+        self.assertEqual(len(run.loader_calls()), 3)
 
     def test_a_file_too_large_to_check_is_refused_without_being_read_whole(self):
         huge = b"<clouds>" + b"<layer/>" * (17 * 1024 * 1024 // 8) + b"</clouds>"
@@ -160,7 +151,7 @@ class NameNotes(unittest.TestCase):
         self.assertEqual([l for l in frames[4] if l.startswith("feed: ")], [
             self.NOTE.format("Glowmender\\timecycle\\w_rian.xml", "; did you mean w_rain.xml?"),
         ])
-        self.assertEqual(loader_calls(run), [])
+        self.assertEqual(run.loader_calls(), [])
 
     def test_with_live_editing_a_new_name_is_noted_once_the_folder_is_quiet(self):
         folder = game_with("names-live", {"clouds.xml": "<c/>"},
@@ -170,7 +161,7 @@ class NameNotes(unittest.TestCase):
         note = self.NOTE.format("Glowmender\\cloud.xml", "; did you mean clouds.xml?")
         # Once, without a key press and without a reload: only an unknown name changed.
         self.assertEqual(run.lines("feed: "), [note])
-        self.assertEqual(loader_calls(run), [])
+        self.assertEqual(run.loader_calls(), [])
         frame_of_write = 5
         noted = next(number for number, lines in run.frames().items() if f"feed: {note[6:]}" in lines)
         self.assertGreater(noted, frame_of_write + 20, "noted before the folder was quiet for 250 ms")

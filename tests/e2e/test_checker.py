@@ -8,11 +8,10 @@ import pty
 import select
 import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 
-from gamerun import BIN, WINE_RUN, make_scratch_folder, write_file
+from gamerun import BIN, WINE_RUN, make_scratch_folder, run_program, write_file
 
 NATIVE = os.environ.get("GLOWMENDER_CHECK")
 
@@ -78,17 +77,6 @@ def run_checker(*args):
     result = run_program(command)
     return (result.returncode, result.stdout.decode("latin-1").replace("\r\n", "\n"),
             result.stderr.decode("latin-1"))
-
-
-def run_program(command, cwd=None):
-    """The finished program, its output in files rather than pipes: a wineserver that Wine starts
-    inherits them, and a pipe would end only when that server exits, seconds later."""
-    with tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
-        result = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr,
-                                timeout=120, cwd=cwd)
-        stdout.seek(0)
-        stderr.seek(0)
-        return subprocess.CompletedProcess(command, result.returncode, stdout.read(), stderr.read())
 
 
 def read_terminal(master, process, until, timeout=60):

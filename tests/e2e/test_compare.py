@@ -30,13 +30,9 @@ PLUGIN_MESSAGES = [
 
 
 def game_folder(name, ini="[GLOBAL]\r\ncompare_key=F9\r\n"):
-    folder = make_game_folder(name)
-    for file in PLUGIN_FILES:
-        write_file(folder, "Glowmender/" + file, "mine")
+    folder = make_game_folder(name, plugin=dict.fromkeys(PLUGIN_FILES, "mine"), ini=ini)
     for file in ORIGINALS:
         write_file(folder, file, "game's")
-    if ini is not None:
-        write_file(folder, "Glowmender/Glowmender.ini", ini)
     return folder
 
 

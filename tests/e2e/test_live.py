@@ -11,11 +11,7 @@ QUIET_MS = 250
 
 
 def live_game(name, files, ini=ON):
-    folder = make_game_folder(name)
-    write_file(folder, "Glowmender/Glowmender.ini", ini)
-    for file in files:
-        write_file(folder, "Glowmender/" + file, f"<{file}/>\n")
-    return folder
+    return make_game_folder(name, plugin={file: f"<{file}/>\n" for file in files}, ini=ini)
 
 
 def realtime(frames, actions, period=10):
@@ -27,8 +23,8 @@ def realtime(frames, actions, period=10):
 
 def reloads(run):
     """Loader calls and feed lines, without the timecycle records' detail."""
-    return [line for line in run.transcript
-            if line.startswith("feed: ") or (line.startswith("loader: ") and not line.startswith("loader:   "))]
+    calls = set(run.loader_calls())
+    return [line for line in run.transcript if line.startswith("feed: ") or line in calls]
 
 
 class SaveStyles(unittest.TestCase):

@@ -17,7 +17,7 @@ import time
 import unittest
 from pathlib import Path
 
-from gamerun import make_game_folder, make_scratch_folder
+from gamerun import make_game_folder, make_scratch_folder, run_program
 
 SOURCE = Path(os.environ["GLOWMENDER_SOURCE_DIR"])
 VERSION = os.environ["GLOWMENDER_VERSION"]
@@ -79,13 +79,9 @@ class ReadmeCommands(unittest.TestCase):
             golden.write_text("stale\n")
 
     def run_command(self, command, timeout=600):
-        # Output to a file: Wine's server inherits it and would hold a pipe open after the command.
-        with tempfile.TemporaryFile() as output:
-            result = subprocess.run(["bash", "-euo", "pipefail", "-c", command], cwd=SOURCE,
-                                    env=self.env, stdin=subprocess.DEVNULL, stdout=output,
-                                    stderr=subprocess.STDOUT, timeout=timeout)
-            output.seek(0)
-            text = output.read().decode("utf-8", "replace")
+        result = run_program(["bash", "-euo", "pipefail", "-c", command], cwd=SOURCE, env=self.env,
+                             timeout=timeout, stderr_to_stdout=True)
+        text = result.stdout.decode("utf-8", "replace")
         self.assertEqual(result.returncode, 0, f"{command} failed:\n{relevant(text)}")
         return re.sub(r"\x1b\[[0-9;]*m", "", text)
 
@@ -108,7 +104,6 @@ class ReadmeCommands(unittest.TestCase):
             # Each benchmark's summary: the scanner's, the XML check's and live editing's.
             for summary in ("All eight in one batch", "XML check of", "Live editing"):
                 self.assertIn(summary, output)
-            self.assertIn("XML check of", output)
             self.assertIn("last write to loader call over 3 saves", output)
         else:
             self.run_command(command)

@@ -13,7 +13,7 @@ import unittest
 import zipfile
 from pathlib import Path
 
-from gamerun import BIN, make_game_folder, run_game, write_file
+from gamerun import BIN, make_game_folder, run_game, run_program, write_file
 
 ZIP = Path(os.environ["GLOWMENDER_DIST_ZIP"])
 VERSION = os.environ["GLOWMENDER_VERSION"]
@@ -277,7 +277,6 @@ class PlayAndDemoInATerminal(unittest.TestCase):
         self.assertIn('loader: cloudsLoad(1) reads "common:/data/levels/gta5/clouds.xml": original '
                       f'{len((SOURCE / "sim/samples/originals/common/data/levels/gta5/clouds.xml").read_bytes())} bytes',
                       transcript)
-        shutil.rmtree(folder)
 
     def test_demo(self):
         folder = make_game_folder("demo-terminal", files=())
@@ -289,7 +288,6 @@ class PlayAndDemoInATerminal(unittest.TestCase):
         at = [lines.index(text) for _, text in demo_captions()]
         self.assertEqual(at, sorted(at))
         self.assertTrue(all(lines[i - 1] == "" for i in at), "a caption without a blank line above")
-        shutil.rmtree(folder)
 
 
 class PlayAndDemoThroughAPipe(unittest.TestCase):
@@ -372,16 +370,13 @@ class PlayAndDemoThroughAPipe(unittest.TestCase):
         self.assertIn("A new play folder with the sample files", reset)
         self.assertEqual(clouds.read_bytes(), (SAMPLES / "clouds.xml").read_bytes())
         self.assertTrue((folder / "notes.txt").exists(), "reset removed what play mode did not make")
-        shutil.rmtree(folder.parent)
 
     def test_demo_captions_come_before_their_frames(self):
         folder = make_game_folder("demo-pipe", files=()) / "demo"
-        with tempfile.TemporaryFile() as output:
-            subprocess.run([SCRIPTS / "demo.sh", BUILD], env={**os.environ, "DEMO_DIR": str(folder)},
-                           stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT,
-                           timeout=300, check=True)
-            output.seek(0)
-            text = output.read().decode()
+        result = run_program([SCRIPTS / "demo.sh", BUILD], env={**os.environ, "DEMO_DIR": str(folder)},
+                             timeout=300, stderr_to_stdout=True)
+        result.check_returncode()
+        text = result.stdout.decode()
         self.assertNotIn("\x1b", text)
         lines = text.splitlines()
         for _, caption in demo_captions():
@@ -391,7 +386,6 @@ class PlayAndDemoThroughAPipe(unittest.TestCase):
         for frame, caption in demo_captions():
             at = transcript.index(f"caption: {caption}")
             self.assertEqual(transcript[at - 1], f"frame {frame}")
-        shutil.rmtree(folder.parent)
 
 
 class PlayBannerKey(unittest.TestCase):
@@ -412,7 +406,6 @@ class PlayBannerKey(unittest.TestCase):
                 reloads = [frame for frame, lines in run.frames().items()
                            if any(line.startswith("feed:") for line in lines)]
                 self.assertEqual(reloads, [2] if code < 255 else [])
-        shutil.rmtree(folder)
 
 
 class StandInVersion(unittest.TestCase):
@@ -420,7 +413,6 @@ class StandInVersion(unittest.TestCase):
         folder = make_game_folder("version")
         run = run_game(folder, args=("--version",))
         self.assertEqual(run.stdout.strip(), f"GTA5.exe stand-in for Glowmender {VERSION}")
-        shutil.rmtree(folder)
 
 
 if __name__ == "__main__":

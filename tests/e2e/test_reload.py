@@ -34,15 +34,7 @@ def size(file):
 
 
 def game_with(name, files, contents=None):
-    folder = make_game_folder(name)
-    for file in files:
-        write_file(folder, "Glowmender/" + file, (contents or {}).get(file, content(file)))
-    return folder
-
-
-def loader_calls(run):
-    """Loader lines, without the per-record detail of the timecycle reload."""
-    return [line for line in run.lines("loader: ") if not line.startswith("loader:   ")]
+    return make_game_folder(name, plugin={file: (contents or {}).get(file, content(file)) for file in files})
 
 
 def reload_frame(run, frame=2):
@@ -72,7 +64,7 @@ class ReloadPass(unittest.TestCase):
         folder = make_game_folder("unopenable")
         (folder / "Glowmender" / "clouds.xml").mkdir(parents=True)
         run = run_game(folder, PRESS)
-        self.assertEqual(loader_calls(run), [])
+        self.assertEqual(run.loader_calls(), [])
         self.assertEqual(run.lines("feed: "), [])
 
     def test_only_clouds_one_call_one_message_through_the_feed_protocol(self):
@@ -99,7 +91,7 @@ class ReloadPass(unittest.TestCase):
         self.assertEqual(run.lines("feed: "), ALL_MESSAGES, "messages outside the reload frame")
         # One loader call per step, all in this frame. Which loader each file reaches, with which
         # arguments, is asserted in test_binding.
-        self.assertEqual(len([line for line in frame if line.startswith("loader: ") and not line.startswith("loader:   ")]), 8)
+        self.assertEqual(len(run.loader_calls(frame)), 8)
         # One message each, one wait for the whole pass.
         self.assertEqual(frame[-1], "hook: Glowmender.asi scriptWait(0)")
         self.assertEqual(sum("scriptWait" in line for line in frame), 1)
@@ -122,7 +114,7 @@ class ReloadPass(unittest.TestCase):
             opened = opens.names()
         finally:
             opens.close()
-        self.assertEqual(loader_calls(run), [])
+        self.assertEqual(run.loader_calls(), [])
         self.assertEqual(run.lines("feed: "), [])
         self.assertIn("lensflare_m.xml", opened)
         self.assertNotIn("lensflare_t.xml", opened, "tested although lensflare_f.xml is absent")
@@ -146,7 +138,7 @@ class ReloadPass(unittest.TestCase):
                                "at 3 write Glowmender/watertune.xml <w/>\n"
                                "at 4 key 121 press\n"
                                "at 5 delete Glowmender/clouds.xml\nat 6 key 121 press\n")
-        self.assertEqual(loader_calls(run), [
+        self.assertEqual(run.loader_calls(), [
             f'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": {size("clouds.xml")}',
             'loader: waterTuneLoad() reads "Glowmender/watertune.xml": 4 bytes -> 1',
             f'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": {len(edited)} bytes',
@@ -161,19 +153,19 @@ class ReloadPass(unittest.TestCase):
             "feed: ~g~Successfully~w~ reloaded clouds.xml",
             "feed: ~g~Successfully~w~ reloaded weather.xml",
         ])
-        self.assertEqual(loader_calls(run)[-1],
+        self.assertEqual(run.loader_calls()[-1],
                          'loader: weatherLoad(weatherObject, 4) reads "Glowmender/weather.xml": 21 bytes')
 
     def test_the_lightning_object_is_read_at_the_moment_of_each_call(self):
         run = run_game(game_with("lightning", ["vfxlightningsettings.xml"]),
                        "frames 6\nat 2 key 121 press\nat 3 replace-lightning-object\nat 4 key 121 press\n")
-        objects = [line.split("(")[1].split(",")[0] for line in loader_calls(run)]
+        objects = [line.split("(")[1].split(",")[0] for line in run.loader_calls()]
         self.assertEqual(objects, ["vfxLightningObject", "replacedVfxLightningObject"])
 
     def test_weather_without_its_data_file_entry_is_reported_not_reloaded(self):
         folder = game_with("no-weather-entry", ["weather.xml", "clouds.xml"])
         run = run_game(folder, "switch datafile-weather absent\n" + PRESS)
-        self.assertEqual(loader_calls(run), [f'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": {size("clouds.xml")}'])
+        self.assertEqual(run.loader_calls(), [f'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": {size("clouds.xml")}'])
         self.assertEqual(run.lines("feed: "), [
             "feed: ~g~Successfully~w~ reloaded clouds.xml",
             "feed: ~r~Error:~w~ An unknown error occurred while reloading weather.xml",
@@ -192,7 +184,7 @@ class ReloadPass(unittest.TestCase):
                                "at 4 key 121 press\n")
         note = "feed: ~y~Note:~w~ {} is in use by another program or cannot be read; it was not reloaded"
         frames = run.frames()
-        self.assertEqual([l for l in frames[2] if l.startswith("feed: ") or l in loader_calls(run)], [
+        self.assertEqual([l for l in frames[2] if l.startswith("feed: ") or l in run.loader_calls()], [
             'loader: waterTuneLoad() reads "Glowmender/watertune.xml": '
             f'{size("watertune.xml")} -> 1',
             "feed: ~g~Successfully~w~ reloaded watertune.xml",
@@ -230,7 +222,6 @@ class ReloadPass(unittest.TestCase):
                 ])
                 self.assertIn(f'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": {size("clouds.xml")}',
                               run.transcript)
-                shutil.rmtree(scratch)
 
 
 TIMECYCLES = ["extrasunny", "clear", "clouds", "smog", "foggy", "overcast", "rain", "thunder",

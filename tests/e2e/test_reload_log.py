@@ -20,11 +20,7 @@ def reload_entries(run):
 
 
 def game_with(name, ini, files):
-    folder = make_game_folder(name)
-    write_file(folder, "Glowmender/Glowmender.ini", ini)
-    for file, content in files.items():
-        write_file(folder, "Glowmender/" + file, content)
-    return folder
+    return make_game_folder(name, plugin=files, ini=ini)
 
 
 FILES = {

@@ -1,12 +1,10 @@
 """Two builds of one commit give the same bytes: the plugin and the release zip are built once
 more, in a fresh build tree of their own, and compared with the build tree's."""
 import os
-import subprocess
-import tempfile
 import unittest
 from pathlib import Path
 
-from gamerun import BIN, make_scratch_folder
+from gamerun import BIN, make_scratch_folder, run_program
 
 SOURCE = Path(os.environ["GLOWMENDER_SOURCE_DIR"])
 ZIP = Path(os.environ["GLOWMENDER_DIST_ZIP"])
@@ -14,12 +12,10 @@ ZIP = Path(os.environ["GLOWMENDER_DIST_ZIP"])
 EPOCH_FILE = Path(os.environ["GLOWMENDER_SOURCE_DATE_EPOCH_FILE"])
 
 
-def run(command, **kwargs):
-    with tempfile.TemporaryFile() as output:
-        result = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=output,
-                                stderr=subprocess.STDOUT, **kwargs)
-        output.seek(0)
-        text = output.read().decode("utf-8", "replace")
+def run(command, cwd, env):
+    # No time limit: a whole build runs, and its length depends on the machine.
+    result = run_program(command, cwd=cwd, env=env, timeout=None, stderr_to_stdout=True)
+    text = result.stdout.decode("utf-8", "replace")
     assert result.returncode == 0, f"{' '.join(map(str, command))} failed:\n" + "\n".join(text.splitlines()[-25:])
 
 
