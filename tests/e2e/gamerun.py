@@ -160,10 +160,9 @@ def run_program(command, cwd=None, env=None, timeout=120, stderr_to_stdout=False
                                            None if stderr_to_stdout else stderr.read())
 
 
-def run_game(folder, scenario="frames 3\n", args=(), env=None, timeout=120, check=True, executable="GTA5.exe",
-             wine_run=None):
+def run_game(folder, scenario="frames 3\n", args=(), env=None, timeout=120, check=True, executable="GTA5.exe"):
     """Plays `scenario` in `folder` and returns what happened; `executable` may lie elsewhere
-    (a game folder too long to be a current directory); `wine_run` may name another runner."""
+    (a game folder too long to be a current directory)."""
     folder = Path(folder)
     if KEYS_DURING_TICKS and "keys during-ticks" not in scenario:
         scenario = f"keys during-ticks {KEY_SEED}\n" + scenario
@@ -174,7 +173,7 @@ def run_game(folder, scenario="frames 3\n", args=(), env=None, timeout=120, chec
     run_env = dict(os.environ)
     run_env.update(env or {})
     result = run_program(
-        [str(wine_run or WINE_RUN), str(executable), "--scenario", "scenario.txt", "--transcript", "transcript.txt",
+        [str(WINE_RUN), str(executable), "--scenario", "scenario.txt", "--transcript", "transcript.txt",
          "--echo", "none", "--color", "never", *args],
         cwd=folder, env=run_env, timeout=timeout)
     out, err = result.stdout.decode("latin-1"), result.stderr.decode("latin-1")

@@ -156,15 +156,10 @@ class AttachLog(unittest.TestCase):
                                       count=1, flags=re.M)
                 self.assertEqual(count, 1)
             (prefix / registry.name).write_text(text, encoding="latin-1")
-        wine_path = re.search(r'exec "([^"]+)"', Path(WINE_RUN).read_text()).group(1)
-        runner = folder / "wine-run-private"
-        runner.write_text(f'#!/bin/sh\nexport WINEPREFIX="{prefix}" WINEDEBUG=-all '
-                          f'WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64\nexec "{wine_path}" "$@"\n')
-        runner.chmod(0o755)
         try:
-            run = run_game(folder, ATTACH_ONLY, wine_run=runner)
+            run = run_game(folder, ATTACH_ONLY, env={"GLOWMENDER_WINEPREFIX": str(prefix)})
         finally:
-            subprocess.run([str(Path(wine_path).with_name("wineserver")), "-k"],
+            subprocess.run([shutil.which("wineserver") or shutil.which("wineserver64"), "-k"],
                            env=dict(os.environ, WINEPREFIX=str(prefix)), check=False)
         self.assertEqual(run.normalized_log()[2],
                          f"[<time>] [INFO] Detected {product} ({self.kernel_base})")
