@@ -6,3 +6,9 @@ function(glowmender_warnings target)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
 endfunction()
+
+# Code that runs on the script's fiber, whose stack the hook sizes, not we: no function may take
+# more than 4 KiB of it.
+function(glowmender_script_context target)
+    target_compile_options(${target} PRIVATE -Werror=stack-usage=4096)
+endfunction()

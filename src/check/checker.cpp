@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <optional>
 
-#include "check/inifile.h"
-#include "plugin/keynames.h"
-#include "plugin/keystate.h"
 #include "reload/namecheck.h"
 #include "reload/stepfiles.h"
-#include "reload/text.h"
 #include "reload/xmlcheck.h"
+#include "settings/keynames.h"
+#include "text/names.h"
 
 namespace {
 
@@ -33,7 +31,7 @@ struct Listing {
 
 Listing listFolder(const CheckerPlatform& platform, const std::string& folder) {
     Listing listing;
-    listing.listed = platform.list(folder, listing.entries);
+    listing.listed = platform.folder.listFolder(folder.c_str(), listing.entries);
     return listing;
 }
 
@@ -53,9 +51,9 @@ struct Verdict {
     std::string text;
 };
 
-class Judge {
-  public:
-    Judge(const std::string& gameFolder, const CheckerPlatform& host)
+// The game folder as the plugin would find it: its plugin folder and timecycle folder, listed.
+struct GameFolder {
+    GameFolder(const std::string& gameFolder, const CheckerPlatform& host)
         : platform(host), pluginFolder(gameFolder + host.separator + "Glowmender") {
         // Found as Windows finds it, in any case, also where names have case.
         const Listing game = listFolder(platform, gameFolder);
@@ -81,26 +79,6 @@ class Judge {
         return (inTimecycle ? timecycleFolder : pluginFolder) + platform.separator + entry->name;
     }
 
-    Verdict judgeFile(const std::string& path, std::size_t step) const {
-        std::string bytes;
-        const FileState state = platform.read(path, bytes, xmlCheckSizeLimit + 1);
-        if (state != FileState::readable) {
-            return {false, "cannot be read (in use by another program?): not reloaded"};
-        }
-        const DataFileCheck check = checkDataFile(step, bytes.data(), bytes.size());
-        switch (check.verdict) {
-        case DataFileVerdict::ok:
-            break;
-        case DataFileVerdict::tooLarge:
-            return {false, std::string("too large to check (over ") + xmlCheckSizeLimitText + ")"};
-        case DataFileVerdict::notValidXml:
-            return {false, "not valid XML at line " + std::to_string(check.xml.position.line) +
-                               ", column " + std::to_string(check.xml.position.column) + ": " +
-                               check.xml.description};
-        }
-        return {true, "reload"};
-    }
-
     // The plugin-relative paths of every file in the two folders, for the name notes.
     std::vector<std::string> presentPaths() const {
         std::vector<std::string> paths;
@@ -124,9 +102,104 @@ class Judge {
     Listing timecycle;
 };
 
+// What the pass would do with one present file: read it as the plugin reads it and check it.
+Verdict judgeFile(const CheckerPlatform& platform, const std::string& path, const StepFile& file) {
+    std::string bytes;
+    const FileState state = platform.folder.readFile(path.c_str(), bytes, fileSizeLimit + 1);
+    if (state != FileState::readable) {
+        return {false, "cannot be read (in use by another program?): not reloaded"};
+    }
+    const DataFileCheck check = checkDataFile(file.xmlChecked, bytes.data(), bytes.size());
+    switch (check.verdict) {
+    case DataFileVerdict::ok:
+        break;
+    case DataFileVerdict::tooLarge:
+        return {false, "too large to check (over " + fileSizeLimitText() + ")"};
+    case DataFileVerdict::notValidXml:
+        return {false, "not valid XML at line " + std::to_string(check.xml.position.line) +
+                           ", column " + std::to_string(check.xml.position.column) + ": " +
+                           check.xml.description};
+    }
+    return {true, "reload"};
+}
+
+// The files of a step that reloads each on its own: one line each. Answers the problems.
+unsigned reportEachFile(const GameFolder& game, const StepFileList& files, bool& anyFile,
+                        std::string& out) {
+    unsigned problems = 0;
+    for (std::size_t i = 0; i < files.count; ++i) {
+        if (const auto path = game.locate(files.files[i].path)) {
+            const Verdict verdict = judgeFile(game.platform, *path, files.files[i]);
+            line(out, files.files[i].shown, verdict.text);
+            problems += verdict.good ? 0 : 1;
+            anyFile = true;
+        }
+    }
+    return problems;
+}
+
+// The lens flares, all or nothing: what is missing, or the first file that spoils the set. Answers
+// the problems: one for a spoilt set.
+unsigned reportFileSet(const GameFolder& game, const StepFileList& files, bool& anyFile,
+                       std::string& out) {
+    std::string missing;
+    std::vector<std::pair<const StepFile*, Verdict>> present;
+    for (std::size_t i = 0; i < files.count; ++i) {
+        if (const auto path = game.locate(files.files[i].path)) {
+            present.emplace_back(&files.files[i], judgeFile(game.platform, *path, files.files[i]));
+        } else {
+            missing += (missing.empty() ? "" : ", ") + std::string(files.files[i].shown);
+        }
+    }
+    const auto bad = std::find_if(present.begin(), present.end(),
+                                  [](const auto& file) { return !file.second.good; });
+    for (const auto& [file, verdict] : present) {
+        anyFile = true;
+        if (!missing.empty()) {
+            line(out, file->shown, "not reloaded: lens flares incomplete, missing " + missing);
+        } else if (!verdict.good || bad == present.end()) {
+            line(out, file->shown, verdict.text);
+        } else {
+            line(out, file->shown,
+                 std::string("not reloaded: ") + bad->first->shown + " cannot be reloaded");
+        }
+    }
+    return !present.empty() && (!missing.empty() || bad != present.end()) ? 1 : 0;
+}
+
+unsigned reportReloadedFiles(const GameFolder& game, std::string& out) {
+    out += "\nFiles the plugin reloads, in its order:\n";
+    unsigned problems = 0;
+    bool anyFile = false;
+    for (const StepFileList& files : reloadStepFiles) {
+        problems += files.rule == StepFileRule::allInOrder
+                        ? reportFileSet(game, files, anyFile, out)
+                        : reportEachFile(game, files, anyFile, out);
+    }
+    if (!anyFile) {
+        out += "  (none)\n";
+    }
+    return problems;
+}
+
+unsigned reportOtherNames(const GameFolder& game, std::string& out) {
+    const std::vector<std::string> unknown = unknownDataFiles(game.presentPaths(), passFilePaths);
+    if (unknown.empty()) {
+        return 0;
+    }
+    out += "\nFiles the plugin does not reload:\n";
+    for (const std::string& path : unknown) {
+        const std::string suggestion = suggestionFor(path, passFilePaths);
+        line(out, displayPath(path),
+             suggestion.empty() ? "no name the plugin reloads is close"
+                                : "did you mean " + suggestion + "?");
+    }
+    return static_cast<unsigned>(unknown.size());
+}
+
 // Texts for the console: the feed's colour codes taken out.
 std::string withoutColourCodes(std::string text) {
-    for (const char* code : {"~y~", "~w~", "~r~", "~g~"}) {
+    for (const char* code : {"~y~", "~w~", "~r~", "~g~", "~b~"}) {
         for (std::size_t at; (at = text.find(code)) != std::string::npos;) {
             text.erase(at, 3);
         }
@@ -141,102 +214,18 @@ std::string keyText(std::uint32_t code, bool offWhenZero, bool& wrong) {
     if (const char* name = keyNameOfCode(code)) {
         return std::string(name) + " (" + std::to_string(code) + ")";
     }
-    if (code == 0 || code >= keySlotCount) {
+    if (code == 0 || code >= keyCodeLimit) {
         wrong = true;
         return std::to_string(code) + " (no key sends this code: it never fires)";
     }
     return "key code " + std::to_string(code);
 }
 
-} // namespace
-
-Settings settingsFromIniText(std::string_view bytes) {
-    const SettingsSource source{
-        [](const void* user, const char* key) {
-            return iniValue(*static_cast<const std::string_view*>(user), "GLOBAL", key)
-                .value_or("");
-        },
-        [](const void* user, const char* key, std::uint32_t fallback) {
-            const std::optional<std::string> value =
-                iniValue(*static_cast<const std::string_view*>(user), "GLOBAL", key);
-            return value ? iniIntegerOf(*value, fallback) : fallback;
-        },
-        &bytes,
-    };
-    return settingsFrom(source);
-}
-
-int checkGameFolder(const std::string& gameFolder, const CheckerPlatform& platform,
-                    std::string& out) {
-    const Judge judge(gameFolder, platform);
-    out += "Glowmender check of " + judge.pluginFolder + "\n";
-    if (!judge.plugin.listed) {
-        out += "\nThere is no Glowmender folder here: the plugin has nothing to reload.\n";
-        return 1;
-    }
-    unsigned problems = 0;
-
-    out += "\nFiles the plugin reloads, in its order:\n";
-    bool anyFile = false;
-    for (std::size_t step = 0; step < reloadStepCount; ++step) {
-        const StepFileList& files = reloadStepFiles[step];
-        if (files.rule != StepFileRule::allInOrder) {
-            for (std::size_t i = 0; i < files.count; ++i) {
-                if (const auto path = judge.locate(files.files[i].path)) {
-                    const Verdict verdict = judge.judgeFile(*path, step);
-                    line(out, files.files[i].shown, verdict.text);
-                    problems += verdict.good ? 0 : 1;
-                    anyFile = true;
-                }
-            }
-            continue;
-        }
-        // All or nothing: name what is missing, or the first file that spoils the set.
-        std::string missing;
-        std::vector<std::pair<const StepFile*, Verdict>> present;
-        for (std::size_t i = 0; i < files.count; ++i) {
-            if (const auto path = judge.locate(files.files[i].path)) {
-                present.emplace_back(&files.files[i], judge.judgeFile(*path, step));
-            } else {
-                missing += (missing.empty() ? "" : ", ") + std::string(files.files[i].shown);
-            }
-        }
-        const auto bad = std::find_if(present.begin(), present.end(),
-                                      [](const auto& file) { return !file.second.good; });
-        for (const auto& [file, verdict] : present) {
-            anyFile = true;
-            if (!missing.empty()) {
-                line(out, file->shown, "not reloaded: lens flares incomplete, missing " + missing);
-            } else if (!verdict.good || bad == present.end()) {
-                line(out, file->shown, verdict.text);
-            } else {
-                line(out, file->shown,
-                     std::string("not reloaded: ") + bad->first->shown + " cannot be reloaded");
-            }
-        }
-        if (!present.empty() && (!missing.empty() || bad != present.end())) {
-            ++problems;
-        }
-    }
-    if (!anyFile) {
-        out += "  (none)\n";
-    }
-
-    const std::vector<std::string> unknown = unknownDataFiles(judge.presentPaths(), passFilePaths);
-    if (!unknown.empty()) {
-        out += "\nFiles the plugin does not reload:\n";
-        for (const std::string& path : unknown) {
-            const std::string suggestion = suggestionFor(path, passFilePaths);
-            line(out, displayPath(path),
-                 suggestion.empty() ? "no name the plugin reloads is close"
-                                    : "did you mean " + suggestion + "?");
-            ++problems;
-        }
-    }
-
-    const FolderEntry* ini = judge.plugin.find("Glowmender.ini", false);
+unsigned reportSettings(const GameFolder& game, std::string& out) {
+    const CheckerPlatform& platform = game.platform;
+    const FolderEntry* ini = game.plugin.find("Glowmender.ini", false);
     const std::string iniPath =
-        judge.pluginFolder + platform.separator + (ini != nullptr ? ini->name : "Glowmender.ini");
+        game.pluginFolder + platform.separator + (ini != nullptr ? ini->name : "Glowmender.ini");
     const Settings settings = platform.settings(iniPath);
     out += ini != nullptr ? "\nSettings in Glowmender\\" + ini->name + ":\n"
                           : "\nSettings: no Glowmender\\Glowmender.ini, so the defaults:\n";
@@ -255,14 +244,27 @@ int checkGameFolder(const std::string& gameFolder, const CheckerPlatform& platfo
     for (const std::string& problem : settings.problems) {
         out += "  " + withoutColourCodes(problem) + "\n";
     }
-    problems += static_cast<unsigned>(settings.problems.size()) + (keyWrong ? 1 : 0);
+    return static_cast<unsigned>(settings.problems.size()) + (keyWrong ? 1 : 0);
+}
 
+} // namespace
+
+int checkGameFolder(const std::string& gameFolder, const CheckerPlatform& platform,
+                    std::string& out) {
+    const GameFolder game(gameFolder, platform);
+    out += "Glowmender check of " + game.pluginFolder + "\n";
+    if (!game.plugin.listed) {
+        out += "\nThere is no Glowmender folder here: the plugin has nothing to reload.\n";
+        return 1;
+    }
+    unsigned problems = reportReloadedFiles(game, out);
+    problems += reportOtherNames(game, out);
+    problems += reportSettings(game, out);
     if (problems == 0) {
         out += "\nNo problems found.\n";
     } else {
-        out += "\n";
-        out += std::to_string(problems);
-        out += problems == 1 ? " problem found.\n" : " problems found.\n";
+        out += "\n" + std::to_string(problems) +
+               (problems == 1 ? " problem found.\n" : " problems found.\n");
     }
     return problems == 0 ? 0 : 1;
 }

@@ -8,19 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "plugin/settings.h"
-#include "reload/modfiles.h"
-
-struct FolderEntry {
-    std::string name;
-    bool directory;
-};
+#include "host/host.h"
+#include "settings/settings.h"
 
 struct CheckerPlatform {
-    // The entries of `folder`; false when it cannot be listed.
-    bool (*list)(const std::string& folder, std::vector<FolderEntry>& entries);
-    // At most `limit` bytes of the file, as the plugin reads it.
-    FileState (*read)(const std::string& path, std::string& bytes, std::size_t limit);
+    // Files and folders by their whole paths, read as the plugin reads them.
+    FolderAccess folder;
     // The settings as the plugin would read them from the INI file at `iniPath`.
     Settings (*settings)(const std::string& iniPath);
     char separator; // of the paths the platform takes: '\\' or '/'
@@ -30,6 +23,3 @@ struct CheckerPlatform {
 // answers the exit status: 0 when nothing is wrong, 1 when something is.
 int checkGameFolder(const std::string& gameFolder, const CheckerPlatform& platform,
                     std::string& out);
-
-// The settings read from the INI text `bytes` by the rules of the Windows INI functions.
-Settings settingsFromIniText(std::string_view bytes);

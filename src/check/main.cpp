@@ -6,7 +6,7 @@
 
 #include "check/checker.h"
 #include "check/platform.h"
-#include "reload/text.h"
+#include "text/names.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ int usage(const std::string& problem) {
 
 bool holdsPluginFolder(const std::string& folder) {
     std::vector<FolderEntry> entries;
-    if (folder.empty() || !checkerPlatform.list(folder, entries)) {
+    if (folder.empty() || !checkerPlatform().folder.listFolder(folder.c_str(), entries)) {
         return false;
     }
     for (const FolderEntry& entry : entries) {
@@ -65,7 +65,7 @@ int run(const std::vector<std::string>& arguments, bool& wait) {
         return usage("No such folder: " + folder);
     }
     std::string report;
-    const int status = checkGameFolder(folder, checkerPlatform, report);
+    const int status = checkGameFolder(folder, checkerPlatform(), report);
     writeText(report);
     return status;
 }

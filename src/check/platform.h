@@ -6,7 +6,8 @@
 
 #include "check/checker.h"
 
-extern const CheckerPlatform checkerPlatform;
+// Files through the folder access of this platform, settings as the plugin reads them here.
+const CheckerPlatform& checkerPlatform();
 
 // Whether `path` names an existing folder.
 bool isFolder(const std::string& path);

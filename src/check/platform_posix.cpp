@@ -1,53 +1,27 @@
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdio>
-#include <fstream>
 
 #include "check/platform.h"
-#include "reload/streamread.h"
+#include "settings/inifile.h"
 
 namespace {
-
-bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
-    DIR* directory = opendir(folder.c_str());
-    if (directory == nullptr) {
-        return false;
-    }
-    while (const dirent* entry = readdir(directory)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            struct stat status;
-            const bool isDirectory =
-                stat((folder + "/" + name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-            entries.push_back({name, isDirectory});
-        }
-    }
-    closedir(directory);
-    return true;
-}
-
-FileState readFile(const std::string& path, std::string& bytes, std::size_t limit) {
-    bytes.clear();
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) {
-        return FileState::unreadable;
-    }
-    return readStream(file, bytes, limit) ? FileState::readable : FileState::unreadable;
-}
 
 Settings settingsAt(const std::string& iniPath) {
     // The Windows INI functions' rules, applied to the file's text.
     std::string bytes;
-    readFile(iniPath, bytes, SIZE_MAX);
+    systemFolderAccess().readFile(iniPath.c_str(), bytes, fileSizeLimit);
     return settingsFromIniText(bytes);
 }
 
 } // namespace
 
-const CheckerPlatform checkerPlatform{listFolder, readFile, settingsAt, '/'};
+const CheckerPlatform& checkerPlatform() {
+    static const CheckerPlatform platform{systemFolderAccess(), settingsAt, '/'};
+    return platform;
+}
 
 bool isFolder(const std::string& path) {
     struct stat status;

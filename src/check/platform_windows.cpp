@@ -2,10 +2,8 @@
 
 #include <cstdio>
 #include <cwchar>
-#include <fstream>
 
 #include "check/platform.h"
-#include "reload/streamread.h"
 
 // Text is UTF-8 throughout and goes through the wide functions, so a game folder with a name the
 // ANSI code page cannot spell is checked like any other; the plugin itself reaches its files by
@@ -31,32 +29,6 @@ std::string utf8(const wchar_t* text, int length = -1) {
     return result;
 }
 
-bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW(wide(folder + "\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    do {
-        const std::string name = utf8(entry.cFileName);
-        if (name != "." && name != "..") {
-            entries.push_back({name, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-        }
-    } while (FindNextFileW(search, &entry) != 0);
-    FindClose(search);
-    return true;
-}
-
-FileState readFile(const std::string& path, std::string& bytes, std::size_t limit) {
-    bytes.clear();
-    // Shared for reading, as the plugin opens its files; by the wide name, which spells any path.
-    std::ifstream file(wide(path).c_str(), std::ios::binary);
-    if (!file.is_open()) {
-        return FileState::unreadable;
-    }
-    return readStream(file, bytes, limit) ? FileState::readable : FileState::unreadable;
-}
-
 constexpr wchar_t section[] = L"GLOBAL";
 
 std::string iniText(const void* user, const char* key) {
@@ -80,7 +52,10 @@ Settings settingsAt(const std::string& iniPath) {
 
 } // namespace
 
-const CheckerPlatform checkerPlatform{listFolder, readFile, settingsAt, '\\'};
+const CheckerPlatform& checkerPlatform() {
+    static const CheckerPlatform platform{systemFolderAccess(), settingsAt, '\\'};
+    return platform;
+}
 
 std::vector<std::string> programArguments(int, char**) {
     // The 8-bit arguments would have lost every character the code page cannot spell.

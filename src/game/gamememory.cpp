@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "game/gameinterface.h"
-#include "reload/text.h"
+#include "text/names.h"
 
 namespace {
 

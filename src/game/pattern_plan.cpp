@@ -18,20 +18,22 @@ constexpr double tableWeight = 4096;
 } // namespace
 
 ByteFrequency estimateFrequency(const MemoryRegion* regions, std::size_t regionCount) {
-    ByteFrequency table;
+    // One table on the stack, filled in place: the scan runs on the script's small stack.
+    ByteFrequency f;
     for (int v = 0; v < 256; ++v) {
-        table.of[v] = codeByteFrequency[v] / double{codeByteFrequencyScale};
+        f.of[v] = codeByteFrequency[v] / double{codeByteFrequencyScale};
     }
     std::uint64_t total = 0;
     for (std::size_t r = 0; r < regionCount; ++r) {
         total += regions[r].size;
     }
     if (total < sampledRangeSize) {
-        return table;
+        return f;
     }
     // Evenly spaced over the regions laid end to end; a sample that would run past its region's
     // end is moved back to end there, and a region too small for one gives none.
-    std::uint64_t counts[256] = {};
+    // At most sampleCount * sampleLength bytes are counted.
+    std::uint32_t counts[256] = {};
     std::uint64_t sampled = 0;
     const std::uint64_t step = (total - sampleLength) / (sampleCount - 1);
     std::size_t r = 0;
@@ -53,9 +55,8 @@ ByteFrequency estimateFrequency(const MemoryRegion* regions, std::size_t regionC
         }
         sampled += sampleLength;
     }
-    ByteFrequency f;
     for (int v = 0; v < 256; ++v) {
-        f.of[v] = (static_cast<double>(counts[v]) + tableWeight * table.of[v]) /
+        f.of[v] = (static_cast<double>(counts[v]) + tableWeight * f.of[v]) /
                   (static_cast<double>(sampled) + tableWeight);
     }
     return f;

@@ -7,8 +7,6 @@
 #include "game/datapaths.h"
 #include "game/gamememory.h"
 
-GamePathTexts gamePathTexts;
-
 namespace {
 
 // A buffer redirectDataPaths writes, and the plugin text it receives.
@@ -29,14 +27,16 @@ std::array<Redirection, redirectedBufferCount> redirectionsOf(const GameAddresse
     }};
 }
 
-void keepGameTexts(const GameAddresses& addresses, GamePathTexts& kept) {
+} // namespace
+
+GamePathTexts keepGameTexts(const GameAddresses& addresses) {
+    GamePathTexts texts;
     const std::array<Redirection, redirectedBufferCount> redirections = redirectionsOf(addresses);
     for (std::size_t i = 0; i < redirectedBufferCount; ++i) {
         char* const buffer = redirections[i].buffer;
         const char* const text = redirections[i].text;
-        kept.buffers[i] = buffer;
-        kept.pluginTexts[i] = text;
-        kept.gameBytes[i].clear();
+        texts.buffers[i] = buffer;
+        texts.pluginTexts[i] = text;
         if (buffer == nullptr) {
             continue;
         }
@@ -44,19 +44,10 @@ void keepGameTexts(const GameAddresses& addresses, GamePathTexts& kept) {
         // written, so putting these back gives the game's whole text again.
         const std::size_t written = std::strlen(text) + 1;
         if (std::strncmp(buffer, text, written) != 0) {
-            kept.gameBytes[i].assign(buffer, written);
+            texts.gameBytes[i].assign(buffer, written);
         }
     }
-    kept.kept = true;
-}
-
-} // namespace
-
-void redirectDataPaths(const GameAddresses& addresses, GamePathTexts& kept) {
-    if (!kept.kept) {
-        keepGameTexts(addresses, kept);
-    }
-    redirectDataPaths(addresses);
+    return texts;
 }
 
 void redirectDataPaths(const GameAddresses& addresses) {
@@ -67,22 +58,18 @@ void redirectDataPaths(const GameAddresses& addresses) {
     }
 }
 
-void redirectDataPaths() {
-    redirectDataPaths(gameAddresses, gamePathTexts);
-}
-
-void restoreGamePaths(const GamePathTexts& kept) {
+void restoreGamePaths(const GamePathTexts& texts) {
     for (std::size_t i = 0; i < redirectedBufferCount; ++i) {
-        if (kept.buffers[i] != nullptr && !kept.gameBytes[i].empty()) {
-            std::memcpy(kept.buffers[i], kept.gameBytes[i].data(), kept.gameBytes[i].size());
+        if (texts.buffers[i] != nullptr && !texts.gameBytes[i].empty()) {
+            std::memcpy(texts.buffers[i], texts.gameBytes[i].data(), texts.gameBytes[i].size());
         }
     }
 }
 
-bool gamePathKnown(const GamePathTexts& kept, const char* pluginText) {
+bool gamePathKnown(const GamePathTexts& texts, const char* pluginText) {
     for (std::size_t i = 0; i < redirectedBufferCount; ++i) {
-        if (kept.pluginTexts[i] != nullptr && std::strcmp(kept.pluginTexts[i], pluginText) == 0) {
-            return kept.buffers[i] == nullptr || !kept.gameBytes[i].empty();
+        if (texts.pluginTexts[i] != nullptr && std::strcmp(texts.pluginTexts[i], pluginText) == 0) {
+            return texts.buffers[i] == nullptr || !texts.gameBytes[i].empty();
         }
     }
     return true;

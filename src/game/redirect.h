@@ -11,10 +11,9 @@ struct GameAddresses;
 // flares and the weather entry.
 inline constexpr std::size_t redirectedBufferCount = 7;
 
-// What the game's buffers held before the plugin first wrote them, kept by redirectDataPaths at
-// its first run so that the game's own texts can be put back.
+// What the game's buffers held before the plugin first wrote them, so that the game's own texts
+// can be put back.
 struct GamePathTexts {
-    bool kept = false;
     char* buffers[redirectedBufferCount] = {};           // null: that buffer is not redirected
     const char* pluginTexts[redirectedBufferCount] = {}; // what redirectDataPaths writes there
     // The bytes the plugin's text and its zero overwrite, to be written back; empty when the
@@ -23,24 +22,19 @@ struct GamePathTexts {
     std::string gameBytes[redirectedBufferCount];
 };
 
+// The texts the buffers of `addresses` hold now: taken once, before the first redirection.
+GamePathTexts keepGameTexts(const GameAddresses& addresses);
+
 // Writes each plugin path and one zero byte into its buffer in `addresses`; null buffers are
-// skipped. At the first run with `kept` not yet kept, each buffer's overwritten bytes are kept
-// in it first.
-void redirectDataPaths(const GameAddresses& addresses, GamePathTexts& kept);
+// skipped. Nothing else is written or kept.
 void redirectDataPaths(const GameAddresses& addresses);
-
-// The same, for the buffers of gameAddresses, keeping the game's texts in gamePathTexts.
-void redirectDataPaths();
-
-// The game's texts of the buffers of gameAddresses, kept by their first redirection.
-extern GamePathTexts gamePathTexts;
 
 // Writes the kept game texts back into their buffers, so that the game's loaders read the game's
 // own files again; a buffer whose game text is unknown keeps the plugin's. redirectDataPaths
 // points them at the plugin's copies again.
-void restoreGamePaths(const GamePathTexts& kept);
+void restoreGamePaths(const GamePathTexts& texts);
 
 // Whether the buffer that receives the plugin path `pluginText` can show the game's file: false
 // for a redirected buffer whose game text is unknown; true for every other path (a buffer that
 // is not redirected, or a path that goes to no buffer).
-bool gamePathKnown(const GamePathTexts& kept, const char* pluginText);
+bool gamePathKnown(const GamePathTexts& texts, const char* pluginText);

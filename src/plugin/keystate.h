@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "settings/keynames.h"
+
 // The keyboard callback runs on the game's window thread and the query on the script thread, so
 // every field is a separate 32-bit atomic. A slot whose four fields are zero is empty; a slot
 // whose tick is zero holds no message to judge (it is empty, or the handler is writing it).
@@ -18,7 +20,7 @@ struct KeySlot {
 };
 
 // Codes 0 to 254 have a slot; 255 and above are ignored by both operations.
-inline constexpr std::uint32_t keySlotCount = 255;
+inline constexpr std::uint32_t keySlotCount = keyCodeLimit;
 
 // A release counts while fewer than this many milliseconds have passed since it was stored.
 inline constexpr std::uint32_t keyReleaseWindowMs = 100;

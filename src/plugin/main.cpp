@@ -9,54 +9,55 @@
 #include "log/log.h"
 #include "log/report.h"
 #include "plugin/activecopy.h"
-#include "plugin/compare.h"
+#include "plugin/host.h"
 #include "plugin/keyboard.h"
 #include "plugin/modulepath.h"
-#include "plugin/settings.h"
-#include "reload/diagnosis.h"
+#include "plugin/state.h"
 #include "reload/notify.h"
-#include "reload/steps.h"
-#include "reload/watcher.h"
+
+std::atomic<PluginState*> pluginState;
 
 namespace {
-
-// Read once from the INI file when the script starts; only the script reads it.
-Settings settings;
 
 // The game's version as the log's start-up report names it: written at attach, before the script
 // is registered, and read by the script.
 std::string gameVersion;
 
-// What every pass is hooked up to; with every feature off it holds nothing, and a pass then does
-// exactly what the plain key pass does. Script context only.
-ReloadHooks passHooks;
-
-// A pass of these steps over the plugin's files; while the game's own files are shown, the
-// switch back to the plugin's, which reloads every file: the game holds its own versions of all.
-void reloadPluginFiles(ReloadCause cause, StepMask steps) {
-    if (showingGameFiles()) {
-        showPluginFiles(&passHooks, cause);
-    } else {
-        runReload(cause, steps, ReloadMode::pluginFiles, &passHooks);
+// Each feature that a setting switches on, in the order its hooks run: the check first, so a
+// refused file reaches the others as refused; the reload log last, to see what all of them did.
+void buildHooks(PluginState& state) {
+    const Settings& settings = state.settings;
+    if (settings.checkFiles) {
+        state.hooks.push_back(fileCheckHooks(state.fileCheck));
+    }
+    if (settings.reloadOnSave) {
+        state.hooks.push_back(liveEditingHooks(state.live));
+    }
+    if (settings.logReloads) {
+        state.hooks.push_back(reloadLogHooks(state.reloadLog));
     }
 }
 
-void scriptMain() {
-    settings = readSettings();
-    setReloadDiagnosis(settings.checkFiles, settings.logReloads);
-    if (settings.showProblems) {
-        for (const std::string& problem : settings.problems) {
-            showNotification("%s", problem.c_str());
-        }
+// A pass of these steps over the plugin's files; while the game's own files are shown, the
+// switch back to the plugin's, which reloads every file: the game holds its own versions of all.
+void reloadPluginFiles(PluginState& state, ReloadCause cause, StepMask steps) {
+    if (state.compare.gameFilesShown) {
+        showPluginFiles(state.compare, state.pass, state.hooks, cause);
+    } else {
+        runReload(state.pass, cause, steps, ReloadMode::pluginFiles, state.hooks);
     }
-    // A missing signature parks the script; should that park ever end, the signatures after it
-    // are bound all the same, but the table stays incomplete and nothing may use it, so the script
-    // parks again, for as long as the game wakes it.
-    const GameImageScan scan = scanGameImage();
+}
+
+// Binds the game, parking for as long as the game wakes the script when a signature is missing.
+// Answers once the table is complete.
+void bindGame(PluginState& state) {
+    // Should a park ever end, the signatures after the missing one are bound all the same, but
+    // the table stays incomplete and nothing may use it, so the script parks again.
+    state.scan = scanGameImage();
     bool noticed = false;
-    for (std::size_t missing = resolveGameAddresses(scan); missing < gameSignatureCount;
-         missing = resolveGameAddresses(scan, missing + 1)) {
-        if (settings.showProblems && !noticed) {
+    for (std::size_t missing = resolveGameAddresses(state.scan); missing < gameSignatureCount;
+         missing = resolveGameAddresses(state.scan, missing + 1)) {
+        if (state.settings.showProblems && !noticed) {
             // Once: a player who sees nothing on screen would think the plugin works.
             showNotification("~r~Glowmender is inactive:~w~ this game version (%s) is not "
                              "supported. See Glowmender.log.",
@@ -68,33 +69,62 @@ void scriptMain() {
     while (!gameAddressesComplete(gameAddresses)) {
         scriptWait(scriptWaitForever);
     }
-    redirectDataPaths();
-    if (settings.reloadOnSave) {
-        startLiveEditing(passHooks, GetTickCount());
+}
+
+// One tick of the loop. A release made during a pass is served on the next tick, after its
+// scriptWait(0): each tick polls once, and a steady stream of releases still yields every frame.
+void tick(PluginState& state, const KeyPoll& poll) {
+    const Settings& settings = state.settings;
+    // A key pass first: it hands over every present file, so a save pending now finds nothing
+    // left to reload.
+    if (wasKeyReleased(settings.reloadKey, true, poll)) {
+        reloadPluginFiles(state, ReloadCause::key, allSteps);
     }
-    // A release made during a pass is served on the next tick, after its scriptWait(0): each
-    // tick polls once, and a steady stream of releases still yields every frame.
+    if (settings.compareKey != 0 && wasKeyReleased(settings.compareKey, true, poll)) {
+        if (state.compare.gameFilesShown) {
+            showPluginFiles(state.compare, state.pass, state.hooks, ReloadCause::compare);
+        } else {
+            showGameFiles(state.compare, state.pass, state.hooks, settings.compareKey);
+        }
+    }
+    if (settings.reloadOnSave) {
+        const std::uint32_t now = GetTickCount();
+        const bool noticed = takeFolderNotices(state.watches, now);
+        const LivePoll live = pollLiveEditing(state.live, state.pass.host, now, noticed);
+        // Only names no pass reloads changed: a new one still gets its note, now that the folder
+        // has been quiet. A save pass notes names by itself.
+        if (live.otherNamesOnly && settings.checkFiles) {
+            postNameNotes(state.fileCheck, state.pass.host);
+        }
+        if (live.changed != 0) {
+            reloadPluginFiles(state, ReloadCause::save, live.changed);
+        }
+    }
+}
+
+void scriptMain() {
+    PluginState* const state = new PluginState;
+    pluginState.store(state);
+    state->settings = readSettings();
+    state->pass.host = gameHost();
+    buildHooks(*state);
+    if (state->settings.showProblems) {
+        for (const std::string& problem : state->settings.problems) {
+            showNotification("%s", problem.c_str());
+        }
+    }
+    bindGame(*state);
+    state->compare.gameTexts = keepGameTexts(gameAddresses);
+    redirectDataPaths(gameAddresses);
+    if (state->settings.reloadOnSave) {
+        const std::uint32_t now = GetTickCount();
+        startWatching(state->watches, now);
+        startLiveEditing(state->live, state->pass.host, now);
+    }
     std::optional<KeyPoll> poll;
     for (;;) {
         poll = nextKeyPoll(poll);
-        // A key pass first: it hands over every present file, so a save pending now finds
-        // nothing left to reload.
-        if (wasKeyReleased(settings.reloadKey, true, *poll)) {
-            reloadPluginFiles(ReloadCause::key, allSteps);
-        }
-        if (settings.compareKey != 0 && wasKeyReleased(settings.compareKey, true, *poll)) {
-            if (showingGameFiles()) {
-                showPluginFiles(&passHooks, ReloadCause::compare);
-            } else {
-                showGameFiles(&passHooks, settings.compareKey);
-            }
-        }
-        if (settings.reloadOnSave) {
-            const StepMask changed = pollLiveEditing(GetTickCount());
-            if (changed != 0) {
-                reloadPluginFiles(ReloadCause::save, changed);
-            }
-        }
+        tick(*state, *poll);
         scriptWait(0);
     }
 }
@@ -124,21 +154,29 @@ void attach(HMODULE module) {
     }
 }
 
-void detach(HMODULE module) {
+// `processEnding`: the process is exiting (the loader's reserved argument is set), and everything
+// goes with it; otherwise the plugin is unloaded while the game runs (FreeLibrary) and gives back
+// what it holds: the watches' handles, the state, the claim. No further call comes from the hook
+// once both unregistrations returned.
+void detach(HMODULE module, bool processEnding) {
     scriptUnregister(module);
     keyboardHandlerUnregister(handleKeyMessage);
+    if (processEnding) {
+        return;
+    }
+    delete pluginState.exchange(nullptr);
     releaseActiveCopy();
 }
 
 } // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
     switch (reason) {
     case DLL_PROCESS_ATTACH:
         attach(module);
         break;
     case DLL_PROCESS_DETACH:
-        detach(module);
+        detach(module, reserved != nullptr);
         break;
     default:
         break;

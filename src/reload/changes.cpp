@@ -17,26 +17,9 @@ FileSnapshot snapshotOf(FileState state, const void* bytes, std::size_t size) {
     return snapshot;
 }
 
-FileSnapshot snapshotOfPieces(ReadPiece read, void* user) {
-    XXH64_state_t state;
-    XXH64_reset(&state, 0);
-    char buffer[16384];
-    FileSnapshot snapshot;
-    snapshot.state = FileState::readable;
-    for (;;) {
-        bool failed = false;
-        const std::size_t got = read(user, buffer, sizeof buffer, failed);
-        if (failed) {
-            return FileSnapshot{FileState::unreadable, 0, 0};
-        }
-        if (got == 0) {
-            break;
-        }
-        XXH64_update(&state, buffer, got);
-        snapshot.size += got;
-    }
-    snapshot.hash = XXH64_digest(&state);
-    return snapshot;
+FileSnapshot snapshotOfLargeFile(const FileFacts& facts) {
+    const std::uint64_t stamp[2] = {facts.lastWrite, facts.identity};
+    return FileSnapshot{FileState::readable, facts.size, contentHash(stamp, sizeof stamp)};
 }
 
 FileChange compareWithBaseline(const Baseline& baseline, const FileSnapshot& snapshot) {
@@ -60,7 +43,7 @@ void startTracking(ChangeTracker& tracker, const std::uint8_t* stepOf, const Fil
     tracker.fileCount = count < trackedFileLimit ? count : trackedFileLimit;
     for (std::size_t i = 0; i < tracker.fileCount; ++i) {
         tracker.stepOf[i] = stepOf[i];
-        handedOver(tracker, i, now[i]);
+        keepBaseline(tracker, i, now[i]);
         tracker.retrying[i] = false;
     }
 }
@@ -70,12 +53,12 @@ void noticeChange(ChangeTracker& tracker, std::uint32_t now) {
     tracker.lastNotice = now;
 }
 
-bool wholeScan(const ChangeTracker& tracker, std::uint32_t now) {
+bool quietSinceNotice(const ChangeTracker& tracker, std::uint32_t now) {
     return tracker.changeNoticed && now - tracker.lastNotice >= quietWindowMs;
 }
 
 bool scanDue(const ChangeTracker& tracker, std::uint32_t now) {
-    if (wholeScan(tracker, now)) {
+    if (quietSinceNotice(tracker, now)) {
         return true;
     }
     if (now - tracker.lastScan < unreadableRetryMs) {
@@ -90,11 +73,11 @@ bool scanDue(const ChangeTracker& tracker, std::uint32_t now) {
 }
 
 bool scanReads(const ChangeTracker& tracker, std::size_t file, std::uint32_t now) {
-    return file < tracker.fileCount && (wholeScan(tracker, now) || tracker.retrying[file]);
+    return file < tracker.fileCount && (quietSinceNotice(tracker, now) || tracker.retrying[file]);
 }
 
 std::uint32_t takeScan(ChangeTracker& tracker, const FileSnapshot* scan, std::uint32_t now) {
-    const bool whole = wholeScan(tracker, now);
+    const bool whole = quietSinceNotice(tracker, now);
     if (whole) {
         tracker.changeNoticed = false;
     }
@@ -122,7 +105,7 @@ std::uint32_t takeScan(ChangeTracker& tracker, const FileSnapshot* scan, std::ui
     return steps;
 }
 
-void handedOver(ChangeTracker& tracker, std::size_t file, const FileSnapshot& snapshot) {
+void keepBaseline(ChangeTracker& tracker, std::size_t file, const FileSnapshot& snapshot) {
     if (file >= tracker.fileCount) {
         return;
     }

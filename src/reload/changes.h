@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "reload/filestate.h"
+#include "host/host.h"
 
 // A folder has to stay unchanged this long before its files are compared: an editor's truncate,
 // write, rename and attribute change make one change, and a half-written file is never used.
@@ -26,11 +26,9 @@ struct FileSnapshot {
 
 FileSnapshot snapshotOf(FileState state, const void* bytes, std::size_t size);
 
-// The snapshot of a readable file read piece by piece, so that a file of any size is hashed in a
-// small buffer: `read` fills up to `room` bytes and answers how many, 0 at the end, or sets
-// `failed` (the file is then unreadable). Same size and hash as snapshotOf of all the bytes.
-using ReadPiece = std::size_t (*)(void* user, char* buffer, std::size_t room, bool& failed);
-FileSnapshot snapshotOfPieces(ReadPiece read, void* user);
+// The snapshot of a readable file over fileSizeLimit, which is never read: its size and a hash of
+// its last-write time and identity, so that any write to it shows as a change.
+FileSnapshot snapshotOfLargeFile(const FileFacts& facts);
 
 // The bytes the game was last handed for a file, or, for one never handed over, the bytes it
 // had when watching started. Unknown for a file that was absent then or has been deleted since.
@@ -77,21 +75,21 @@ void noticeChange(ChangeTracker& tracker, std::uint32_t now);
 // Tick counts wrap; elapsed times are taken modulo 2^32.
 bool scanDue(const ChangeTracker& tracker, std::uint32_t now);
 
-// Whether a scan due at `now` reads every file: the folder has been quiet after a notice. A retry
-// while the folder is still changing, or with no notice at all, reads only the files waiting to
-// become readable (scanReads): another file may be half-written, or has not changed.
-bool wholeScan(const ChangeTracker& tracker, std::uint32_t now);
+// Whether the folder has been quiet for the window since a notice: a scan then reads every file.
+// A retry while the folder is still changing, or with no notice at all, reads only the files
+// waiting to become readable (scanReads): another file may be half-written, or has not changed.
+bool quietSinceNotice(const ChangeTracker& tracker, std::uint32_t now);
 bool scanReads(const ChangeTracker& tracker, std::size_t file, std::uint32_t now);
 
 // Takes a scan made at `now` (one snapshot per file; those of files scanReads leaves out are
 // ignored) and answers the steps whose files changed. A vanished file loses its baseline and runs
 // nothing; an unreadable one is retried. Baselines of changed files stay as they were until the
-// pass hands the files over (handedOver). A retry leaves a pending quiet window running.
+// pass hands the files over (keepBaseline). A retry leaves a pending quiet window running.
 std::uint32_t takeScan(ChangeTracker& tracker, const FileSnapshot* scan, std::uint32_t now);
 
-// What a reload pass did with file i: handed its bytes to the game (or refused them: the same
-// for the tracker, so a refusal does not come back until the file changes again), found it
-// absent, or could not read it.
-void handedOver(ChangeTracker& tracker, std::size_t file, const FileSnapshot& snapshot);
+// What a reload pass did with file i: handed its bytes to the game or refused them (the same for
+// the tracker, so a refusal does not come back until the file changes again): they become its
+// baseline; or it found the file absent, or could not read it.
+void keepBaseline(ChangeTracker& tracker, std::size_t file, const FileSnapshot& snapshot);
 void foundAbsent(ChangeTracker& tracker, std::size_t file);
 void foundUnreadable(ChangeTracker& tracker, std::size_t file);

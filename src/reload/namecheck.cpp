@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "reload/text.h"
+#include "text/names.h"
 
 namespace {
 

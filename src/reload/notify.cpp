@@ -30,9 +30,12 @@ int showNotification(const char* format, ...) {
     char message[512];
     va_list arguments;
     va_start(arguments, format);
-    // Bounded: a longer message is cut to the 511 characters that fit with the terminator.
-    std::vsnprintf(message, sizeof message, format, arguments);
+    // Bounded: a longer message is cut to the 511 characters that fit with the terminator. The
+    // Windows C runtime formats it, as the format attribute tells the compiler; MinGW's C++ mode
+    // would route vsnprintf to its own formatter. The runtime leaves a cut message unterminated.
+    _vsnprintf(message, sizeof message - 1, format, arguments);
     va_end(arguments);
+    message[sizeof message - 1] = '\0';
 
     nativeInit(beginFeedTextHash);
     nativePush64(addressWord(textLabel));

@@ -1,17 +1,11 @@
-#include "reload/steps.h"
-
-#include <windows.h>
-
 #include <cstring>
 #include <string>
 
 #include "game/addresses.h"
 #include "game/datapaths.h"
-#include "reload/diagnosis.h"
-#include "reload/modfiles.h"
-#include "reload/notify.h"
-#include "reload/passclock.h"
-#include "reload/stepfiles.h"
+#include "game/gamememory.h"
+#include "reload/changes.h"
+#include "reload/steps.h"
 #include "reload/timecycle.h"
 
 namespace {
@@ -30,143 +24,330 @@ StepOutcome truthOutcome(std::uint8_t answer) {
     return answer != 0 ? StepOutcome::ranOk : StepOutcome::loaderFailed;
 }
 
-StepOutcome callVisualSettings(const StepCall&) {
+// The path the game reads for file `i` of the call: its read path, or the text its buffer or
+// argument holds between passes.
+const char* readPathOf(const StepCall& call, std::size_t i, const char* usual) {
+    const char* path = i < call.files.count ? call.files.files[i].readPath : nullptr;
+    return path != nullptr ? path : usual;
+}
+
+// A game buffer pointed at a file's read path for the length of one call. It is written only when
+// the path differs from the buffer's usual text, and the usual text goes back once the call
+// returned, so between passes every buffer holds what the redirection wrote.
+struct BufferPointing {
+    char* buffer;
+    const char* usual;
+    bool pointed;
+};
+
+BufferPointing pointBuffer(char* buffer, const char* readPath, const char* usual) {
+    const bool pointed =
+        buffer != nullptr && readPath != usual && std::strcmp(readPath, usual) != 0;
+    if (pointed) {
+        writePathText(buffer, readPath);
+    }
+    return {buffer, usual, pointed};
+}
+
+void restoreBuffer(const BufferPointing& pointing) {
+    if (pointing.pointed) {
+        writePathText(pointing.buffer, pointing.usual);
+    }
+}
+
+StepOutcome callVisualSettings(const StepCall& call) {
     // The game reads the block as one 16-byte vector with an aligned load, which faults on an
     // address that is not a multiple of 16.
     alignas(16) float arguments[4];
     std::memcpy(arguments, visualSettingsArguments, sizeof arguments);
-    return truthOutcome(
-        gameAddresses.visualSettingsLoad(gameAddresses.visualSettingsObject, arguments));
+    const BufferPointing pointing =
+        pointBuffer(gameAddresses.visualSettingsPath, readPathOf(call, 0, visualSettingsFile),
+                    visualSettingsFile);
+    const std::uint8_t answer =
+        gameAddresses.visualSettingsLoad(gameAddresses.visualSettingsObject, arguments);
+    restoreBuffer(pointing);
+    return truthOutcome(answer);
 }
 
-StepOutcome callWaterTune(const StepCall&) {
-    return truthOutcome(gameAddresses.waterTuneLoad());
+StepOutcome callWaterTune(const StepCall& call) {
+    const BufferPointing pointing =
+        pointBuffer(gameAddresses.waterTunePath, readPathOf(call, 0, waterTuneFile), waterTuneFile);
+    const std::uint8_t answer = gameAddresses.waterTuneLoad();
+    restoreBuffer(pointing);
+    return truthOutcome(answer);
 }
 
-StepOutcome callClouds(const StepCall&) {
+StepOutcome callClouds(const StepCall& call) {
+    const BufferPointing pointing =
+        pointBuffer(gameAddresses.cloudsPath, readPathOf(call, 0, cloudsFile), cloudsFile);
     gameAddresses.cloudsLoad(1);
+    restoreBuffer(pointing);
     return StepOutcome::ranOk;
 }
 
-StepOutcome callVfxLightning(const StepCall&) {
-    gameAddresses.vfxLightningLoad(*gameAddresses.vfxLightningObjectRef, vfxLightningFile,
-                                   xmlExtension, gameAddresses.vfxLightningContext, 0);
+StepOutcome callVfxLightning(const StepCall& call) {
+    gameAddresses.vfxLightningLoad(*gameAddresses.vfxLightningObjectRef,
+                                   readPathOf(call, 0, vfxLightningFile), xmlExtension,
+                                   gameAddresses.vfxLightningContext, 0);
     return StepOutcome::ranOk;
 }
 
-StepOutcome callWeather(const StepCall&) {
+StepOutcome callWeather(const StepCall& call) {
     // Without its data-file entry the game's weather path still names the game's own file, so a
     // reload would not read the plugin's copy: report that instead of a success.
     if (gameAddresses.weatherPath == nullptr) {
         return StepOutcome::noGameTarget;
     }
+    const BufferPointing pointing =
+        pointBuffer(gameAddresses.weatherPath, readPathOf(call, 0, weatherFile), weatherFile);
     gameAddresses.weatherLoad(gameAddresses.weatherObject, 4);
+    restoreBuffer(pointing);
     return StepOutcome::ranOk;
 }
 
 StepOutcome callTimecycles(const StepCall& call) {
     // Reading the game's own files means leaving the records as they are.
-    bool redirect[timecycleFileCount] = {};
+    const char* readPaths[timecycleFileCount] = {};
     if (call.pass.mode == ReloadMode::pluginFiles) {
-        std::memcpy(redirect, call.handedOver, sizeof redirect);
-    }
-    reloadTimecycleRecords(redirect);
-    return StepOutcome::ranOk;
-}
-
-StepOutcome callCloudKeyframes(const StepCall&) {
-    return truthOutcome(gameAddresses.cloudKeyframesLoad(gameAddresses.cloudKeyframesObject,
-                                                         cloudKeyframesFile, 0));
-}
-
-StepOutcome callLensFlares(const StepCall&) {
-    gameAddresses.lensFlareLoad(gameAddresses.lensFlareObject);
-    return StepOutcome::ranOk;
-}
-
-constexpr std::size_t mostFilesOfAStep = timecycleFileCount;
-
-void runStep(ReloadPass& pass, std::size_t index) {
-    const ReloadStep& step = reloadSteps[index];
-    const StepFileList& files = reloadStepFiles[index];
-    const ReloadHooks* hooks = pass.hooks;
-    const bool readBytes = hooks != nullptr && hooks->readBytes;
-    const bool pluginFiles = pass.mode == ReloadMode::pluginFiles;
-    const bool checks = pluginFiles && hooks != nullptr && hooks->checkFile != nullptr;
-    LARGE_INTEGER start;
-    QueryPerformanceCounter(&start);
-
-    FileFate fates[mostFilesOfAStep];
-    bool handedOver[mostFilesOfAStep] = {};
-    std::string bytes[mostFilesOfAStep];
-    std::size_t tested = 0;
-    std::size_t handedCount = 0;
-    bool anyUnreadable = false;
-    bool anyRefused = false;
-    for (std::size_t i = 0; i < files.count; ++i) {
-        const StepFile& file = files.files[i];
-        const FileState state =
-            readBytes ? readModFile(file.path, bytes[i], hooks->readLimit) : testModFile(file.path);
-        FileFate fate = FileFate::handedOver;
-        if (state == FileState::absent) {
-            fate = FileFate::absent;
-        } else if (state == FileState::unreadable) {
-            fate = FileFate::unreadable;
-            anyUnreadable = true;
-            // Say it where the player asked for a reload (the reload key, or the compare key
-            // bringing the plugin's files back); a save pass tries again by itself.
-            if (pass.cause != ReloadCause::save && pluginFiles) {
-                showNotification("~y~Note:~w~ %s is in use by another program or cannot be read; "
-                                 "it was not reloaded",
-                                 file.shown);
-            }
-        } else if (checks && !hooks->checkFile(hooks->checkUser, pass, index, file, bytes[i])) {
-            fate = FileFate::refused;
-            anyRefused = true;
+        for (std::size_t i = 0; i < call.files.count && i < timecycleFileCount; ++i) {
+            readPaths[i] = call.files.files[i].readPath;
         }
-        fates[i] = fate;
-        tested = i + 1;
-        if (fate == FileFate::handedOver) {
-            handedOver[i] = true;
-            ++handedCount;
+    }
+    reloadTimecycleRecords(readPaths);
+    return StepOutcome::ranOk;
+}
+
+StepOutcome callCloudKeyframes(const StepCall& call) {
+    return truthOutcome(gameAddresses.cloudKeyframesLoad(
+        gameAddresses.cloudKeyframesObject, readPathOf(call, 0, cloudKeyframesFile), 0));
+}
+
+StepOutcome callLensFlares(const StepCall& call) {
+    BufferPointing pointings[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+        pointings[i] = pointBuffer(gameAddresses.lensFlarePaths[i],
+                                   readPathOf(call, i, lensFlareFiles[i]), lensFlareFiles[i]);
+    }
+    gameAddresses.lensFlareLoad(gameAddresses.lensFlareObject);
+    for (const BufferPointing& pointing : pointings) {
+        restoreBuffer(pointing);
+    }
+    return StepOutcome::ranOk;
+}
+
+// The longest read path a step's buffer, record or argument takes, zero excluded: the rooms the
+// game offers. The arguments take any length.
+std::size_t longestReadPath(std::size_t step) {
+    switch (step) {
+    case visualSettingsStep:
+        return visualSettingsPathRoom - 1;
+    case waterTuneStep:
+        return waterTunePathRoom - 1;
+    case cloudsStep:
+        return cloudsPathRoom - 1;
+    case weatherStep:
+        return weatherPathRoom - 1;
+    case timecycleStep:
+        return timecyclePathField;
+    case lensFlareStep:
+        return lensFlarePathRoom - 1;
+    default:
+        return SIZE_MAX;
+    }
+}
+
+bool anyHookReadsBytes(std::span<const ReloadHooks> hooks) {
+    for (const ReloadHooks& hook : hooks) {
+        if (hook.readsBytes) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Tests (or reads) one file and asks the checks about it; a file the first check refuses is
+// offered to no later one.
+void testFile(const PassContext& context, const ReloadPass& pass,
+              std::span<const ReloadHooks> hooks, bool readBytes, FileHandOver& file,
+              std::string& bytes) {
+    const FolderAccess& folder = context.host.folder;
+    const char* path = file.file->path;
+    const FileState state =
+        readBytes ? folder.readFile(path, bytes, fileSizeLimit + 1) : folder.testFile(path);
+    if (state == FileState::absent) {
+        file.fate = FileFate::absent;
+        return;
+    }
+    if (state == FileState::unreadable) {
+        file.fate = FileFate::unreadable;
+        // Say it where the player asked for a reload (the reload key, or the compare key
+        // bringing the plugin's files back); a save pass tries again by itself.
+        if (pass.cause != ReloadCause::save && pass.mode == ReloadMode::pluginFiles) {
+            context.host.postMessage(std::string("~y~Note:~w~ ") + file.file->shown +
+                                     " is in use by another program or cannot be read; it was "
+                                     "not reloaded");
+        }
+        return;
+    }
+    file.fate = FileFate::handedOver;
+    file.bytes = readBytes ? &bytes : nullptr;
+    if (pass.mode != ReloadMode::pluginFiles) {
+        return;
+    }
+    for (const ReloadHooks& hook : hooks) {
+        if (hook.checkFile != nullptr && !hook.checkFile(hook.user, pass, file, file.refusal)) {
+            file.fate = FileFate::refused;
+            return;
+        }
+    }
+}
+
+// Tests the step's files in order; the lens flares stop at the first that cannot be handed over.
+// Answers how many may be handed over.
+std::size_t testStepFiles(const PassContext& context, const ReloadPass& pass,
+                          std::span<const ReloadHooks> hooks, bool readBytes, StepHandOver& step,
+                          std::string* bytes) {
+    const StepFileList& files = reloadStepFiles[step.step];
+    std::size_t handed = 0;
+    for (std::size_t i = 0; i < files.count; ++i) {
+        FileHandOver& file = step.files[i];
+        file.file = &files.files[i];
+        testFile(context, pass, hooks, readBytes, file, bytes[i]);
+        step.count = i + 1;
+        if (file.fate == FileFate::handedOver) {
+            ++handed;
         } else if (files.rule == StepFileRule::allInOrder) {
-            // Later files are not even tested once one is missing.
             break;
         }
     }
+    return handed;
+}
 
+// Marks what the game is handed: the plugin path to read (in a pass over the game's own files the
+// buffers keep the game's texts), and whether the bytes are new to it.
+void markHandedFiles(const PassContext& context, const ReloadPass& pass, StepHandOver& step) {
+    for (std::size_t i = 0; i < step.count; ++i) {
+        FileHandOver& file = step.files[i];
+        if (file.fate != FileFate::handedOver) {
+            continue;
+        }
+        if (pass.mode == ReloadMode::pluginFiles) {
+            file.readPath = file.file->path;
+        }
+        const HandedBytes& last = context.handed[file.file->index];
+        file.newBytes = file.bytes == nullptr || !last.known || last.size != file.bytes->size() ||
+                        last.hash != contentHash(file.bytes->data(), file.bytes->size());
+    }
+}
+
+// A read path that would not fit the room its buffer or record offers is dropped: the game then
+// reads the usual text, and nothing past the room is ever written.
+void dropOversizedReadPaths(StepHandOver& step) {
+    const std::size_t longest = longestReadPath(step.step);
+    for (std::size_t i = 0; i < step.count; ++i) {
+        const char*& path = step.files[i].readPath;
+        if (path != nullptr && std::strlen(path) > longest) {
+            path = nullptr;
+        }
+    }
+}
+
+StepOutcome callStep(PassContext& context, const ReloadPass& pass,
+                     std::span<const ReloadHooks> hooks, StepHandOver& step) {
+    for (const ReloadHooks& hook : hooks) {
+        if (hook.beforeCall != nullptr) {
+            hook.beforeCall(hook.user, pass, step);
+        }
+    }
+    dropOversizedReadPaths(step);
+    const ReloadStep& table = reloadSteps[step.step];
+    const StepOutcome outcome = table.call(StepCall{pass, step});
+    if (pass.mode == ReloadMode::pluginFiles) {
+        context.host.postMessage(outcome == StepOutcome::ranOk ? table.successMessage
+                                                               : table.failureMessage);
+    }
+    for (const ReloadHooks& hook : hooks) {
+        if (hook.afterCall != nullptr) {
+            hook.afterCall(hook.user, pass, step, outcome);
+        }
+    }
+    return outcome;
+}
+
+// Keeps what the game now holds of each file the call handed over; after a pass over the game's
+// own files, the game holds none of the plugin's bytes of those.
+void rememberHandedBytes(PassContext& context, const ReloadPass& pass, const StepHandOver& step) {
+    for (std::size_t i = 0; i < step.count; ++i) {
+        const FileHandOver& file = step.files[i];
+        HandedBytes& handed = context.handed[file.file->index];
+        if (pass.mode == ReloadMode::gameFiles) {
+            handed = HandedBytes{};
+        } else if (file.fate == FileFate::handedOver && file.bytes != nullptr) {
+            handed = {true, file.bytes->size(),
+                      contentHash(file.bytes->data(), file.bytes->size())};
+        }
+    }
+}
+
+StepOutcome outcomeWithoutCall(const StepHandOver& step) {
+    bool refused = false;
+    bool unreadable = false;
+    for (std::size_t i = 0; i < step.count; ++i) {
+        refused = refused || step.files[i].fate == FileFate::refused;
+        unreadable = unreadable || step.files[i].fate == FileFate::unreadable;
+    }
+    return refused      ? StepOutcome::refused
+           : unreadable ? StepOutcome::unreadable
+                        : StepOutcome::absent;
+}
+
+// One step to its end: its files tested, its loader called for what may be handed over, its
+// message posted, then every hook told. Answers the files handed over with new bytes.
+FileMask runStep(PassContext& context, ReloadPass& pass, std::span<const ReloadHooks> hooks,
+                 bool readBytes, std::size_t index) {
+    const double start = context.host.milliseconds();
+    const StepFileList& files = reloadStepFiles[index];
+    StepHandOver step;
+    step.step = index;
+    std::string bytes[mostFilesOfAStep];
+    const std::size_t handed = testStepFiles(context, pass, hooks, readBytes, step, bytes);
     const bool callGame =
-        files.rule == StepFileRule::each ? handedCount > 0 : handedCount == files.count;
+        files.rule == StepFileRule::allInOrder ? handed == files.count : handed > 0;
+
     StepOutcome outcome;
+    FileMask newBytes = 0;
     if (callGame) {
-        outcome = step.call(StepCall{pass, handedOver});
-        if (pluginFiles) {
-            showNotification("%s", outcome == StepOutcome::ranOk ? step.successMessage
-                                                                 : step.failureMessage);
+        markHandedFiles(context, pass, step);
+        outcome = callStep(context, pass, hooks, step);
+        rememberHandedBytes(context, pass, step);
+        for (std::size_t i = 0; i < step.count; ++i) {
+            if (step.files[i].fate == FileFate::handedOver && step.files[i].newBytes) {
+                newBytes |= fileBit(step.files[i].file->index);
+            }
         }
-    } else if (anyRefused) {
-        outcome = StepOutcome::refused;
-    } else if (anyUnreadable) {
-        outcome = StepOutcome::unreadable;
     } else {
-        outcome = StepOutcome::absent;
+        outcome = outcomeWithoutCall(step);
+        for (std::size_t i = 0; i < step.count; ++i) {
+            if (step.files[i].fate == FileFate::handedOver) {
+                step.files[i].fate = FileFate::heldBack;
+            }
+        }
     }
 
-    if (hooks != nullptr && hooks->fileTested != nullptr) {
-        for (std::size_t i = 0; i < tested; ++i) {
-            FileFate fate = fates[i];
-            if (fate == FileFate::handedOver && !callGame) {
-                fate = FileFate::heldBack;
+    for (const ReloadHooks& hook : hooks) {
+        if (hook.fileTested != nullptr) {
+            for (std::size_t i = 0; i < step.count; ++i) {
+                hook.fileTested(hook.user, pass, step.files[i]);
             }
-            const bool read = readBytes && fate != FileFate::absent && fate != FileFate::unreadable;
-            hooks->fileTested(hooks->fileUser, pass, index, files.files[i], fate,
-                              read ? &bytes[i] : nullptr);
         }
     }
-    pass.runs[index] = StepRun{outcome, millisecondsSince(start)};
-    if (hooks != nullptr && hooks->stepDone != nullptr) {
-        hooks->stepDone(hooks->stepUser, pass, index);
+    pass.runs[index] = StepRun{outcome, context.host.milliseconds() - start};
+    for (const ReloadHooks& hook : hooks) {
+        if (hook.stepDone != nullptr) {
+            hook.stepDone(hook.user, pass, index);
+        }
     }
+    return newBytes;
 }
 
 } // namespace
@@ -187,15 +368,34 @@ const ReloadStep reloadSteps[reloadStepCount] = {
     {"lensflare data", callLensFlares, "~g~Successfully~w~ reloaded lensflare data", nullptr},
 };
 
-void runReload(ReloadPass& pass) {
-    ReloadHooks diagnosisHooks;
-    const bool diagnosed = beginReloadDiagnosis(pass, diagnosisHooks);
-    for (std::size_t step = 0; step < reloadStepCount; ++step) {
-        if ((pass.steps & stepBit(step)) != 0) {
-            runStep(pass, step);
+void runReload(PassContext& context, ReloadPass& pass, std::span<const ReloadHooks> hooks) {
+    pass.host = &context.host;
+    // The game's own files are never the plugin's to read.
+    const bool readBytes = pass.mode == ReloadMode::pluginFiles && anyHookReadsBytes(hooks);
+    for (const ReloadHooks& hook : hooks) {
+        if (hook.passBegun != nullptr) {
+            hook.passBegun(hook.user, pass);
         }
     }
-    if (diagnosed) {
-        endReloadDiagnosis(pass);
+    FileMask newBytes = 0;
+    for (std::size_t step = 0; step < reloadStepCount; ++step) {
+        if ((pass.steps & stepBit(step)) != 0) {
+            newBytes |= runStep(context, pass, hooks, readBytes, step);
+        }
     }
+    for (const ReloadHooks& hook : hooks) {
+        if (hook.passEnded != nullptr) {
+            hook.passEnded(hook.user, pass, newBytes);
+        }
+    }
+}
+
+ReloadPass runReload(PassContext& context, ReloadCause cause, StepMask steps, ReloadMode mode,
+                     std::span<const ReloadHooks> hooks) {
+    ReloadPass pass;
+    pass.cause = cause;
+    pass.steps = steps;
+    pass.mode = mode;
+    runReload(context, pass, hooks);
+    return pass;
 }

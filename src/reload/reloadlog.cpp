@@ -31,7 +31,7 @@ std::string reloadLogEntry(const char* cause, const char* name, LoggedOutcome ou
                  std::to_string(position.column) + ")";
         break;
     case LoggedOutcome::tooLarge:
-        entry += std::string(" too large to check (over ") + xmlCheckSizeLimitText + ")";
+        entry += " too large to check (over " + fileSizeLimitText() + ")";
         break;
     case LoggedOutcome::unreadable:
         entry += " in use or unreadable";
@@ -46,4 +46,96 @@ std::string reloadLogEntry(const char* cause, const char* name, LoggedOutcome ou
 std::string reloadLogClosing(const char* cause, unsigned steps, unsigned failed, double elapsed) {
     return std::string("Reload (") + cause + ") done: " + std::to_string(steps) + " steps, " +
            std::to_string(failed) + " failed, " + milliseconds(elapsed) + " ms\n";
+}
+
+namespace {
+
+const char* causeName(ReloadCause cause) {
+    switch (cause) {
+    case ReloadCause::key:
+        return "key";
+    case ReloadCause::save:
+        return "save";
+    case ReloadCause::compare:
+        return "compare";
+    }
+    return "key";
+}
+
+void passBegun(void* user, const ReloadPass& pass) {
+    ReloadLog& log = *static_cast<ReloadLog*>(user);
+    log = ReloadLog{};
+    log.start = pass.host->milliseconds();
+}
+
+void fileTested(void* user, const ReloadPass&, const FileHandOver& file) {
+    if (file.fate == FileFate::refused || file.fate == FileFate::unreadable) {
+        static_cast<ReloadLog*>(user)->stepFiles.push_back(file);
+    }
+}
+
+LoggedOutcome loggedRefusal(const FileHandOver& file) {
+    if (file.fate == FileFate::unreadable) {
+        return LoggedOutcome::unreadable;
+    }
+    return file.refusal.reason == RefusalReason::tooLarge ? LoggedOutcome::tooLarge
+                                                          : LoggedOutcome::notValidXml;
+}
+
+// The closing entry counts steps, not entries: the timecycle step logs each refused file besides
+// its own outcome.
+void stepDone(void* user, const ReloadPass& pass, std::size_t step) {
+    ReloadLog& log = *static_cast<ReloadLog*>(user);
+    const char* cause = causeName(pass.cause);
+    bool any = false;
+    bool failed = false;
+    const auto entry = [&](const char* name, LoggedOutcome outcome, double milliseconds,
+                           TextPosition position) {
+        pass.host->logEntry(LogLevel::info,
+                            reloadLogEntry(cause, name, outcome, milliseconds, position));
+        any = true;
+        failed = failed || isFailedOutcome(outcome);
+    };
+    for (const FileHandOver& file : log.stepFiles) {
+        entry(file.file->shown, loggedRefusal(file), 0, file.refusal.position);
+    }
+    log.stepFiles.clear();
+    const StepRun& run = pass.runs[step];
+    const char* name = reloadSteps[step].name;
+    switch (run.outcome) {
+    case StepOutcome::ranOk:
+        entry(name, LoggedOutcome::ok, run.milliseconds, {});
+        break;
+    case StepOutcome::loaderFailed:
+        entry(name, LoggedOutcome::failed, run.milliseconds, {});
+        break;
+    case StepOutcome::noGameTarget:
+        entry(name, LoggedOutcome::noWeatherEntry, run.milliseconds, {});
+        break;
+    default:
+        break; // absent, or its refusals were told above
+    }
+    if (any) {
+        ++log.steps;
+        log.failed += failed ? 1 : 0;
+    }
+}
+
+void passEnded(void* user, const ReloadPass& pass, FileMask) {
+    const ReloadLog& log = *static_cast<ReloadLog*>(user);
+    pass.host->logEntry(LogLevel::info,
+                        reloadLogClosing(causeName(pass.cause), log.steps, log.failed,
+                                         pass.host->milliseconds() - log.start));
+}
+
+} // namespace
+
+ReloadHooks reloadLogHooks(ReloadLog& log) {
+    ReloadHooks hooks;
+    hooks.user = &log;
+    hooks.passBegun = passBegun;
+    hooks.fileTested = fileTested;
+    hooks.stepDone = stepDone;
+    hooks.passEnded = passEnded;
+    return hooks;
 }

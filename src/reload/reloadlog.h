@@ -2,8 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "reload/xmlcheck.h"
+#include "reload/steps.h"
 
 // What became of one step, as the reload log tells it.
 enum class LoggedOutcome {
@@ -27,3 +28,15 @@ std::string reloadLogClosing(const char* cause, unsigned steps, unsigned failed,
 
 // Whether an outcome counts as failed in the closing entry.
 bool isFailedOutcome(LoggedOutcome outcome);
+
+// The reload log as a feature of the pass (log_reloads): one entry per step that ran or refused a
+// file, then the closing entry.
+struct ReloadLog {
+    double start = 0;    // when the pass began, by the host's clock
+    unsigned steps = 0;  // steps with an entry
+    unsigned failed = 0; // of those, steps with a failure or a refusal among their entries
+    // The step's refused and unreadable files, in the order tested, until the step is done.
+    std::vector<FileHandOver> stepFiles;
+};
+
+ReloadHooks reloadLogHooks(ReloadLog& log);

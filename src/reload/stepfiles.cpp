@@ -1,7 +1,6 @@
 #include "reload/stepfiles.h"
 
 #include "game/datapaths.h"
-#include "reload/timecycle.h"
 
 const char* const gameTimecyclePaths[timecycleFileCount] = {
     "common:/data/timecycle/w_extrasunny.xml", "common:/data/timecycle/w_clear.xml",
@@ -25,69 +24,56 @@ const char* const pluginTimecyclePaths[timecycleFileCount] = {
     "Glowmender/timecycle/w_halloween.xml",
 };
 
-const StepFile visualSettingsFiles[] = {{visualSettingsFile, "visualsettings.dat"}};
-const StepFile waterTuneFiles[] = {{waterTuneFile, "watertune.xml"}};
-const StepFile cloudsFiles[] = {{cloudsFile, "clouds.xml"}};
-const StepFile vfxLightningFiles[] = {{vfxLightningFile, "vfxlightningsettings.xml"}};
-const StepFile weatherFiles[] = {{weatherFile, "weather.xml"}};
-const StepFile timecycleFiles[timecycleFileCount] = {
-    {pluginTimecyclePaths[0], "timecycle\\w_extrasunny.xml"},
-    {pluginTimecyclePaths[1], "timecycle\\w_clear.xml"},
-    {pluginTimecyclePaths[2], "timecycle\\w_clouds.xml"},
-    {pluginTimecyclePaths[3], "timecycle\\w_smog.xml"},
-    {pluginTimecyclePaths[4], "timecycle\\w_foggy.xml"},
-    {pluginTimecyclePaths[5], "timecycle\\w_overcast.xml"},
-    {pluginTimecyclePaths[6], "timecycle\\w_rain.xml"},
-    {pluginTimecyclePaths[7], "timecycle\\w_thunder.xml"},
-    {pluginTimecyclePaths[8], "timecycle\\w_clearing.xml"},
-    {pluginTimecyclePaths[9], "timecycle\\w_neutral.xml"},
-    {pluginTimecyclePaths[10], "timecycle\\w_snow.xml"},
-    {pluginTimecyclePaths[11], "timecycle\\w_blizzard.xml"},
-    {pluginTimecyclePaths[12], "timecycle\\w_snowlight.xml"},
-    {pluginTimecyclePaths[13], "timecycle\\w_xmas.xml"},
-    {pluginTimecyclePaths[14], "timecycle\\w_halloween.xml"},
-};
-const StepFile cloudKeyframesFiles[] = {{cloudKeyframesFile, "cloudkeyframes.xml"}};
-const StepFile lensFlareStepFiles[] = {
-    {lensFlareFiles[0], "lensflare_m.xml"},
-    {lensFlareFiles[1], "lensflare_f.xml"},
-    {lensFlareFiles[2], "lensflare_t.xml"},
+// In the pass's order; each step's files are a run of these.
+const StepFile passFiles[passFileCount] = {
+    {visualSettingsFile, "visualsettings.dat", 0, false},
+    {waterTuneFile, "watertune.xml", 1, true},
+    {cloudsFile, "clouds.xml", 2, true},
+    {vfxLightningFile, "vfxlightningsettings.xml", 3, true},
+    {weatherFile, "weather.xml", 4, true},
+    {pluginTimecyclePaths[0], "timecycle\\w_extrasunny.xml", 5, true},
+    {pluginTimecyclePaths[1], "timecycle\\w_clear.xml", 6, true},
+    {pluginTimecyclePaths[2], "timecycle\\w_clouds.xml", 7, true},
+    {pluginTimecyclePaths[3], "timecycle\\w_smog.xml", 8, true},
+    {pluginTimecyclePaths[4], "timecycle\\w_foggy.xml", 9, true},
+    {pluginTimecyclePaths[5], "timecycle\\w_overcast.xml", 10, true},
+    {pluginTimecyclePaths[6], "timecycle\\w_rain.xml", 11, true},
+    {pluginTimecyclePaths[7], "timecycle\\w_thunder.xml", 12, true},
+    {pluginTimecyclePaths[8], "timecycle\\w_clearing.xml", 13, true},
+    {pluginTimecyclePaths[9], "timecycle\\w_neutral.xml", 14, true},
+    {pluginTimecyclePaths[10], "timecycle\\w_snow.xml", 15, true},
+    {pluginTimecyclePaths[11], "timecycle\\w_blizzard.xml", 16, true},
+    {pluginTimecyclePaths[12], "timecycle\\w_snowlight.xml", 17, true},
+    {pluginTimecyclePaths[13], "timecycle\\w_xmas.xml", 18, true},
+    {pluginTimecyclePaths[14], "timecycle\\w_halloween.xml", 19, true},
+    {cloudKeyframesFile, "cloudkeyframes.xml", 20, true},
+    {lensFlareFiles[0], "lensflare_m.xml", 21, true},
+    {lensFlareFiles[1], "lensflare_f.xml", 22, true},
+    {lensFlareFiles[2], "lensflare_t.xml", 23, true},
 };
 
 const char* const passFilePaths[passFileCount] = {
-    visualSettingsFile,
-    waterTuneFile,
-    cloudsFile,
-    vfxLightningFile,
-    weatherFile,
-    pluginTimecyclePaths[0],
-    pluginTimecyclePaths[1],
-    pluginTimecyclePaths[2],
-    pluginTimecyclePaths[3],
-    pluginTimecyclePaths[4],
-    pluginTimecyclePaths[5],
-    pluginTimecyclePaths[6],
-    pluginTimecyclePaths[7],
-    pluginTimecyclePaths[8],
-    pluginTimecyclePaths[9],
-    pluginTimecyclePaths[10],
-    pluginTimecyclePaths[11],
-    pluginTimecyclePaths[12],
-    pluginTimecyclePaths[13],
-    pluginTimecyclePaths[14],
-    cloudKeyframesFile,
-    lensFlareFiles[0],
-    lensFlareFiles[1],
-    lensFlareFiles[2],
+    passFiles[0].path,  passFiles[1].path,  passFiles[2].path,  passFiles[3].path,
+    passFiles[4].path,  passFiles[5].path,  passFiles[6].path,  passFiles[7].path,
+    passFiles[8].path,  passFiles[9].path,  passFiles[10].path, passFiles[11].path,
+    passFiles[12].path, passFiles[13].path, passFiles[14].path, passFiles[15].path,
+    passFiles[16].path, passFiles[17].path, passFiles[18].path, passFiles[19].path,
+    passFiles[20].path, passFiles[21].path, passFiles[22].path, passFiles[23].path,
 };
 
 const StepFileList reloadStepFiles[reloadStepCount] = {
-    {visualSettingsFiles, 1, StepFileRule::one},
-    {waterTuneFiles, 1, StepFileRule::one},
-    {cloudsFiles, 1, StepFileRule::one},
-    {vfxLightningFiles, 1, StepFileRule::one},
-    {weatherFiles, 1, StepFileRule::one},
-    {timecycleFiles, timecycleFileCount, StepFileRule::each},
-    {cloudKeyframesFiles, 1, StepFileRule::one},
-    {lensFlareStepFiles, 3, StepFileRule::allInOrder},
+    {passFiles + 0, 1, StepFileRule::one},  {passFiles + 1, 1, StepFileRule::one},
+    {passFiles + 2, 1, StepFileRule::one},  {passFiles + 3, 1, StepFileRule::one},
+    {passFiles + 4, 1, StepFileRule::one},  {passFiles + 5, timecycleFileCount, StepFileRule::each},
+    {passFiles + 20, 1, StepFileRule::one}, {passFiles + 21, 3, StepFileRule::allInOrder},
 };
+
+std::size_t stepOfFile(std::size_t file) {
+    for (std::size_t step = 0; step < reloadStepCount; ++step) {
+        const StepFileList& files = reloadStepFiles[step];
+        if (file < static_cast<std::size_t>(files.files - passFiles) + files.count) {
+            return step;
+        }
+    }
+    return reloadStepCount;
+}

@@ -1,45 +1,30 @@
 // The eight steps of a reload pass as one table, and the pass that walks it. A key press, a save
-// and a comparison with the game's own files all run this one pass; they differ only in its
-// context: which steps run, what caused the pass, and whose files the game reads.
+// and a comparison with the game's own files all run this one pass; they differ only in which
+// steps run, what caused the pass, and whose files the game reads. Features plug in as hook
+// records (ReloadHooks), run in list order; the pass knows none of them by name. Free of any
+// platform: files, clock and screen come through the Host, the game through gameAddresses.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
-#include "reload/modfiles.h"
-
-inline constexpr std::size_t reloadStepCount = 8;
-
-// Indexes into reloadSteps, in the order the pass runs them.
-enum ReloadStepIndex : std::size_t {
-    visualSettingsStep,
-    waterTuneStep,
-    cloudsStep,
-    vfxLightningStep,
-    weatherStep,
-    timecycleStep,
-    cloudKeyframesStep,
-    lensFlareStep,
-};
-
-// A set of steps, bit i for step i.
-using StepMask = std::uint32_t;
-inline constexpr StepMask stepBit(std::size_t step) {
-    return StepMask{1} << step;
-}
-inline constexpr StepMask allSteps = (StepMask{1} << reloadStepCount) - 1;
+#include "host/host.h"
+#include "reload/stepfiles.h"
+#include "reload/xmlcheck.h"
 
 enum class ReloadCause : std::uint8_t {
     key,     // the reload key was released
     save,    // files in the plugin folder changed
-    compare, // the compare key: the game reloads its own files
+    compare, // the compare key: the game reloads its own files, or the plugin's again
 };
 
 enum class ReloadMode : std::uint8_t {
     pluginFiles, // the game's loaders read the plugin folder's copies
     gameFiles,   // the game's paths were put back: the loaders read the game's own files; the
-                 // pass posts no per-step message, runs no file check and redirects no timecycle
+                 // pass reads no plugin file's bytes, asks no check, posts no per-step message
+                 // and redirects no timecycle
 };
 
 // What became of one step in one pass.
@@ -53,76 +38,49 @@ enum class StepOutcome : std::uint8_t {
     ranOk,        // the loader ran; for loaders that answer nothing, it returned
 };
 
-// How a step decides which of its files the game is handed.
-enum class StepFileRule : std::uint8_t {
-    one,        // its one file
-    allInOrder, // all of them, tested in order while present (lens flares)
-    each,       // every one present, each on its own (timecycles)
-};
-
-// One plugin file a step tests.
-struct StepFile {
-    const char* path;  // plugin-relative, as the game's path buffer or argument receives it
-    const char* shown; // as messages name it: "clouds.xml", "timecycle\w_rain.xml"
-};
-
-struct ReloadPass;
-
-// What the step's game call is given. `handedOver[i]` is set for each file i of the step that
-// the game is to read (only the timecycle step looks at it: its records are pointed at exactly
-// those files).
-struct StepCall {
-    const ReloadPass& pass;
-    const bool* handedOver;
-};
-
-// A step's files, their count and rule are in reloadStepFiles (reload/stepfiles.h), which the
-// checker program shares.
-struct ReloadStep {
-    const char* name; // as the feed and the log name it: "clouds.xml", "timecycles"
-    // Calls the game; answers ranOk, loaderFailed or noGameTarget.
-    StepOutcome (*call)(const StepCall& call);
-    const char* successMessage;
-    const char* failureMessage; // for loaderFailed and noGameTarget; null where never needed
-};
-
-extern const ReloadStep reloadSteps[reloadStepCount];
-
-// A file as the pass tested it, for whoever tracks what the game was handed.
+// A file as the pass tested it.
 enum class FileFate : std::uint8_t {
     absent,
     unreadable,
-    refused,    // read, and refused by the file check; the game was not handed it
+    refused,    // read, and refused by a file check; the game was not handed it
     heldBack,   // read and acceptable, but its step did not call the game (lens flares with one
                 // of the three missing)
     handedOver, // read (when bytes were asked for) and handed to the game's loader
 };
 
-// Optional hooks into a pass. Each one is independent of the others, so each feature sets its
-// own. All run in the script context, inside the pass.
-struct ReloadHooks {
-    // Read every tested file's bytes (otherwise a file is only opened and closed). Set it when
-    // checkFile or fileTested needs the bytes.
-    bool readBytes = false;
-    // Read no more than this many bytes of a file: enough to know that a file is too large.
-    std::size_t readLimit = SIZE_MAX;
+// Why a check refused a file, for whoever reports it.
+enum class RefusalReason : std::uint8_t {
+    none,
+    tooLarge,    // over fileSizeLimit: not parsed
+    notValidXml, // at `position`, in the parser's words
+};
+struct Refusal {
+    RefusalReason reason = RefusalReason::none;
+    TextPosition position{0, 0};
+    const char* description = ""; // the parser's words, static text
+};
 
-    // Asked before a file is handed to the game, in plugin-file passes only, with its bytes when
-    // readBytes is set: false refuses the file, and the step does not hand it over. The hook posts
-    // its own message.
-    bool (*checkFile)(void* user, const ReloadPass& pass, std::size_t step, const StepFile& file,
-                      const std::string& bytes) = nullptr;
-    void* checkUser = nullptr;
+// One file of a step in one pass: how the pass found it, and what the game reads for it.
+struct FileHandOver {
+    const StepFile* file = nullptr;
+    FileFate fate = FileFate::absent;
+    // What was read, when a hook asked for the bytes and the file could be read; else null.
+    const std::string* bytes = nullptr;
+    Refusal refusal;
+    // Handed over with bytes other than those the game was last handed (every handed-over file
+    // counts as new when the pass did not read the bytes).
+    bool newBytes = false;
+    // The path the game's loader reads for this file during the step's call: the plugin path of
+    // a file handed over; null for one the game is not pointed at. A hook's beforeCall may point
+    // a file elsewhere (a copy of its own); the game's buffers and records hold their usual texts
+    // again once the call returns.
+    const char* readPath = nullptr;
+};
 
-    // Told of every file the pass tested, once it knows the file's fate (for handed-over files,
-    // after the loader ran). `bytes` is null unless readBytes is set and the file was read.
-    void (*fileTested)(void* user, const ReloadPass& pass, std::size_t step, const StepFile& file,
-                       FileFate fate, const std::string* bytes) = nullptr;
-    void* fileUser = nullptr;
-
-    // Told after each step the pass ran (absent ones included), with its run filled in.
-    void (*stepDone)(void* user, const ReloadPass& pass, std::size_t step) = nullptr;
-    void* stepUser = nullptr;
+struct StepHandOver {
+    std::size_t step = 0;
+    std::size_t count = 0; // files tested, in the step's order
+    FileHandOver files[mostFilesOfAStep];
 };
 
 struct StepRun {
@@ -130,28 +88,76 @@ struct StepRun {
     double milliseconds = 0; // from its first file test to its last message
 };
 
-// One pass: set cause, steps and mode (and hooks), then runReload. The pass fills in runs.
+// One pass: set cause, steps and mode, then runReload. The pass fills in runs.
 struct ReloadPass {
     ReloadCause cause = ReloadCause::key;
     StepMask steps = allSteps;
     ReloadMode mode = ReloadMode::pluginFiles;
-    const ReloadHooks* hooks = nullptr;
+    const Host* host = nullptr; // set by runReload, for the hooks
     StepRun runs[reloadStepCount] = {};
 };
 
-// Runs the pass's steps in table order, each to its end before the next: tests its files, calls
-// its loader for what may be handed over, posts its message (plugin-file passes only). In
-// plugin-file passes a key started, a present but unreadable file gets one note. No wait, no log
-// line. Script context only, after the game addresses were resolved and the paths redirected.
-void runReload(ReloadPass& pass);
+// A feature's hooks into every pass. Each callback is optional; each record is independent of
+// the others. Script context only, inside the pass.
+struct ReloadHooks {
+    void* user = nullptr;
+    // The feature needs each tested file's bytes (read only in plugin-file passes).
+    bool readsBytes = false;
+
+    void (*passBegun)(void* user, const ReloadPass& pass) = nullptr;
+    // Asked about each file that could be read, in plugin-file passes, before anything is handed
+    // over; false refuses it (the hook fills in why and posts its own message), and no later
+    // hook is asked.
+    bool (*checkFile)(void* user, const ReloadPass& pass, const FileHandOver& file,
+                      Refusal& refusal) = nullptr;
+    // Around the step's game call, which is made only for what may be handed over. beforeCall
+    // may point files at other paths (FileHandOver::readPath).
+    void (*beforeCall)(void* user, const ReloadPass& pass, StepHandOver& step) = nullptr;
+    void (*afterCall)(void* user, const ReloadPass& pass, const StepHandOver& step,
+                      StepOutcome outcome) = nullptr;
+    // Every file the step tested, once its fate is known (after the call).
+    void (*fileTested)(void* user, const ReloadPass& pass, const FileHandOver& file) = nullptr;
+    // After each step the pass ran (absent ones included), with its run filled in.
+    void (*stepDone)(void* user, const ReloadPass& pass, std::size_t step) = nullptr;
+    // After the last step: the files handed over with new bytes.
+    void (*passEnded)(void* user, const ReloadPass& pass, FileMask newBytes) = nullptr;
+};
+
+// What the game was last handed of one file, as far as the pass read it.
+struct HandedBytes {
+    bool known = false;
+    std::uint64_t size = 0;
+    std::uint64_t hash = 0;
+};
+
+// What every pass works with: the host, and the bytes the game was last handed of each file.
+// Made once by the script; script context only.
+struct PassContext {
+    Host host;
+    HandedBytes handed[passFileCount] = {};
+};
+
+// A step: its name and messages, and its game call. The call is given the step's files and makes
+// the game read each file at its readPath; it answers ranOk, loaderFailed or noGameTarget.
+struct StepCall {
+    const ReloadPass& pass;
+    const StepHandOver& files;
+};
+struct ReloadStep {
+    const char* name; // as the feed and the log name it: "clouds.xml", "timecycles"
+    StepOutcome (*call)(const StepCall& call);
+    const char* successMessage;
+    const char* failureMessage; // for loaderFailed and noGameTarget; null where never needed
+};
+extern const ReloadStep reloadSteps[reloadStepCount];
+
+// Runs the pass's steps in table order, each to its end before the next: tests its files (reading
+// them when a hook asks for bytes), asks the checks, calls its loader for what may be handed over
+// and posts its message (plugin-file passes only); in plugin-file passes a key or compare started,
+// a present but unreadable file gets one note. No wait. Script context only, after the game
+// addresses were resolved and the paths redirected.
+void runReload(PassContext& context, ReloadPass& pass, std::span<const ReloadHooks> hooks);
 
 // A pass of these steps, made and run at once.
-inline void runReload(ReloadCause cause, StepMask steps, ReloadMode mode,
-                      const ReloadHooks* hooks) {
-    ReloadPass pass;
-    pass.cause = cause;
-    pass.steps = steps;
-    pass.mode = mode;
-    pass.hooks = hooks;
-    runReload(pass);
-}
+ReloadPass runReload(PassContext& context, ReloadCause cause, StepMask steps, ReloadMode mode,
+                     std::span<const ReloadHooks> hooks);

@@ -2,17 +2,18 @@
 
 #include "game/addresses.h"
 #include "game/gamememory.h"
+#include "reload/stepfiles.h"
 
-void reloadTimecycleRecords(const bool redirect[timecycleFileCount]) {
+void reloadTimecycleRecords(const char* const readPaths[timecycleFileCount]) {
     std::uint8_t* const table = gameAddresses.timecycleFiles;
     for (std::size_t i = 0; i < timecycleFileCount; ++i) {
-        if (redirect[i]) {
-            writeTimecyclePath(table + i * timecycleFileEntrySize, pluginTimecyclePaths[i]);
+        if (readPaths[i] != nullptr) {
+            writeTimecyclePath(table + i * timecycleFileEntrySize, readPaths[i]);
         }
     }
     gameAddresses.timecycleReload(gameAddresses.timecycleObject, 4);
     for (std::size_t i = 0; i < timecycleFileCount; ++i) {
-        if (redirect[i]) {
+        if (readPaths[i] != nullptr) {
             writeTimecyclePath(table + i * timecycleFileEntrySize, gameTimecyclePaths[i]);
         }
     }

@@ -1,14 +1,10 @@
-// The weather timecycles: pointed at the plugin's files around one game reload.
+// The weather timecycles: pointed at the files the game is to read around one game reload.
 #pragma once
 
 #include "game/gameinterface.h"
 
-// The game's own paths and the plugin's, index i belonging to record i of the game's table.
-extern const char* const gameTimecyclePaths[timecycleFileCount];
-extern const char* const pluginTimecyclePaths[timecycleFileCount];
-
-// Writes the plugin path into record i for every i with `redirect[i]` set, has the game reload
-// its timecycles once, then writes the game's path back into exactly those records, so a file
-// deleted or created during the reload can neither leave a stale plugin path nor touch another
-// record. With nothing to redirect, the game reloads the paths its table holds.
-void reloadTimecycleRecords(const bool redirect[timecycleFileCount]);
+// Writes `readPaths[i]` into record i for every i where it is not null, has the game reload its
+// timecycles once, then writes the game's own path back into exactly those records, so a file
+// deleted or created during the reload can neither leave a stale path nor touch another record.
+// With nothing to point, the game reloads the paths its table holds.
+void reloadTimecycleRecords(const char* const readPaths[timecycleFileCount]);

@@ -2,8 +2,6 @@
 
 #include <pugixml.hpp>
 
-#include "reload/steps.h"
-
 namespace {
 
 XmlEncoding encodingOf(pugi::xml_encoding encoding) {
@@ -162,12 +160,12 @@ XmlCheck checkXml(const void* bytes, std::size_t size) {
     return {true, {0, 0}, ""};
 }
 
-DataFileCheck checkDataFile(std::size_t step, const void* bytes, std::size_t size) {
+DataFileCheck checkDataFile(bool xmlChecked, const void* bytes, std::size_t size) {
     constexpr XmlCheck unparsed{true, {0, 0}, ""};
-    if (step == visualSettingsStep) {
+    if (!xmlChecked) {
         return {DataFileVerdict::ok, unparsed};
     }
-    if (size > xmlCheckSizeLimit) {
+    if (size > fileSizeLimit) {
         return {DataFileVerdict::tooLarge, unparsed};
     }
     const XmlCheck check = checkXml(bytes, size);

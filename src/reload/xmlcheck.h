@@ -3,10 +3,7 @@
 
 #include <cstddef>
 
-// Files above this size are refused unread: the parser's tree can take many times a file's size,
-// and the game's own visual data files stay far below it.
-constexpr std::size_t xmlCheckSizeLimit = 16u << 20;
-constexpr const char xmlCheckSizeLimitText[] = "16 MB";
+#include "host/host.h"
 
 // Text encodings the parser reads; positions are counted in the file's own characters.
 enum class XmlEncoding { utf8, utf16le, utf16be, utf32le, utf32be, latin1 };
@@ -27,9 +24,10 @@ struct XmlCheck {
 // blanks around it. The bytes are not changed. Never throws; a parser out of memory is a refusal.
 XmlCheck checkXml(const void* bytes, std::size_t size);
 
-// Whether the reload pass hands a step's file to the game's loader, as the plugin and the checker
-// both judge it: the visual settings are the game's own text format and pass unchecked; any other
-// file over xmlCheckSizeLimit is refused unparsed; the rest must be well-formed XML.
+// Whether the reload pass hands a file to the game's loader, as the plugin and the checker both
+// judge it: a file that is not XML-checked (the visual settings, the game's own text format)
+// passes unchecked; any other file over fileSizeLimit is refused unparsed; the rest must be
+// well-formed XML.
 enum class DataFileVerdict { ok, tooLarge, notValidXml };
 
 struct DataFileCheck {
@@ -37,7 +35,7 @@ struct DataFileCheck {
     XmlCheck xml; // checkXml's answer when notValidXml; well-formed otherwise
 };
 
-DataFileCheck checkDataFile(std::size_t step, const void* bytes, std::size_t size);
+DataFileCheck checkDataFile(bool xmlChecked, const void* bytes, std::size_t size);
 
 // The line and column of the character that begins at `offset` of the text decoded to UTF-8,
 // which is how the parser counts its error offset, in bytes of `encoding`. An offset at or past

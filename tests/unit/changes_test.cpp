@@ -55,45 +55,21 @@ TEST(ChangeComparison, HashIsXxHash64OfTheContent) {
     EXPECT_EQ(snapshotOf(FileState::unreadable, "abc", 3).hash, 0u) << "nothing read, no hash";
 }
 
-// Pieces of a text, `piece` bytes at a time; fails after `failAfter` pieces when set.
-struct Pieces {
-    std::string text;
-    std::size_t piece;
-    std::size_t failAfter = SIZE_MAX;
-    std::size_t at = 0;
-    std::size_t calls = 0;
-
-    static std::size_t read(void* user, char* buffer, std::size_t room, bool& failed) {
-        Pieces& self = *static_cast<Pieces*>(user);
-        if (self.calls++ == self.failAfter) {
-            failed = true;
-            return 0;
-        }
-        const std::size_t n = std::min({room, self.piece, self.text.size() - self.at});
-        std::copy_n(self.text.data() + self.at, n, buffer);
-        self.at += n;
-        return n;
-    }
-};
-
-TEST(ChangeComparison, AFileReadInPiecesHashesAsAWhole) {
-    std::string big(100000, '\0');
-    for (std::size_t i = 0; i < big.size(); ++i) {
-        big[i] = static_cast<char>(i * 131 % 251);
-    }
-    for (const std::string& text : {std::string(), std::string("<a/>"), big}) {
-        for (std::size_t piece : {1u, 7u, 16384u, 100000u}) {
-            Pieces pieces{text, piece};
-            const FileSnapshot whole = readable(text);
-            const FileSnapshot read = snapshotOfPieces(Pieces::read, &pieces);
-            EXPECT_EQ(read.state, FileState::readable);
-            EXPECT_EQ(read.size, whole.size) << text.size() << " by " << piece;
-            EXPECT_EQ(read.hash, whole.hash) << text.size() << " by " << piece;
-        }
-    }
-    Pieces failing{big, 1000, 3};
-    const FileSnapshot failed = snapshotOfPieces(Pieces::read, &failing);
-    EXPECT_EQ(failed.state, FileState::unreadable);
+TEST(ChangeComparison, AFileOverTheLimitIsToldByItsEntry) {
+    const FileFacts facts{true, fileSizeLimit + 1, 1000, 42};
+    const FileSnapshot large = snapshotOfLargeFile(facts);
+    EXPECT_EQ(large.state, FileState::readable);
+    EXPECT_EQ(large.size, fileSizeLimit + 1);
+    const Baseline known{true, large.size, large.hash};
+    EXPECT_EQ(compareWithBaseline(known, snapshotOfLargeFile(facts)), FileChange::none);
+    FileFacts written = facts;
+    written.lastWrite = 1001;
+    EXPECT_EQ(compareWithBaseline(known, snapshotOfLargeFile(written)), FileChange::changed)
+        << "a write that keeps the size";
+    FileFacts other = facts;
+    other.identity = 43;
+    EXPECT_EQ(compareWithBaseline(known, snapshotOfLargeFile(other)), FileChange::changed)
+        << "another file renamed over it";
 }
 
 // Three files: 0 and 1 belong to step 2, file 2 to step 5.
@@ -169,7 +145,7 @@ TEST_F(Tracker, AChangeStaysAChangeUntilThePassHandsTheFileOver) {
     // The pass did not run the step (say, lens flares incomplete): the next scan still sees it.
     noticeChange(tracker_, 400);
     EXPECT_EQ(scan(700), 1u << 2);
-    handedOver(tracker_, 0, files_[0]);
+    keepBaseline(tracker_, 0, files_[0]);
     noticeChange(tracker_, 800);
     EXPECT_EQ(scan(1100), 0u) << "handed over (or refused): the new baseline";
 }
@@ -180,7 +156,7 @@ TEST_F(Tracker, KeyPassCoversAPendingSave) {
     noticeChange(tracker_, 10);
     // The key pass runs before the quiet window ends and hands over what is there now.
     for (std::size_t i = 0; i < files_.size(); ++i) {
-        handedOver(tracker_, i, files_[i]);
+        keepBaseline(tracker_, i, files_[i]);
     }
     ASSERT_TRUE(scanDue(tracker_, 260));
     EXPECT_EQ(scan(260), 0u) << "no second pass for the same bytes";
@@ -215,7 +191,7 @@ TEST_F(Tracker, UnreadableFilesAreTriedAgainEveryRetryInterval) {
     foundUnreadable(tracker_, 1);
     EXPECT_TRUE(scanDue(tracker_, 760 + unreadableRetryMs));
     files_[0] = readable("a3");
-    handedOver(tracker_, 0, files_[0]);
+    keepBaseline(tracker_, 0, files_[0]);
     EXPECT_EQ(scan(1010), 0u) << "held, but not changed: nothing to reload";
 }
 
@@ -230,12 +206,12 @@ TEST_F(Tracker, ARetryReadsOnlyTheWaitingFilesAndLeavesTheQuietWindowRunning) {
     files_[0] = readable("a2");
     files_[2] = readable("half");
     ASSERT_TRUE(scanDue(tracker_, 510));
-    EXPECT_FALSE(wholeScan(tracker_, 510));
+    EXPECT_FALSE(quietSinceNotice(tracker_, 510));
     EXPECT_TRUE(scanReads(tracker_, 0, 510));
     EXPECT_FALSE(scanReads(tracker_, 1, 510));
     EXPECT_FALSE(scanReads(tracker_, 2, 510));
     EXPECT_EQ(scan(510), 1u << 2) << "the file that became readable, and only it";
-    handedOver(tracker_, 0, files_[0]); // by the save pass of step 2
+    keepBaseline(tracker_, 0, files_[0]); // by the save pass of step 2
     EXPECT_FALSE(scanDue(tracker_, 400 + quietWindowMs - 1));
     files_[2] = readable("whole");
     ASSERT_TRUE(scanDue(tracker_, 400 + quietWindowMs));
@@ -247,7 +223,7 @@ TEST_F(Tracker, PassesMoveBaselinesOfTrackedFilesOnly) {
     start({readable("a"), readable("b"), absentFile}, 0);
     foundAbsent(tracker_, 0);
     EXPECT_FALSE(tracker_.baselines[0].known);
-    handedOver(tracker_, 7, readable("x")); // no such file: ignored
+    keepBaseline(tracker_, 7, readable("x")); // no such file: ignored
     foundAbsent(tracker_, 7);
     foundUnreadable(tracker_, 7);
     EXPECT_TRUE(tracker_.baselines[1].known);

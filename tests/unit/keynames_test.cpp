@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "plugin/keynames.h"
+#include "settings/keynames.h"
 
 namespace {
 

@@ -47,8 +47,8 @@ struct PlantedBuffers {
 TEST(Redirect, GameTextsComeBackWholeAndTheRedirectionAgain) {
     PlantedBuffers planted;
     const std::string original = planted.bytes();
-    GamePathTexts kept;
-    redirectDataPaths(planted.addresses, kept);
+    const GamePathTexts kept = keepGameTexts(planted.addresses);
+    redirectDataPaths(planted.addresses);
     EXPECT_STREQ(planted.clouds, cloudsFile);
     EXPECT_STREQ(planted.weather, weatherFile);
     EXPECT_STREQ(planted.lensFlares[1], lensFlareFiles[1]);
@@ -57,8 +57,8 @@ TEST(Redirect, GameTextsComeBackWholeAndTheRedirectionAgain) {
     for (int round = 0; round < 2; ++round) {
         restoreGamePaths(kept);
         EXPECT_EQ(planted.bytes(), original) << "round " << round;
-        // Pointing them at the plugin again keeps what was kept at the first redirection.
-        redirectDataPaths(planted.addresses, kept);
+        // Pointing them at the plugin again leaves what was kept as it was.
+        redirectDataPaths(planted.addresses);
         EXPECT_EQ(planted.bytes(), redirected) << "round " << round;
     }
     for (const char* path : {visualSettingsFile, cloudsFile, weatherFile, vfxLightningFile}) {
@@ -72,8 +72,8 @@ TEST(Redirect, BuffersAnEarlierCopyRedirectedHaveNoGameTextToShow) {
     std::memcpy(planted.weather, weatherFile, sizeof weatherFile);
     planted.addresses.waterTunePath = nullptr; // its signature gave no buffer
     const std::string original = planted.bytes();
-    GamePathTexts kept;
-    redirectDataPaths(planted.addresses, kept);
+    const GamePathTexts kept = keepGameTexts(planted.addresses);
+    redirectDataPaths(planted.addresses);
     restoreGamePaths(kept);
     EXPECT_STREQ(planted.clouds, cloudsFile) << "no game text to put back";
     EXPECT_STREQ(planted.weather, weatherFile);

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "check/inifile.h"
+#include "settings/inifile.h"
 #include "scratch_folder.h"
 
 namespace {

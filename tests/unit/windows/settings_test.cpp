@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/keynames.h"
-#include "plugin/settings.h"
+#include "settings/keynames.h"
+#include "settings/settings.h"
 #include "scratch_folder.h"
 
 namespace {

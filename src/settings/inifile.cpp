@@ -1,6 +1,7 @@
-#include "check/inifile.h"
+#include "settings/inifile.h"
 
-#include "reload/text.h"
+#include "settings/keynames.h"
+#include "text/names.h"
 
 namespace {
 
@@ -62,4 +63,20 @@ std::optional<std::string> iniValue(std::string_view bytes, std::string_view sec
         return std::string(value.substr(0, room - 1));
     }
     return std::nullopt;
+}
+
+Settings settingsFromIniText(std::string_view bytes) {
+    const SettingsSource source{
+        [](const void* user, const char* key) {
+            return iniValue(*static_cast<const std::string_view*>(user), "GLOBAL", key)
+                .value_or("");
+        },
+        [](const void* user, const char* key, std::uint32_t fallback) {
+            const std::optional<std::string> value =
+                iniValue(*static_cast<const std::string_view*>(user), "GLOBAL", key);
+            return value ? iniIntegerOf(*value, fallback) : fallback;
+        },
+        &bytes,
+    };
+    return settingsFrom(source);
 }

@@ -1,8 +1,8 @@
-#include "plugin/keynames.h"
+#include "settings/keynames.h"
 
 #include <cstddef>
 
-#include "reload/text.h"
+#include "text/names.h"
 
 namespace {
 
@@ -11,31 +11,29 @@ struct NamedKey {
     std::uint32_t code;
 };
 
-// Virtual-key codes, by the names the INI file may use for them. Letters, function keys and
-// number-pad digits follow in runs and are worked out below.
+// Virtual-key codes by the names the INI file may use for them, searched both ways: a name for its
+// code, a code for its name.
 constexpr NamedKey namedKeys[] = {
-    {"Insert", 0x2D},   {"Delete", 0x2E}, {"Home", 0x24},       {"End", 0x23},   {"PageUp", 0x21},
-    {"PageDown", 0x22}, {"Pause", 0x13},  {"ScrollLock", 0x91}, {"Space", 0x20}, {"Tab", 0x09},
-    {"Enter", 0x0D},    {"Escape", 0x1B}, {"Backspace", 0x08},  {"Left", 0x25},  {"Up", 0x26},
-    {"Right", 0x27},    {"Down", 0x28},
-};
-
-constexpr std::uint32_t firstFunctionKey = 0x70; // F1; F24 is 0x87
-constexpr std::uint32_t firstNumPadKey = 0x60;   // NumPad0; NumPad9 is 0x69
-constexpr std::uint32_t firstLetterKey = 0x41;   // A; Z is 0x5A
-
-// The names of the runs, so that keyNameOfCode can hand out a stable text.
-constexpr const char* functionKeyNames[24] = {
-    "F1",  "F2",  "F3",  "F4",  "F5",  "F6",  "F7",  "F8",  "F9",  "F10", "F11", "F12",
-    "F13", "F14", "F15", "F16", "F17", "F18", "F19", "F20", "F21", "F22", "F23", "F24",
-};
-constexpr const char* numPadKeyNames[10] = {
-    "NumPad0", "NumPad1", "NumPad2", "NumPad3", "NumPad4",
-    "NumPad5", "NumPad6", "NumPad7", "NumPad8", "NumPad9",
-};
-constexpr const char* letterKeyNames[26] = {
-    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
-    "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z",
+    {"F1", 0x70},        {"F2", 0x71},       {"F3", 0x72},      {"F4", 0x73},
+    {"F5", 0x74},        {"F6", 0x75},       {"F7", 0x76},      {"F8", 0x77},
+    {"F9", 0x78},        {"F10", 0x79},      {"F11", 0x7A},     {"F12", 0x7B},
+    {"F13", 0x7C},       {"F14", 0x7D},      {"F15", 0x7E},     {"F16", 0x7F},
+    {"F17", 0x80},       {"F18", 0x81},      {"F19", 0x82},     {"F20", 0x83},
+    {"F21", 0x84},       {"F22", 0x85},      {"F23", 0x86},     {"F24", 0x87},
+    {"NumPad0", 0x60},   {"NumPad1", 0x61},  {"NumPad2", 0x62}, {"NumPad3", 0x63},
+    {"NumPad4", 0x64},   {"NumPad5", 0x65},  {"NumPad6", 0x66}, {"NumPad7", 0x67},
+    {"NumPad8", 0x68},   {"NumPad9", 0x69},  {"A", 0x41},       {"B", 0x42},
+    {"C", 0x43},         {"D", 0x44},        {"E", 0x45},       {"F", 0x46},
+    {"G", 0x47},         {"H", 0x48},        {"I", 0x49},       {"J", 0x4A},
+    {"K", 0x4B},         {"L", 0x4C},        {"M", 0x4D},       {"N", 0x4E},
+    {"O", 0x4F},         {"P", 0x50},        {"Q", 0x51},       {"R", 0x52},
+    {"S", 0x53},         {"T", 0x54},        {"U", 0x55},       {"V", 0x56},
+    {"W", 0x57},         {"X", 0x58},        {"Y", 0x59},       {"Z", 0x5A},
+    {"Insert", 0x2D},    {"Delete", 0x2E},   {"Home", 0x24},    {"End", 0x23},
+    {"PageUp", 0x21},    {"PageDown", 0x22}, {"Pause", 0x13},   {"ScrollLock", 0x91},
+    {"Space", 0x20},     {"Tab", 0x09},      {"Enter", 0x0D},   {"Escape", 0x1B},
+    {"Backspace", 0x08}, {"Left", 0x25},     {"Up", 0x26},      {"Right", 0x27},
+    {"Down", 0x28},
 };
 
 // The blanks the INI functions skip before a number: every character up to the space.
@@ -59,21 +57,6 @@ int digitValue(char c) {
 } // namespace
 
 std::uint32_t keyCodeOfName(std::string_view name) {
-    for (std::uint32_t i = 0; i < 24; ++i) {
-        if (sameName(name, functionKeyNames[i])) {
-            return firstFunctionKey + i;
-        }
-    }
-    for (std::uint32_t i = 0; i < 10; ++i) {
-        if (sameName(name, numPadKeyNames[i])) {
-            return firstNumPadKey + i;
-        }
-    }
-    for (std::uint32_t i = 0; i < 26; ++i) {
-        if (sameName(name, letterKeyNames[i])) {
-            return firstLetterKey + i;
-        }
-    }
     for (const NamedKey& key : namedKeys) {
         if (sameName(name, key.name)) {
             return key.code;
@@ -83,21 +66,19 @@ std::uint32_t keyCodeOfName(std::string_view name) {
 }
 
 const char* keyNameOfCode(std::uint32_t code) {
-    if (code >= firstFunctionKey && code < firstFunctionKey + 24) {
-        return functionKeyNames[code - firstFunctionKey];
-    }
-    if (code >= firstNumPadKey && code < firstNumPadKey + 10) {
-        return numPadKeyNames[code - firstNumPadKey];
-    }
-    if (code >= firstLetterKey && code < firstLetterKey + 26) {
-        return letterKeyNames[code - firstLetterKey];
-    }
     for (const NamedKey& key : namedKeys) {
         if (key.code == code) {
             return key.name;
         }
     }
     return nullptr;
+}
+
+std::string keyDisplayName(std::uint32_t code) {
+    if (const char* name = keyNameOfCode(code)) {
+        return name;
+    }
+    return "key " + std::to_string(code);
 }
 
 KeyText classifyKeyText(std::string_view text) {

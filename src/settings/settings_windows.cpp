@@ -1,7 +1,7 @@
 // The settings through the Windows INI functions, which the plugin reads them with in the game.
 #include <windows.h>
 
-#include "plugin/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

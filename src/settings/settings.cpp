@@ -1,6 +1,6 @@
-#include "plugin/settings.h"
+#include "settings/settings.h"
 
-#include "plugin/keynames.h"
+#include "settings/keynames.h"
 
 namespace {
 

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+// Key codes the plugin can watch: 0 to 254. A setting of 255 or more names no key and never fires.
+inline constexpr std::uint32_t keyCodeLimit = 255;
 
 // How a key setting's value reads. The text is the value as the INI functions return it, with
 // the blanks around it and a pair of enclosing quotes already removed.
@@ -29,6 +33,9 @@ std::uint32_t keyCodeOfName(std::string_view name);
 // The name of a virtual-key code as keyCodeOfName spells it ("F10", "PageUp"); null for a code
 // that has no name.
 const char* keyNameOfCode(std::uint32_t code);
+
+// A key as a message names it: its name when it has one, else "key 187".
+std::string keyDisplayName(std::uint32_t code);
 
 // A value text read as an integer the way the Windows INI function for integers reads it: at most
 // its first 29 characters; blanks and control characters skipped, then one optional sign, then

@@ -1,0 +1,153 @@
+// Files by POSIX calls, for the checker program off Windows. Names are the bytes the system
+// stores; nothing is hidden, as a leading dot is the only way to hide a file here and the plugin's
+// own names are fixed.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "host/host.h"
+
+namespace {
+
+// A file that is not there, or a folder, or a link that leads nowhere, is absent, as Windows
+// finds such a name; anything else that will not open is unreadable.
+FileState whyNotOpened(const char* path) {
+    struct stat status;
+    if (stat(path, &status) != 0 || S_ISDIR(status.st_mode)) {
+        return FileState::absent;
+    }
+    return FileState::unreadable;
+}
+
+int openForReading(const char* path) {
+    const int file = open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return -1;
+    }
+    struct stat status;
+    if (fstat(file, &status) != 0 || S_ISDIR(status.st_mode)) {
+        close(file);
+        errno = EISDIR;
+        return -1;
+    }
+    return file;
+}
+
+FileState testFile(void*, const char* path) {
+    const int file = openForReading(path);
+    if (file < 0) {
+        return whyNotOpened(path);
+    }
+    close(file);
+    return FileState::readable;
+}
+
+FileState readFile(void*, const char* path, std::string& bytes, std::size_t limit) {
+    bytes.clear();
+    const int file = openForReading(path);
+    if (file < 0) {
+        return whyNotOpened(path);
+    }
+    constexpr std::size_t block = 64 * 1024;
+    bool failed = false;
+    while (bytes.size() < limit) {
+        const std::size_t have = bytes.size();
+        const std::size_t want = limit - have < block ? limit - have : block;
+        bytes.resize(have + want);
+        const ssize_t got = ::read(file, bytes.data() + have, want);
+        if (got < 0) {
+            if (errno == EINTR) {
+                bytes.resize(have);
+                continue;
+            }
+            failed = true;
+            bytes.resize(have);
+            break;
+        }
+        bytes.resize(have + static_cast<std::size_t>(got));
+        if (got == 0) {
+            break;
+        }
+    }
+    close(file);
+    if (failed) {
+        bytes.clear();
+        return FileState::unreadable;
+    }
+    return FileState::readable;
+}
+
+FileFacts factsOf(void*, const char* path) {
+    FileFacts facts;
+    struct stat status;
+    if (stat(path, &status) != 0 || S_ISDIR(status.st_mode)) {
+        return facts;
+    }
+    facts.present = true;
+    facts.size = static_cast<std::uint64_t>(status.st_size);
+    facts.lastWrite = static_cast<std::uint64_t>(status.st_mtim.tv_sec) * 1000000000u +
+                      static_cast<std::uint64_t>(status.st_mtim.tv_nsec);
+    facts.identity = (static_cast<std::uint64_t>(status.st_dev) << 40) ^
+                     static_cast<std::uint64_t>(status.st_ino);
+    return facts;
+}
+
+bool listFolder(void*, const char* folder, std::vector<FolderEntry>& entries) {
+    DIR* directory = opendir(folder);
+    if (directory == nullptr) {
+        return false;
+    }
+    while (const dirent* entry = readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            struct stat status;
+            const bool isDirectory =
+                stat((std::string(folder) + "/" + name).c_str(), &status) == 0 &&
+                S_ISDIR(status.st_mode);
+            entries.push_back({name, isDirectory});
+        }
+    }
+    closedir(directory);
+    return true;
+}
+
+bool writeOwnFile(void*, const char* path, const std::string& bytes) {
+    const int file = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0) {
+        return false;
+    }
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t wrote = write(file, bytes.data() + written, bytes.size() - written);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            close(file);
+            return false;
+        }
+        written += static_cast<std::size_t>(wrote);
+    }
+    return close(file) == 0;
+}
+
+bool removeFile(void*, const char* path) {
+    return unlink(path) == 0;
+}
+
+} // namespace
+
+FolderAccess systemFolderAccess() {
+    FolderAccess access;
+    access.test = testFile;
+    access.read = readFile;
+    access.facts = factsOf;
+    access.list = listFolder;
+    access.writeOwn = writeOwnFile;
+    access.remove = removeFile;
+    return access;
+}

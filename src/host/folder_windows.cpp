@@ -1,0 +1,176 @@
+// Files through the wide functions, so that any name works: a path is UTF-8 (the plugin's own
+// relative paths are plain ASCII, which UTF-8 spells the same), and a relative path resolves
+// against the current directory as Windows holds it, which the 8-bit functions may not spell.
+#include <windows.h>
+
+#include <string>
+
+#include "host/host.h"
+
+namespace {
+
+// Read, write and delete are all shared: an editor that saves by renaming a temporary over the
+// file, or deletes it, is never refused while the plugin reads.
+constexpr DWORD shareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+std::wstring wide(const char* text) {
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    if (length <= 0) {
+        return {};
+    }
+    std::wstring result(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, result.data(), length);
+    result.resize(static_cast<std::size_t>(length - 1));
+    return result;
+}
+
+std::string utf8(const wchar_t* text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) {
+        return {};
+    }
+    std::string result(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
+    result.resize(static_cast<std::size_t>(size - 1));
+    return result;
+}
+
+// Why an open failed, told from the name without opening it: nothing there (or a folder) is
+// absent; anything else is a file someone holds or we may not read.
+FileState whyNotOpened(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return FileState::absent;
+    }
+    return FileState::unreadable;
+}
+
+HANDLE openForReading(const std::wstring& path) {
+    return CreateFileW(path.c_str(), GENERIC_READ, shareEverything, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+FileState testFile(void*, const char* path) {
+    const std::wstring name = wide(path);
+    HANDLE file = openForReading(name);
+    if (file == INVALID_HANDLE_VALUE) {
+        return whyNotOpened(name);
+    }
+    CloseHandle(file);
+    return FileState::readable;
+}
+
+FileState readFile(void*, const char* path, std::string& bytes, std::size_t limit) {
+    bytes.clear();
+    const std::wstring name = wide(path);
+    HANDLE file = openForReading(name);
+    if (file == INVALID_HANDLE_VALUE) {
+        return whyNotOpened(name);
+    }
+    // Straight into the result, a block at a time: no buffer on the stack, and a file that grows
+    // while it is read is cut at the limit.
+    constexpr std::size_t block = 64 * 1024;
+    bool failed = false;
+    while (bytes.size() < limit) {
+        const std::size_t have = bytes.size();
+        const std::size_t want = limit - have < block ? limit - have : block;
+        bytes.resize(have + want);
+        DWORD got = 0;
+        if (ReadFile(file, bytes.data() + have, static_cast<DWORD>(want), &got, nullptr) == 0) {
+            failed = true;
+            bytes.resize(have);
+            break;
+        }
+        bytes.resize(have + got);
+        if (got == 0) {
+            break;
+        }
+    }
+    CloseHandle(file);
+    if (failed) {
+        bytes.clear();
+        return FileState::unreadable;
+    }
+    return FileState::readable;
+}
+
+FileFacts factsOf(void*, const char* path) {
+    const std::wstring name = wide(path);
+    FileFacts facts;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data) == 0 ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return facts;
+    }
+    facts.present = true;
+    facts.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    facts.lastWrite = (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                      data.ftLastWriteTime.dwLowDateTime;
+    // No access asked for: the open succeeds also while another program holds the file unshared.
+    HANDLE file = CreateFileW(name.c_str(), 0, shareEverything, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION information;
+        if (GetFileInformationByHandle(file, &information) != 0) {
+            facts.identity = (std::uint64_t{information.dwVolumeSerialNumber} << 48) ^
+                             (std::uint64_t{information.nFileIndexHigh} << 32) ^
+                             information.nFileIndexLow;
+        }
+        CloseHandle(file);
+    }
+    return facts;
+}
+
+bool listFolder(void*, const char* folder, std::vector<FolderEntry>& entries) {
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((wide(folder) + L"\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    do {
+        const std::string name = utf8(entry.cFileName);
+        if (name != "." && name != "..") {
+            entries.push_back({name, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+        }
+    } while (FindNextFileW(search, &entry) != 0);
+    FindClose(search);
+    return true;
+}
+
+bool writeOwnFile(void*, const char* path, const std::string& bytes) {
+    // Windows refuses to replace a hidden file unless the new one is asked to be hidden as well.
+    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE, shareEverything, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    std::size_t written = 0;
+    bool failed = false;
+    while (written < bytes.size() && !failed) {
+        const std::size_t left = bytes.size() - written;
+        DWORD wrote = 0;
+        failed = WriteFile(file, bytes.data() + written,
+                           static_cast<DWORD>(left < 0x40000000 ? left : 0x40000000), &wrote,
+                           nullptr) == 0 ||
+                 wrote == 0;
+        written += wrote;
+    }
+    return CloseHandle(file) != 0 && !failed;
+}
+
+bool removeFile(void*, const char* path) {
+    return DeleteFileW(wide(path).c_str()) != 0;
+}
+
+} // namespace
+
+FolderAccess systemFolderAccess() {
+    FolderAccess access;
+    access.test = testFile;
+    access.read = readFile;
+    access.facts = factsOf;
+    access.list = listFolder;
+    access.writeOwn = writeOwnFile;
+    access.remove = removeFile;
+    return access;
+}

@@ -1,0 +1,33 @@
+// Everything the script keeps for the life of the plugin, in one object on the heap: made by the
+// script when it starts, reached through one pointer that detach reads, and freed by a detach
+// while the game runs. Nothing on the script fiber's stack owns a resource, since a hook may
+// delete the fiber without unwinding it.
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "game/resolve.h"
+#include "plugin/compare.h"
+#include "reload/filecheck.h"
+#include "reload/folderwatch.h"
+#include "reload/liveediting.h"
+#include "reload/reloadlog.h"
+#include "reload/steps.h"
+#include "settings/settings.h"
+
+struct PluginState {
+    Settings settings;
+    GameImageScan scan;
+    PassContext pass;
+    // Every pass's hooks, in the order they run: built once from the settings.
+    std::vector<ReloadHooks> hooks;
+    FileCheck fileCheck;
+    LiveEditing live;
+    FolderWatches watches;
+    ReloadLog reloadLog;
+    Compare compare;
+};
+
+// Null until the script starts; the script writes it once, detach takes it.
+extern std::atomic<PluginState*> pluginState;

@@ -1,0 +1,151 @@
+// A host in memory for the platform-free core: a plugin folder of path -> bytes in which a file
+// may be held by another program, a clock the test moves, and the feed and log as lists of lines.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "text/names.h"
+
+struct MemoryFile {
+    std::string bytes;
+    bool held = false; // open in another program that shares nothing: present, not readable
+    std::uint64_t lastWrite = 1;
+    std::uint64_t identity = 0;
+    bool hidden = false;
+};
+
+class MemoryHost {
+  public:
+    MemoryHost() {
+        host_.folder.user = this;
+        host_.folder.test = test;
+        host_.folder.read = read;
+        host_.folder.facts = facts;
+        host_.folder.list = list;
+        host_.folder.writeOwn = writeOwn;
+        host_.folder.remove = remove;
+        host_.user = this;
+        host_.ticks = [](void* user) { return static_cast<MemoryHost*>(user)->now; };
+        host_.clock = [](void* user) {
+            MemoryHost& self = *static_cast<MemoryHost*>(user);
+            self.clockReadings += 1;
+            return static_cast<double>(self.now) + self.clockReadings * 0.25;
+        };
+        host_.post = [](void* user, const char* message) {
+            static_cast<MemoryHost*>(user)->feed.emplace_back(message);
+        };
+        host_.log = [](void* user, LogLevel level, const char* text) {
+            static_cast<MemoryHost*>(user)->log.push_back(
+                std::string(level == LogLevel::warning ? "WARN " : "INFO ") + text);
+        };
+    }
+    MemoryHost(const MemoryHost&) = delete;
+    MemoryHost& operator=(const MemoryHost&) = delete;
+
+    const Host& host() const { return host_; }
+
+    // A file written anew: other bytes, a later write time.
+    void write(const std::string& path, const std::string& bytes) {
+        MemoryFile& file = files[key(path)];
+        file.bytes = bytes;
+        file.lastWrite = ++writes;
+        if (file.identity == 0) {
+            file.identity = ++identities;
+        }
+        addFolders(path);
+    }
+    void erase(const std::string& path) { files.erase(key(path)); }
+    void hold(const std::string& path, bool held = true) { files[key(path)].held = held; }
+    bool has(const std::string& path) const { return files.count(key(path)) != 0; }
+    const MemoryFile& file(const std::string& path) const { return files.at(key(path)); }
+
+    std::map<std::string, MemoryFile> files; // by lower-case path with forward slashes
+    std::set<std::string> folders;           // lower-case
+    std::uint32_t now = 1000;
+    double clockReadings = 0;
+    std::vector<std::string> feed;
+    std::vector<std::string> log;
+    std::vector<std::string> reads; // every path opened for reading, in order
+    std::uint64_t writes = 0;
+    std::uint64_t identities = 0;
+
+  private:
+    // Names as Windows compares them: without regard to case; either slash.
+    static std::string key(std::string path) {
+        for (char& c : path) {
+            c = c == '\\' ? '/' : lowerAscii(c);
+        }
+        return path;
+    }
+    void addFolders(const std::string& path) {
+        const std::string k = key(path);
+        for (std::size_t slash = k.find('/'); slash != std::string::npos;
+             slash = k.find('/', slash + 1)) {
+            folders.insert(k.substr(0, slash));
+        }
+    }
+    static MemoryHost& self(void* user) { return *static_cast<MemoryHost*>(user); }
+
+    static FileState test(void* user, const char* path) {
+        MemoryHost& host = self(user);
+        const auto found = host.files.find(key(path));
+        if (found == host.files.end()) {
+            return FileState::absent;
+        }
+        return found->second.held ? FileState::unreadable : FileState::readable;
+    }
+    static FileState read(void* user, const char* path, std::string& bytes, std::size_t limit) {
+        MemoryHost& host = self(user);
+        bytes.clear();
+        host.reads.emplace_back(path);
+        const FileState state = test(user, path);
+        if (state == FileState::readable) {
+            bytes = host.files[key(path)].bytes.substr(0, limit);
+        }
+        return state;
+    }
+    static FileFacts facts(void* user, const char* path) {
+        MemoryHost& host = self(user);
+        const auto found = host.files.find(key(path));
+        if (found == host.files.end()) {
+            return {};
+        }
+        return {true, found->second.bytes.size(), found->second.lastWrite, found->second.identity};
+    }
+    static bool list(void* user, const char* folder, std::vector<FolderEntry>& entries) {
+        MemoryHost& host = self(user);
+        const std::string prefix = key(folder) + "/";
+        if (host.folders.count(key(folder)) == 0) {
+            return false;
+        }
+        for (const auto& [path, file] : host.files) {
+            if (path.compare(0, prefix.size(), prefix) == 0 &&
+                path.find('/', prefix.size()) == std::string::npos) {
+                entries.push_back({path.substr(prefix.size()), false});
+            }
+        }
+        for (const std::string& sub : host.folders) {
+            if (sub.compare(0, prefix.size(), prefix) == 0 &&
+                sub.find('/', prefix.size()) == std::string::npos) {
+                entries.push_back({sub.substr(prefix.size()), true});
+            }
+        }
+        return true;
+    }
+    static bool writeOwn(void* user, const char* path, const std::string& bytes) {
+        MemoryHost& host = self(user);
+        host.write(path, bytes);
+        host.files[key(path)].hidden = true;
+        return true;
+    }
+    static bool remove(void* user, const char* path) {
+        return self(user).files.erase(key(path)) != 0;
+    }
+
+    Host host_;
+};
