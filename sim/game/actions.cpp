@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <random>
@@ -311,6 +313,47 @@ void stopInputThread() {
     CloseHandle(inputThread);
 }
 
+// The handles this process holds, as the system's handle table lists them: what a plugin leaks
+// shows here. (The process's own handle count answers 0 under Wine.)
+static long countOwnHandles() {
+    using QuerySystemInformation = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+    const auto query = reinterpret_cast<QuerySystemInformation>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    if (query == nullptr) {
+        return -1;
+    }
+    struct HandleEntry {
+        USHORT processId;
+        USHORT creatorBackTraceIndex;
+        UCHAR objectType;
+        UCHAR attributes;
+        USHORT handle;
+        void* object;
+        ULONG grantedAccess;
+    };
+    constexpr ULONG systemHandleInformation = 16;
+    constexpr LONG lengthMismatch = static_cast<LONG>(0xC0000004);
+    std::vector<std::uint8_t> buffer(1 << 16);
+    ULONG needed = 0;
+    LONG status;
+    while ((status = query(systemHandleInformation, buffer.data(),
+                           static_cast<ULONG>(buffer.size()), &needed)) == lengthMismatch) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (status < 0) {
+        return -1;
+    }
+    ULONG count;
+    std::memcpy(&count, buffer.data(), sizeof count);
+    const auto* entries = reinterpret_cast<const HandleEntry*>(buffer.data() + sizeof(void*));
+    const auto self = static_cast<USHORT>(GetCurrentProcessId());
+    long own = 0;
+    for (ULONG i = 0; i < count; ++i) {
+        own += entries[i].processId == self ? 1 : 0;
+    }
+    return own;
+}
+
 void performAction(const Action& action) {
     switch (action.kind) {
     case ActionKind::Key:
@@ -402,5 +445,8 @@ void performAction(const Action& action) {
         unloadPlugin(action.path, module);
         break;
     }
+    case ActionKind::CountHandles:
+        recordLine("game: " + std::to_string(countOwnHandles()) + " handles open");
+        break;
     }
 }

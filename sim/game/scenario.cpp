@@ -136,6 +136,10 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         action.kind = ActionKind::Thread;
         return true;
     }
+    if (verb == "handles") {
+        action.kind = ActionKind::CountHandles;
+        return true;
+    }
     if (verb == "scribble") {
         if (!(in >> action.path) || !readUnsigned(in, value) || value > 1000) {
             reason = "expected: scribble <buffer> <byte>";

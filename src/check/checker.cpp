@@ -263,8 +263,10 @@ int checkGameFolder(const std::string& gameFolder, const CheckerPlatform& platfo
     if (problems == 0) {
         out += "\nNo problems found.\n";
     } else {
-        out += "\n" + std::to_string(problems) +
-               (problems == 1 ? " problem found.\n" : " problems found.\n");
+        // Appended piece by piece: GCC 12 warns, wrongly, of a literal put before a temporary.
+        out += "\n";
+        out += std::to_string(problems);
+        out += problems == 1 ? " problem found.\n" : " problems found.\n";
     }
     return problems == 0 ? 0 : 1;
 }

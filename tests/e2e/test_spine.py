@@ -133,6 +133,32 @@ class Copies(unittest.TestCase):
                          "game: ended after 8 frames; 0 script(s) and 0 keyboard handler(s) still registered")
 
 
+    def test_unloaded_while_the_game_runs_it_leaves_no_handle_behind(self):
+        # Every feature on, each cycle watching the folder, reloading on a save and a key, and
+        # flipping to the game's files and back; the handle count after each unload is the one
+        # after the first (which also holds what loading the plugin's imports leaves).
+        ini = ("[GLOBAL]\r\nreload_on_save=1\r\ncheck_files=1\r\nlog_reloads=1\r\n"
+               "show_problems=1\r\ncompare_key=F9\r\n")
+        folder = make_game_folder("no-leak", ini=ini, plugin={"clouds.xml": "<clouds/>",
+                                                              "timecycle/w_rain.xml": "<rain/>"})
+        cycles = 4
+        lines = [f"realtime 10\nframes {cycles * 60 + 20}", "at 1 handles"]
+        for cycle in range(cycles):
+            start = 2 + cycle * 60
+            lines += [f"at {start + 5} write Glowmender/clouds.xml <clouds{cycle}/>",
+                      f"at {start + 45} key 121 press", f"at {start + 46} key 120 press",
+                      f"at {start + 47} key 120 press", f"at {start + 50} unload {PLUGIN}",
+                      f"at {start + 51} handles", f"at {start + 52} load {PLUGIN}"]
+        run = run_game(folder, "\n".join(lines) + "\n", timeout=240)
+        self.assertEqual(len(run.lines("hook: scriptRegister(")), cycles + 1)
+        self.assertEqual(len(run.lines('loader: cloudsLoad(1) reads "Glowmender/clouds.xml"')),
+                         cycles * 3, "each cycle's save, key and switch back reloaded")
+        counts = [int(line.split()[1]) for line in run.lines("game: ") if line.endswith(" handles open")]
+        self.assertEqual(len(counts), cycles + 1)
+        self.assertGreater(counts[0], 0, "the handle table answered")
+        self.assertEqual(counts[2:], [counts[1]] * (cycles - 1), counts)
+
+
 class Hotkey(unittest.TestCase):
     def play(self, name, scenario, ini=None):
         folder = make_game_folder(name)

@@ -42,7 +42,8 @@ class FakeGame {
         a.lensFlareLoad = [](void*) {
             std::string line = "lensFlares";
             for (const char* buffer : current->lensFlares) {
-                line += " " + current->describe(buffer);
+                line += ' ';
+                line += current->describe(buffer);
             }
             current->calls.push_back(line);
         };
@@ -113,7 +114,8 @@ class FakeGame {
         std::string line = "timecycles";
         for (std::size_t i = 0; i < timecycleFileCount; ++i) {
             if (std::strcmp(record(i), gameTimecyclePaths[i]) != 0) {
-                line += " " + describe(record(i));
+                line += ' ';
+                line += describe(record(i));
             }
         }
         calls.push_back(line);

@@ -69,7 +69,10 @@ TEST_F(Features, TheCheckRefusesWhatIsNotWellFormedAndNotesOtherNames) {
 
 TEST_F(Features, AFileOverTheLimitIsRefusedByItsSize) {
     hooks_ = {fileCheckHooks(check_)};
-    folder_.write("Glowmender/clouds.xml", "<c>" + std::string(fileSizeLimit, ' ') + "</c>");
+    std::string large(fileSizeLimit + 1, ' ');
+    large.front() = '<';
+    large.back() = '>';
+    folder_.write("Glowmender/clouds.xml", large);
     run(ReloadCause::key, stepBit(cloudsStep));
     EXPECT_EQ(game_.calls, std::vector<std::string>{});
     EXPECT_EQ(folder_.feed, (std::vector<std::string>{"~r~Error:~w~ clouds.xml is too large to "
@@ -92,10 +95,11 @@ TEST_F(Features, TheReloadLogCountsStepsAndTheFailedAmongThem) {
     EXPECT_EQ(entries[0], "INFO Reload (save): visualsettings.dat failed, <t>\n");
     EXPECT_EQ(entries[1], "INFO Reload (save): watertune.xml in use or unreadable\n");
     EXPECT_EQ(entries[2], "INFO Reload (save): clouds.xml ok, <t>\n");
-    EXPECT_EQ(entries[3].rfind("INFO Reload (save): timecycle\\w_clear.xml not valid XML (line 1", 0),
-              0u);
-    EXPECT_EQ(entries[4].rfind("INFO Reload (save): timecycle\\w_rain.xml not valid XML (line 1", 0),
-              0u);
+    EXPECT_EQ(
+        entries[3].rfind("INFO Reload (save): timecycle\\w_clear.xml not valid XML (line 1", 0),
+        0u);
+    EXPECT_EQ(
+        entries[4].rfind("INFO Reload (save): timecycle\\w_rain.xml not valid XML (line 1", 0), 0u);
     EXPECT_EQ(entries[5], "INFO Reload (save): timecycles ok, <t>\n");
     // Four steps had entries; the visual settings, the water tune and the timecycles (two refused
     // files, one step) failed.

@@ -32,6 +32,13 @@ const char* fateName(FileFate fate) {
     return "?";
 }
 
+// The event that ends a pass: "ended" and the files handed over with new bytes.
+std::string ended(FileMask newBytes) {
+    std::string event = "ended ";
+    event += std::to_string(newBytes);
+    return event;
+}
+
 // A hook record that writes down every event it is told, as "name: event"; its check refuses the
 // files named in `refuse`.
 struct Recorder {
@@ -75,7 +82,7 @@ struct Recorder {
             self(user).note("done " + std::string(reloadSteps[step].name));
         };
         h.passEnded = [](void* user, const ReloadPass&, FileMask newBytes) {
-            self(user).note("ended " + std::to_string(newBytes));
+            self(user).note(ended(newBytes));
         };
         return h;
     }
@@ -205,7 +212,7 @@ TEST_F(Pass, HooksSeeEveryEventInListOrderAndARefusalStopsTheChecks) {
     };
     EXPECT_EQ(withoutChecks(first), withoutChecks(second));
     EXPECT_EQ(second[0], "begun");
-    EXPECT_EQ(second.back(), "ended " + std::to_string(fileBit(2) | fileBit(11)));
+    EXPECT_EQ(second.back(), ended(fileBit(2) | fileBit(11)));
     const std::vector<std::string> checkedBySecond = [&] {
         std::vector<std::string> checks;
         for (const std::string& e : second) {
@@ -239,16 +246,16 @@ TEST_F(Pass, NewBytesAreThoseTheGameWasNotLastHanded) {
     folder_.write("Glowmender/watertune.xml", "<w/>");
     recorders_.push_back({"hook", &events_, {}});
     run(ReloadCause::key);
-    EXPECT_EQ(eventsOf("hook").back(), "ended " + std::to_string(fileBit(1) | fileBit(2)));
+    EXPECT_EQ(eventsOf("hook").back(), ended(fileBit(1) | fileBit(2)));
     events_.clear();
     folder_.write("Glowmender/clouds.xml", "<c edited/>");
     run(ReloadCause::key);
-    EXPECT_EQ(eventsOf("hook").back(), "ended " + std::to_string(fileBit(2)))
+    EXPECT_EQ(eventsOf("hook").back(), ended(fileBit(2)))
         << "the water tune was handed the same bytes again";
     events_.clear();
     run(ReloadCause::compare, allSteps, ReloadMode::gameFiles);
     run(ReloadCause::key);
-    EXPECT_EQ(eventsOf("hook").back(), "ended " + std::to_string(fileBit(1) | fileBit(2)))
+    EXPECT_EQ(eventsOf("hook").back(), ended(fileBit(1) | fileBit(2)))
         << "after the game reloaded its own files, the plugin's are new to it again";
 }
 
