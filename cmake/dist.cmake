@@ -19,7 +19,7 @@ configure_file(${PROJECT_SOURCE_DIR}/package/README.txt ${CMAKE_BINARY_DIR}/dist
     @ONLY NEWLINE_STYLE CRLF)
 configure_file(${PROJECT_SOURCE_DIR}/package/Glowmender/Glowmender.ini
     ${CMAKE_BINARY_DIR}/dist/Glowmender.ini @ONLY NEWLINE_STYLE CRLF)
-configure_file(${GLOWMENDER_PUGIXML_LICENSE} ${CMAKE_BINARY_DIR}/dist/pugixml.txt
+configure_file(${GLOWMENDER_EXPAT_LICENSE} ${CMAKE_BINARY_DIR}/dist/expat.txt
     @ONLY NEWLINE_STYLE CRLF)
 # The content hash is compiled into the plugin from xxHash's header, whose licence asks for its
 # notice to go along: the header's opening comment, up to the author's addresses.
@@ -47,8 +47,8 @@ add_custom_command(OUTPUT ${GLOWMENDER_DIST_ZIP}
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/dist/README.txt
             ${dist_stage}/Glowmender/README.txt
     # The XML parser is built into the plugin: its licence asks for its text to go along.
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/dist/pugixml.txt
-            ${dist_stage}/Glowmender/licenses/pugixml.txt
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/dist/expat.txt
+            ${dist_stage}/Glowmender/licenses/expat.txt
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/dist/xxhash.txt
             ${dist_stage}/Glowmender/licenses/xxhash.txt
     COMMAND ${CMAKE_COMMAND} -E chdir ${dist_stage}
@@ -56,6 +56,6 @@ add_custom_command(OUTPUT ${GLOWMENDER_DIST_ZIP}
             Glowmender.asi GlowmenderCheck.exe Glowmender
     COMMAND ${dist_normalize} ${GLOWMENDER_DIST_ZIP}
     DEPENDS Glowmender GlowmenderCheck ${CMAKE_BINARY_DIR}/dist/Glowmender.ini ${CMAKE_BINARY_DIR}/dist/README.txt
-            ${CMAKE_BINARY_DIR}/dist/pugixml.txt ${CMAKE_BINARY_DIR}/dist/xxhash.txt
+            ${CMAKE_BINARY_DIR}/dist/expat.txt ${CMAKE_BINARY_DIR}/dist/xxhash.txt
     COMMENT "Release archive ${dist_name}.zip")
 add_custom_target(dist ALL DEPENDS ${GLOWMENDER_DIST_ZIP})

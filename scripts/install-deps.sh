@@ -14,7 +14,7 @@ packages=(
     strip-nondeterminism                    # the release archive, byte for byte the same each build
     python3-pefile                          # tests and build helpers read the PE images
     clang-format shellcheck pyflakes3       # make lint: C++ formatting, shell and Python checks
-    dpkg-dev debian-archive-keyring         # apt-get source of the XML parser (fetch-pugixml.sh)
+    dpkg-dev debian-archive-keyring         # apt-get source of the XML parser (fetch-expat.sh)
     libxxhash-dev                           # content hashes for live editing (header-only use)
 )
 
@@ -36,4 +36,4 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # Sources that Debian ships no MinGW build of, built by CMake for both targets.
-"$(dirname "${BASH_SOURCE[0]}")/fetch-pugixml.sh"
+"$(dirname "${BASH_SOURCE[0]}")/fetch-expat.sh"

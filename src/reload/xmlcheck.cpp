@@ -1,96 +1,108 @@
 #include "reload/xmlcheck.h"
 
-#include <pugixml.hpp>
+#include <expat.h>
+
+#include <algorithm>
+#include <climits>
 
 namespace {
 
-XmlEncoding encodingOf(pugi::xml_encoding encoding) {
-    switch (encoding) {
-    case pugi::encoding_utf16_le:
-        return XmlEncoding::utf16le;
-    case pugi::encoding_utf16_be:
-        return XmlEncoding::utf16be;
-    case pugi::encoding_utf32_le:
-        return XmlEncoding::utf32le;
-    case pugi::encoding_utf32_be:
-        return XmlEncoding::utf32be;
-    case pugi::encoding_latin1:
-        return XmlEncoding::latin1;
-    default:
-        return XmlEncoding::utf8;
-    }
-}
-
-unsigned utf8Length(unsigned long codePoint) {
-    return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
-}
-
-struct Character {
-    std::size_t size;    // in the file's bytes
-    std::size_t decoded; // in bytes of the parser's UTF-8 text
-    unsigned long codePoint;
+struct Detected {
+    XmlEncoding encoding;
+    std::size_t byteOrderMark; // its size in bytes, 0 without one
 };
 
-// Reads the character at `at` as the parser's converter sees it.
-Character readCharacter(const unsigned char* at, std::size_t left, XmlEncoding encoding) {
-    switch (encoding) {
-    case XmlEncoding::utf8: {
-        // The parser reads UTF-8 as it is, so its offsets are byte offsets; continuation bytes
-        // are not validated, as only the count of characters matters here.
-        const std::size_t length = at[0] >= 0xF0 ? 4 : at[0] >= 0xE0 ? 3 : at[0] >= 0xC0 ? 2 : 1;
-        const std::size_t size = length <= left ? length : left;
-        const bool byteOrderMark = size == 3 && at[0] == 0xEF && at[1] == 0xBB && at[2] == 0xBF;
-        return {size, size, length == 1 ? at[0] : byteOrderMark ? 0xFEFFul : 0x80ul};
+// The encoding as expat's first look at a document tells it: a byte-order mark, or a zero in the
+// first two bytes, means UTF-16. Anything else is read as UTF-8, or as the declaration says, and
+// is counted byte by byte (UTF-8 sequences as one) by expat itself.
+Detected detectEncoding(const unsigned char* bytes, std::size_t size) {
+    if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+        return {XmlEncoding::utf8, 3};
     }
-    case XmlEncoding::latin1:
-        return {1, utf8Length(at[0]), at[0]};
-    case XmlEncoding::utf16le:
-    case XmlEncoding::utf16be: {
-        if (left < 2) {
-            return {left, 0, 0};
+    if (size >= 2) {
+        if (bytes[0] == 0xFE && bytes[1] == 0xFF) {
+            return {XmlEncoding::utf16be, 2};
         }
-        const bool little = encoding == XmlEncoding::utf16le;
-        const auto unit = [&](std::size_t i) {
-            return little ? static_cast<unsigned>(at[i] | (at[i + 1] << 8))
-                          : static_cast<unsigned>((at[i] << 8) | at[i + 1]);
-        };
-        const unsigned first = unit(0);
-        if (first < 0xD800 || first >= 0xE000) {
-            return {2, utf8Length(first), first};
+        if (bytes[0] == 0xFF && bytes[1] == 0xFE) {
+            return {XmlEncoding::utf16le, 2};
         }
-        if (first < 0xDC00 && left >= 4) {
-            const unsigned second = unit(2);
-            if (second >= 0xDC00 && second < 0xE000) {
-                return {4, 4, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00)};
-            }
+        if (bytes[0] == 0) {
+            return {XmlEncoding::utf16be, 0};
         }
-        // The converter drops an unpaired surrogate.
-        return {2, 0, 0xFFFD};
+        if (bytes[1] == 0) {
+            return {XmlEncoding::utf16le, 0};
+        }
     }
-    case XmlEncoding::utf32le:
-    case XmlEncoding::utf32be: {
-        if (left < 4) {
-            return {left, 0, 0};
-        }
-        const unsigned long b0 = at[0], b1 = at[1], b2 = at[2], b3 = at[3];
-        const unsigned long codePoint = encoding == XmlEncoding::utf32le
-                                            ? b0 | (b1 << 8) | (b2 << 16) | (b3 << 24)
-                                            : (b0 << 24) | (b1 << 16) | (b2 << 8) | b3;
-        return {4, codePoint > 0x10FFFF ? 0 : utf8Length(codePoint), codePoint};
-    }
-    }
-    return {1, 1, at[0]};
+    return {XmlEncoding::utf8, 0};
 }
 
-TextPosition positionAfterBlanks(const unsigned char* bytes, std::size_t size, XmlEncoding encoding,
-                                 std::size_t offset, const char* text) {
-    // The parser keeps a text node's leading blanks; the position names its first visible
-    // character, which is what the user has to remove.
-    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') {
-        ++text;
-        ++offset;
+unsigned utf16Unit(const unsigned char* at, XmlEncoding encoding) {
+    return encoding == XmlEncoding::utf16le ? static_cast<unsigned>(at[0] | (at[1] << 8))
+                                            : static_cast<unsigned>((at[0] << 8) | at[1]);
+}
+
+// The byte offset of the first surrogate without its partner, or `size` when there is none.
+// Expat refuses a lone low surrogate, but takes a high one with whatever unit follows it.
+std::size_t firstUnpairedSurrogate(const unsigned char* bytes, std::size_t size,
+                                   XmlEncoding encoding) {
+    for (std::size_t at = 0; at + 1 < size; at += 2) {
+        const unsigned unit = utf16Unit(bytes + at, encoding);
+        if (unit < 0xD800 || unit >= 0xE000) {
+            continue;
+        }
+        if (unit >= 0xDC00 || at + 3 >= size) {
+            return at;
+        }
+        const unsigned next = utf16Unit(bytes + at + 2, encoding);
+        if (next < 0xDC00 || next >= 0xE000) {
+            return at;
+        }
+        at += 2;
     }
-    return textPositionOf(bytes, size, encoding, offset);
+    return size;
+}
+
+struct Parse {
+    XML_Parser parser;
+    const char* refusal; // the words of a refusal a handler made, or null
+};
+
+void refuseFrom(void* user, const char* words) {
+    auto* parse = static_cast<Parse*>(user);
+    if (parse->refusal == nullptr) {
+        parse->refusal = words;
+        XML_StopParser(parse->parser, XML_FALSE);
+    }
+}
+
+// An entity declared in the document could expand without limit, or name a file to read: the
+// check refuses the declaration itself, so that no expansion is left to guard against.
+void XMLCALL refuseEntityDeclaration(void* user, const XML_Char*, int, const XML_Char*, int,
+                                     const XML_Char*, const XML_Char*, const XML_Char*,
+                                     const XML_Char*) {
+    refuseFrom(user, "entity declarations are not allowed");
+}
+
+// An external DTD or a parameter entity reference: declarations the check does not read. Only
+// in such a document would expat pass over a reference to an entity nothing declares.
+int XMLCALL refuseNotStandalone(void*) {
+    return XML_STATUS_ERROR;
+}
+
+// Feeds `size` bytes to the parser, in pieces of the length its interface takes.
+bool feed(XML_Parser parser, const unsigned char* bytes, std::size_t size, bool final) {
+    constexpr std::size_t piece = std::size_t{1} << 30;
+    static_assert(piece <= INT_MAX);
+    do {
+        const std::size_t now = std::min(size, piece);
+        size -= now;
+        if (XML_Parse(parser, reinterpret_cast<const char*>(bytes), static_cast<int>(now),
+                      final && size == 0) != XML_STATUS_OK) {
+            return false;
+        }
+        bytes += now;
+    } while (size > 0);
+    return true;
 }
 
 } // namespace
@@ -98,66 +110,82 @@ TextPosition positionAfterBlanks(const unsigned char* bytes, std::size_t size, X
 TextPosition textPositionOf(const unsigned char* bytes, std::size_t size, XmlEncoding encoding,
                             std::size_t offset) {
     TextPosition position{1, 1};
-    std::size_t decoded = 0;
+    const Detected detected = detectEncoding(bytes, size);
+    std::size_t at = encoding == detected.encoding ? detected.byteOrderMark : 0;
+    const std::size_t end = std::min(size, offset);
     bool afterCarriageReturn = false;
-    for (std::size_t at = 0; at < size && decoded < offset;) {
-        const Character character = readCharacter(bytes + at, size - at, encoding);
-        const bool byteOrderMark = at == 0 && character.codePoint == 0xFEFF;
-        at += character.size;
-        decoded += character.decoded;
-        if (character.codePoint == '\n') {
+    while (at < end) {
+        unsigned long codePoint = bytes[at];
+        std::size_t length = 1;
+        if (encoding == XmlEncoding::utf16le || encoding == XmlEncoding::utf16be) {
+            length = 2;
+            codePoint = at + 1 < size ? utf16Unit(bytes + at, encoding) : 0;
+            if (codePoint >= 0xD800 && codePoint < 0xDC00 && at + 3 < size) {
+                const unsigned next = utf16Unit(bytes + at + 2, encoding);
+                length = next >= 0xDC00 && next < 0xE000 ? 4 : 2;
+            }
+        } else if (encoding == XmlEncoding::utf8) {
+            // Only the count of characters matters here: a lead byte says how many follow.
+            length = codePoint >= 0xF0 ? 4 : codePoint >= 0xE0 ? 3 : codePoint >= 0xC0 ? 2 : 1;
+        }
+        at += length;
+        if (codePoint == '\n') {
             if (!afterCarriageReturn) {
                 ++position.line;
             }
             position.column = 1;
-        } else if (character.codePoint == '\r') {
+        } else if (codePoint == '\r') {
             ++position.line;
             position.column = 1;
-        } else if (!byteOrderMark && character.decoded > 0) {
-            // An editor shows neither the byte-order mark nor what the converter dropped.
+        } else {
             ++position.column;
         }
-        afterCarriageReturn = character.codePoint == '\r';
+        afterCarriageReturn = codePoint == '\r';
     }
     return position;
 }
 
 XmlCheck checkXml(const void* bytes, std::size_t size) {
     const auto* data = static_cast<const unsigned char*>(bytes);
-    pugi::xml_document document;
-    // The fast path: no entity, end-of-line or whitespace processing, nothing kept but elements
-    // and text. As a fragment, text outside the root is kept too, so it can be refused here.
-    const pugi::xml_parse_result result =
-        document.load_buffer(bytes, size, pugi::parse_minimal | pugi::parse_fragment);
-    const XmlEncoding encoding = encodingOf(result.encoding);
-    if (!result) {
-        return {false,
-                textPositionOf(data, size, encoding, static_cast<std::size_t>(result.offset)),
-                result.description()};
+    const XML_Parser parser = XML_ParserCreate(nullptr);
+    if (parser == nullptr) {
+        return {false, {1, 1}, XML_ErrorString(XML_ERROR_NO_MEMORY)};
     }
-    bool rootSeen = false;
-    for (const pugi::xml_node node : document.children()) {
-        const auto offset = static_cast<std::size_t>(node.offset_debug());
-        if (node.type() == pugi::node_pcdata) {
-            return {false, positionAfterBlanks(data, size, encoding, offset, node.value()),
-                    "Text outside the root element"};
+    Parse parse{parser, nullptr};
+    XML_SetUserData(parser, &parse);
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetEntityDeclHandler(parser, refuseEntityDeclaration);
+    XML_SetNotStandaloneHandler(parser, refuseNotStandalone);
+    // A second guard, should an expansion ever get past the handlers: expat's own limit on
+    // output per input byte, in force from the first few kilobytes on.
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, 2.0f);
+    XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, 64u << 10);
+    // The whole document is at hand: no waiting for more of a token that is cut off.
+    XML_SetReparseDeferralEnabled(parser, XML_FALSE);
+
+    const Detected detected = detectEncoding(data, size);
+    const std::size_t unpaired = detected.encoding == XmlEncoding::utf8
+                                     ? size
+                                     : firstUnpairedSurrogate(data, size, detected.encoding);
+    // Up to a lone surrogate, expat judges what comes before it; the surrogate is the fault if
+    // nothing before it is.
+    XmlCheck result{true, {0, 0}, ""};
+    if (!feed(parser, data, unpaired, unpaired == size)) {
+        result.wellFormed = false;
+        result.description =
+            parse.refusal != nullptr ? parse.refusal : XML_ErrorString(XML_GetErrorCode(parser));
+        result.position = {static_cast<unsigned>(XML_GetCurrentLineNumber(parser)),
+                           static_cast<unsigned>(XML_GetCurrentColumnNumber(parser)) + 1};
+        // Expat counts a byte-order mark as a character of the first line; an editor shows none.
+        if (detected.byteOrderMark > 0 && result.position.line == 1 && result.position.column > 1) {
+            --result.position.column;
         }
-        if (node.type() == pugi::node_element) {
-            if (rootSeen) {
-                // The node's offset is that of its name; the position names its "<".
-                return {false, textPositionOf(data, size, encoding, offset - 1),
-                        "More than one root element"};
-            }
-            rootSeen = true;
-        }
+    } else if (unpaired < size) {
+        result = {false, textPositionOf(data, size, detected.encoding, unpaired),
+                  XML_ErrorString(XML_ERROR_INVALID_TOKEN)};
     }
-    if (!rootSeen) {
-        pugi::xml_parse_result none;
-        none.status = pugi::status_no_document_element;
-        return {false, textPositionOf(data, size, encoding, static_cast<std::size_t>(-1)),
-                none.description()};
-    }
-    return {true, {0, 0}, ""};
+    XML_ParserFree(parser);
+    return result;
 }
 
 DataFileCheck checkDataFile(bool xmlChecked, const void* bytes, std::size_t size) {

@@ -6,7 +6,7 @@
 #include "host/host.h"
 
 // Text encodings the parser reads; positions are counted in the file's own characters.
-enum class XmlEncoding { utf8, utf16le, utf16be, utf32le, utf32be, latin1 };
+enum class XmlEncoding { utf8, utf16le, utf16be, latin1 };
 
 struct TextPosition {
     unsigned line;   // from 1
@@ -19,9 +19,15 @@ struct XmlCheck {
     const char* description; // the parser's words, static text; "" when well-formed
 };
 
-// Parses `size` bytes (with or without a byte-order mark, in any encoding the parser detects)
-// and answers whether they form one XML document: one root element, nothing but markup and
-// blanks around it. The bytes are not changed. Never throws; a parser out of memory is a refusal.
+// Parses `size` bytes and answers whether they are one well-formed XML 1.0 document, as expat
+// judges it: UTF-8 with or without a byte-order mark, UTF-16 (expat takes it without one too), or
+// an encoding the XML declaration names and expat knows (ISO-8859-1, US-ASCII). Beyond expat,
+// an unpaired surrogate in UTF-16 is refused, as it is no character (expat takes a lone high one).
+// Nothing outside the bytes is read and no entity is expanded: a document that declares an
+// entity, refers to an external DTD or uses a parameter entity is refused, since its meaning
+// would rest on declarations the check does not follow. The position is expat's line and its
+// column plus one, the byte-order mark not counted, as an editor shows them. The bytes are not
+// changed. Never throws; a parser out of memory is a refusal.
 XmlCheck checkXml(const void* bytes, std::size_t size);
 
 // Whether the reload pass hands a file to the game's loader, as the plugin and the checker both
@@ -37,8 +43,9 @@ struct DataFileCheck {
 
 DataFileCheck checkDataFile(bool xmlChecked, const void* bytes, std::size_t size);
 
-// The line and column of the character that begins at `offset` of the text decoded to UTF-8,
-// which is how the parser counts its error offset, in bytes of `encoding`. An offset at or past
-// the end gives the position just after the last character. A line ends at LF, CR LF or CR.
+// The line and column of the character that begins at byte `offset` of text in `encoding`, as an
+// editor counts them: a byte-order mark at the start is not a character, an unpaired surrogate
+// is one, a line ends at LF, CR LF or CR. An offset at or past the end gives the position just
+// after the last character.
 TextPosition textPositionOf(const unsigned char* bytes, std::size_t size, XmlEncoding encoding,
                             std::size_t offset);

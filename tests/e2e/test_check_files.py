@@ -10,8 +10,9 @@ PRESS = "frames 4\nat 2 key 121 press\n"
 TWO_PRESSES = "frames 6\nat 2 key 121 press\nat 4 key 121 press\n"
 CHECK_ON = "[GLOBAL]\r\ncheck_files=1\r\n"
 ERROR = "feed: ~r~Error:~w~ {} is not valid XML (line {}, column {}: {})"
-MISMATCH = "Start-end tags mismatch"
-OUTSIDE = "Text outside the root element"
+MISMATCH = "mismatched tag"
+NO_ELEMENT = "no element found"
+SYNTAX = "syntax error"
 
 # One file of each step, each broken in its own way, and the pass's answer to each.
 BROKEN = {
@@ -31,12 +32,12 @@ BROKEN_MESSAGES = [
     "feed: ~g~Successfully~w~ reloaded visualsettings.dat",
     ERROR.format("watertune.xml", 2, 8, MISMATCH),
     ERROR.format("clouds.xml", 3, 3, MISMATCH),
-    ERROR.format("vfxlightningsettings.xml", 3, 1, OUTSIDE),
-    ERROR.format("weather.xml", 2, 11, MISMATCH),
+    ERROR.format("vfxlightningsettings.xml", 3, 1, SYNTAX),
+    ERROR.format("weather.xml", 2, 12, NO_ELEMENT),
     ERROR.format("timecycle\\w_rain.xml", 3, 3, MISMATCH),
     "feed: ~g~Successfully~w~ reloaded timecycles",
-    ERROR.format("cloudkeyframes.xml", 1, 1, OUTSIDE),
-    ERROR.format("lensflare_f.xml", 1, 1, "No document element found"),
+    ERROR.format("cloudkeyframes.xml", 1, 1, "not well-formed (invalid token)"),
+    ERROR.format("lensflare_f.xml", 1, 1, NO_ELEMENT),
 ]
 
 
@@ -76,8 +77,8 @@ class MalformedFiles(unittest.TestCase):
     def test_every_present_timecycle_malformed_calls_no_timecycle_reload(self):
         run = run_game(game_with("timecycles", {"timecycle/w_rain.xml": "<a>", "timecycle/w_snow.xml": "x"}), PRESS)
         self.assertEqual(run.lines("feed: "), [
-            ERROR.format("timecycle\\w_rain.xml", 1, 3, MISMATCH),
-            ERROR.format("timecycle\\w_snow.xml", 1, 1, OUTSIDE),
+            ERROR.format("timecycle\\w_rain.xml", 1, 4, NO_ELEMENT),
+            ERROR.format("timecycle\\w_snow.xml", 1, 1, SYNTAX),
         ])
         self.assertEqual(run.loader_calls(), [])
 
@@ -117,7 +118,7 @@ class MalformedFiles(unittest.TestCase):
             write_file(folder, file, content)
         run = run_game(folder, PRESS)
         self.assertEqual(run.lines("feed: "), [
-            ERROR.format("clouds.xml", 1, 8, MISMATCH),
+            ERROR.format("clouds.xml", 1, 9, NO_ELEMENT),
             "feed: ~g~Successfully~w~ reloaded weather.xml",
             "feed: ~y~Note:~w~ Glowmender\\cloud.xml is not a file Glowmender reloads; did you mean clouds.xml?",
         ])

@@ -40,10 +40,10 @@ Glowmender check of {folder}
 
 Files the plugin reloads, in its order:
   visualsettings.dat          reload
-  watertune.xml               not valid XML at line 2, column 11: Start-end tags mismatch
+  watertune.xml               not valid XML at line 2, column 11: mismatched tag
   clouds.xml                  reload
   weather.xml                 reload
-  timecycle\\w_clear.xml       not valid XML at line 1, column 11: Start-end tags mismatch
+  timecycle\\w_clear.xml       not valid XML at line 1, column 12: no element found
   timecycle\\w_rain.xml        reload
   lensflare_m.xml             not reloaded: lens flares incomplete, missing lensflare_f.xml
   lensflare_t.xml             not reloaded: lens flares incomplete, missing lensflare_f.xml
@@ -183,7 +183,7 @@ No problems found.
         command = [NATIVE] if NATIVE else [WINE_RUN, str(BIN / "GlowmenderCheck.exe"), "--no-wait"]
         result = run_program(command, cwd=folder)
         out = result.stdout.decode("latin-1").replace("\r\n", "\n")
-        self.assertIn("  clouds.xml                  not valid XML at line 1, column 8", out)
+        self.assertIn("  clouds.xml                  not valid XML at line 1, column 9: no element found", out)
         self.assertEqual(result.returncode, 1)
 
     def test_without_a_folder_it_checks_the_one_it_lies_in(self):
@@ -216,7 +216,7 @@ No problems found.
                 result = run_program(command, cwd=cwd)
                 out = result.stdout.decode("utf-8").replace("\r\n", "\n")
                 self.assertTrue(out.startswith(f"Glowmender check of {shown(folder)}\n"), out)
-                self.assertIn("  clouds.xml                  not valid XML at line 1, column 8", out)
+                self.assertIn("  clouds.xml                  not valid XML at line 1, column 9: no element found", out)
                 self.assertIn("  Glowmender\\雲.xml            no name the plugin reloads is close\n", out)
                 self.assertIn("  reload_key                  PageUp (33)\n", out)
                 self.assertEqual((result.returncode, result.stderr), (1, b""))

@@ -45,11 +45,13 @@ class ReleaseZip(unittest.TestCase):
         # Glowmender\.
         self.assertEqual(self.names, ["Glowmender.asi", "Glowmender/", "Glowmender/Glowmender.ini",
                                       "Glowmender/README.txt", "Glowmender/licenses/",
-                                      "Glowmender/licenses/pugixml.txt",
+                                      "Glowmender/licenses/expat.txt",
                                       "Glowmender/licenses/xxhash.txt", "Glowmender/timecycle/",
                                       "GlowmenderCheck.exe"])
         self.assertTrue(self.zip.getinfo("Glowmender/timecycle/").is_dir())
-        self.assertIn("MIT License", self.zip.read("Glowmender/licenses/pugixml.txt").decode())
+        expat = self.zip.read("Glowmender/licenses/expat.txt").decode()
+        self.assertTrue(expat.startswith("Copyright (c) 1998-2000 Thai Open Source Software Center"), expat[:80])
+        self.assertIn("\r\nPermission is hereby granted, free of charge", expat)
         xxhash = self.zip.read("Glowmender/licenses/xxhash.txt").decode()
         self.assertTrue(xxhash.startswith("xxHash - Extremely Fast Hash algorithm\r\n"), xxhash[:80])
         self.assertIn("BSD 2-Clause License", xxhash)

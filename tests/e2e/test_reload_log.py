@@ -46,7 +46,7 @@ class ReloadLog(unittest.TestCase):
             "Reload (key): clouds.xml ok, <t> ms",
             "Reload (key): vfxlightningsettings.xml in use or unreadable",
             "Reload (key): weather.xml not reloaded: no weather entry",
-            "Reload (key): timecycle\\w_clear.xml not valid XML (line 1, column 3)",
+            "Reload (key): timecycle\\w_clear.xml not valid XML (line 1, column 4)",
             "Reload (key): timecycles ok, <t> ms",
             "Reload (key) done: 6 steps, 5 failed, <t> ms",
         ]
@@ -68,8 +68,8 @@ class ReloadLog(unittest.TestCase):
                                "at 5 write Glowmender/timecycle/w_rain.xml <t>\n"
                                "at 6 write Glowmender/timecycle/w_snow.xml <t>\n"
                                "at 90 key 120 press\nat 95 key 120 press\n")
-        refused = ["Reload ({}): timecycle\\w_rain.xml not valid XML (line 1, column 3)",
-                   "Reload ({}): timecycle\\w_snow.xml not valid XML (line 1, column 3)"]
+        refused = ["Reload ({}): timecycle\\w_rain.xml not valid XML (line 1, column 4)",
+                   "Reload ({}): timecycle\\w_snow.xml not valid XML (line 1, column 4)"]
         self.assertEqual(reload_entries(run), [
             *[entry.format("save") for entry in refused],
             "Reload (save) done: 1 steps, 1 failed, <t> ms",

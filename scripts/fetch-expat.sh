@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Fetches the source of the XML parser, Debian's source package pugixml at a pinned version, into
-# a cache folder from which CMake builds it for both targets (Debian has no MinGW build of it).
+# Fetches the source of the XML parser, Debian's source package expat at a pinned version, into a
+# cache folder from which CMake builds it for both targets (Debian has no MinGW build of it).
 # apt runs with a sources list and state folders of our own, naming the Debian archive this
 # machine already uses, so the system's apt configuration is neither needed nor changed.
 set -euo pipefail
 
-package=pugixml
-pinned=1.13-0.2
+package=expat
+pinned=2.5.0-1+deb12u2
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cache=${GLOWMENDER_DEPS_CACHE:-$root/build/deps}
@@ -24,7 +24,7 @@ codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 archive=$(apt-get indextargets --no-release-info --format '$(REPO_URI) $(RELEASE)' |
     awk -v suite="$codename" '$2 == suite { print $1; exit }')
 if [ -z "$codename" ] || [ -z "$archive" ]; then
-    echo "fetch-pugixml: no Debian archive for '$codename' in this machine's apt sources" >&2
+    echo "fetch-expat: no Debian archive for '$codename' in this machine's apt sources" >&2
     exit 1
 fi
 
@@ -50,7 +50,7 @@ echo "Fetching the source package $package $pinned"
 apt-get "${apt_options[@]}" update >/dev/null
 cd "$apt_dir/download"
 if ! apt-get "${apt_options[@]}" source "$package=$pinned" >/dev/null 2>&1; then
-    # A point release may drop the pinned version: take the one the archive has, and say so.
+    # A point release may drop the pinned version: take the one the archives have, and say so.
     apt-get "${apt_options[@]}" source "$package" >/dev/null
     dsc=$(ls ./*.dsc)
     got=${dsc#./"${package}_"}
@@ -60,9 +60,10 @@ else
     got=$pinned
 fi
 
+# The library's sources sit in the package's expat/ folder.
 extracted=$(find . -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n 1)
-if [ ! -f "$extracted/src/pugixml.cpp" ] || [ ! -f "$extracted/LICENSE.md" ]; then
-    echo "fetch-pugixml: the source package has no src/pugixml.cpp or LICENSE.md" >&2
+if [ ! -f "$extracted/expat/lib/xmlparse.c" ] || [ ! -f "$extracted/expat/COPYING" ]; then
+    echo "fetch-expat: the source package has no expat/lib/xmlparse.c or expat/COPYING" >&2
     exit 1
 fi
 mv "$extracted" "$dest"
