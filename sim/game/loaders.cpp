@@ -1,9 +1,14 @@
 // The game's loaders. Each reads, at the moment of the call, the file its buffer or argument
 // names, relative to the current directory, and records one transcript line with its arguments
-// and what it read. The buffer-reading ones are entered through the thunks of image.S, which hand
-// over the buffer address their own code names.
+// and what it read. The XML loaders parse what they read with a strict parser, as the game would,
+// so that bytes the plugin should not have handed over (a file cut short, one never checked)
+// show in that line. The buffer-reading ones are entered through the thunks of image.S, which
+// hand over the buffer address their own code names.
+#include <expat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -30,8 +35,11 @@ struct FileRead {
     bool original = false; // one of the game's own paths, read from its originals folder
     bool found = false;
     std::size_t bytes = 0;
-    bool loadable = false; // present, not empty, and not marked "#broken"
+    std::string fault;     // for an XML file that is not well-formed: the parser's words and where
+    bool loadable = false; // present, not empty, not marked "#broken" and, if XML, well-formed
 };
+
+enum class Format { xml, text };
 
 bool isGamePath(const std::string& path) {
     for (const char* device : {"common:/", "platform:/"}) {
@@ -68,7 +76,30 @@ std::wstring originalFile(const std::string& path) {
     return folder + L"originals\\" + wideText(device) + L"\\" + wideText(rest);
 }
 
-FileRead readGameFile(const std::string& path) {
+// Expat's verdict on the bytes, on its own and not the plugin's check, so that the two can
+// disagree: "" for a well-formed document, else its words, line and column (from 1).
+std::string xmlFault(const std::string& content) {
+    if (content.size() > INT_MAX) {
+        return "too large to parse";
+    }
+    const XML_Parser parser = XML_ParserCreate(nullptr);
+    if (parser == nullptr) {
+        return XML_ErrorString(XML_ERROR_NO_MEMORY);
+    }
+    // The game reads nothing but the file itself.
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    std::string fault;
+    if (XML_Parse(parser, content.data(), static_cast<int>(content.size()), XML_TRUE) !=
+        XML_STATUS_OK) {
+        fault = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
+                std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
+                std::to_string(XML_GetCurrentColumnNumber(parser) + 1);
+    }
+    XML_ParserFree(parser);
+    return fault;
+}
+
+FileRead readGameFile(const std::string& path, Format format) {
     FileRead read;
     read.path = path;
     read.original = isGamePath(path);
@@ -89,17 +120,20 @@ FileRead readGameFile(const std::string& path) {
     if (!firstLine.empty() && firstLine.back() == '\r') {
         firstLine.pop_back();
     }
-    read.loadable = !content.empty() && firstLine != "#broken";
+    if (format == Format::xml) {
+        read.fault = xmlFault(content);
+    }
+    read.loadable = !content.empty() && firstLine != "#broken" && read.fault.empty();
     return read;
 }
 
-FileRead readGameFile(const char* path, std::size_t size) {
+FileRead readGameFile(const char* path, std::size_t size, Format format = Format::xml) {
     if (path == nullptr) {
         FileRead read;
         read.path = "(null)";
         return read;
     }
-    return readGameFile(bufferText(path, size));
+    return readGameFile(bufferText(path, size), format);
 }
 
 std::string outcome(const FileRead& read) {
@@ -107,7 +141,8 @@ std::string outcome(const FileRead& read) {
     if (!read.found) {
         return what + "missing";
     }
-    return what + std::to_string(read.bytes) + " bytes";
+    const std::string bytes = what + std::to_string(read.bytes) + " bytes";
+    return read.fault.empty() ? bytes : bytes + " (XML error: " + read.fault + ")";
 }
 
 std::string describe(const FileRead& read) {
@@ -174,7 +209,8 @@ extern "C" {
 
 std::uint8_t visualSettingsLoadImpl(void* object, const float* arguments, const char* buffer) {
     runLoaderActions("visualSettingsLoad");
-    const FileRead read = readGameFile(buffer, pathBufferSize);
+    // The game's own text format, not XML.
+    const FileRead read = readGameFile(buffer, pathBufferSize, Format::text);
     record("visualSettingsLoad(" + gameAddressName(object) + ", " + blockArgument(arguments) +
            ") reads " + describe(read) + " -> " + std::to_string(result(read)));
     return result(read);

@@ -239,31 +239,39 @@ class StandInGame(unittest.TestCase):
 
     def test_loaders_judge_files_and_run_scenario_actions_inside_the_call(self):
         folder = make_game_folder("binding-loader-rules")
+        # The visual settings are the game's own text, failed only by the "#broken" mark; every
+        # XML file is parsed, and one that is not well-formed is named so, and failed where the
+        # loader answers.
         for file, content in {"visualsettings.dat": "#broken\r\nsky 1\n", "watertune.xml": "",
-                              "cloudkeyframes.xml": "#broken!\n", "clouds.xml": "<clouds/>",
-                              "lensflare_m.xml": "m", "lensflare_f.xml": "f", "lensflare_t.xml": "t"}.items():
+                              "cloudkeyframes.xml": "<keyframes>\r\n</keyframe>\r\n", "clouds.xml": "<clouds/>",
+                              "lensflare_m.xml": "<m/>", "lensflare_f.xml": "<f>", "lensflare_t.xml": "<t/>"}.items():
             write_file(folder, "Glowmender/" + file, content)
         run = run_game(folder, "frames 6\nat 2 key 121 press\nat 4 key 121 press\n"
                                "on cloudsLoad delete Glowmender/clouds.xml\n"
-                               "on lensFlareLoad write Glowmender/lensflare_m.xml 12345\n"
-                               "on lensFlareLoad append Glowmender/lensflare_m.xml 6\n"
-                               "on lensFlareLoad append Glowmender/lensflare_t.xml +\n")
+                               "on lensFlareLoad write Glowmender/lensflare_m.xml <m>12345\n"
+                               "on lensFlareLoad append Glowmender/lensflare_m.xml 6</m>\n"
+                               "on lensFlareLoad append Glowmender/lensflare_t.xml \\n\n")
+        keyframes = (f'loader: cloudKeyframesLoad(cloudKeyframesObject, "Glowmender/cloudkeyframes.xml" {ASI}, 0) '
+                     'reads "Glowmender/cloudkeyframes.xml": 26 bytes (XML error: mismatched tag at line 2, '
+                     'column 3) -> 0')
         self.assertEqual(loader_lines(run), [
             'loader: visualSettingsLoad(visualSettingsObject, [1000, 0, 0, 0] aligned 16) reads '
             '"Glowmender/visualsettings.dat": 15 bytes -> 0',
-            'loader: waterTuneLoad() reads "Glowmender/watertune.xml": 0 bytes -> 0',
+            'loader: waterTuneLoad() reads "Glowmender/watertune.xml": 0 bytes '
+            '(XML error: no element found at line 1, column 1) -> 0',
             'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": missing',
-            f'loader: cloudKeyframesLoad(cloudKeyframesObject, "Glowmender/cloudkeyframes.xml" {ASI}, 0) '
-            'reads "Glowmender/cloudkeyframes.xml": 9 bytes -> 1',
-            'loader: lensFlareLoad(lensFlareObject) reads "Glowmender/lensflare_m.xml": 6 bytes, '
-            '"Glowmender/lensflare_f.xml": 1 bytes, "Glowmender/lensflare_t.xml": 2 bytes',
+            keyframes,
+            'loader: lensFlareLoad(lensFlareObject) reads "Glowmender/lensflare_m.xml": 13 bytes, '
+            '"Glowmender/lensflare_f.xml": 3 bytes (XML error: no element found at line 1, column 4), '
+            '"Glowmender/lensflare_t.xml": 5 bytes',
             'loader: visualSettingsLoad(visualSettingsObject, [1000, 0, 0, 0] aligned 16) reads '
             '"Glowmender/visualsettings.dat": 15 bytes -> 0',
-            'loader: waterTuneLoad() reads "Glowmender/watertune.xml": 0 bytes -> 0',
-            f'loader: cloudKeyframesLoad(cloudKeyframesObject, "Glowmender/cloudkeyframes.xml" {ASI}, 0) '
-            'reads "Glowmender/cloudkeyframes.xml": 9 bytes -> 1',
-            'loader: lensFlareLoad(lensFlareObject) reads "Glowmender/lensflare_m.xml": 6 bytes, '
-            '"Glowmender/lensflare_f.xml": 1 bytes, "Glowmender/lensflare_t.xml": 3 bytes',
+            'loader: waterTuneLoad() reads "Glowmender/watertune.xml": 0 bytes '
+            '(XML error: no element found at line 1, column 1) -> 0',
+            keyframes,
+            'loader: lensFlareLoad(lensFlareObject) reads "Glowmender/lensflare_m.xml": 13 bytes, '
+            '"Glowmender/lensflare_f.xml": 3 bytes (XML error: no element found at line 1, column 4), '
+            '"Glowmender/lensflare_t.xml": 6 bytes',
         ])
         # The actions ran inside the call, before its line, in file order, on every call.
         frame = run.frames()[2]

@@ -64,6 +64,8 @@ class MalformedFiles(unittest.TestCase):
         records = run.lines("loader:   ")
         self.assertIn("Glowmender/timecycle/w_clear.xml", records[0])
         self.assertEqual(records[1:], ["loader:   14 other timecycle records untouched"])
+        # The game's parser found nothing wrong in what it was handed.
+        self.assertEqual([line for line in run.lines("loader:") if "XML error" in line], [])
 
     def test_without_the_switch_the_same_files_reach_the_loaders_as_before(self):
         # The switch at 0 and no INI at all must give the very same run.
@@ -72,6 +74,9 @@ class MalformedFiles(unittest.TestCase):
         self.assertEqual(runs[0].transcript, runs[1].transcript)
         self.assertEqual(len(runs[0].loader_calls()), 8)
         self.assertNotIn("valid XML", "\n".join(runs[0].transcript))
+        # Each broken XML file reaches the game, whose parser names its fault.
+        faults = [line for line in runs[0].lines("loader:") if "XML error" in line]
+        self.assertEqual(len(faults), 7, faults)
         self.assertEqual(runs[0].lines("feed: ~y~"), [])
 
     def test_every_present_timecycle_malformed_calls_no_timecycle_reload(self):

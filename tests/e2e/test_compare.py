@@ -30,9 +30,9 @@ PLUGIN_MESSAGES = [
 
 
 def game_folder(name, ini="[GLOBAL]\r\ncompare_key=F9\r\n"):
-    folder = make_game_folder(name, plugin=dict.fromkeys(PLUGIN_FILES, "mine"), ini=ini)
+    folder = make_game_folder(name, plugin=dict.fromkeys(PLUGIN_FILES, "<m/>"), ini=ini)
     for file in ORIGINALS:
-        write_file(folder, file, "game's")
+        write_file(folder, file, "<own/>")
     return folder
 
 
@@ -89,7 +89,7 @@ class CompareKey(unittest.TestCase):
     def test_a_save_switches_back_with_the_full_pass(self):
         folder = game_folder("compare-then-save", "[GLOBAL]\r\ncompare_key=F9\r\nreload_on_save=1\r\n")
         run = run_game(folder, "realtime 10\nframes 100\nat 5 key 120 press\n"
-                       "at 10 write Glowmender/clouds.xml edited\n")
+                       "at 10 write Glowmender/clouds.xml <new/>\n")
         self.assertEqual(feed(run.transcript), ["feed: " + GAME_FILES] + PLUGIN_MESSAGES + ["feed: " + YOUR_FILES])
         back = run.transcript[run.transcript.index("feed: " + GAME_FILES):]
         self.assertIn('loader: cloudsLoad(1) reads "Glowmender/clouds.xml": 6 bytes', back)

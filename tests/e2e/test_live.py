@@ -11,7 +11,7 @@ QUIET_MS = 250
 
 
 def live_game(name, files, ini=ON):
-    return make_game_folder(name, plugin={file: f"<{file}/>\n" for file in files}, ini=ini)
+    return make_game_folder(name, plugin={file: f"<{file.replace('/', '.')}/>\n" for file in files}, ini=ini)
 
 
 def realtime(frames, actions, period=10):
@@ -29,9 +29,9 @@ def reloads(run):
 
 class SaveStyles(unittest.TestCase):
     def test_each_way_of_saving_reloads_the_file_once(self):
-        for style in ["write Glowmender/clouds.xml <clouds edited/>",
-                      "replace Glowmender/clouds.xml <clouds edited/>",
-                      "recreate Glowmender/clouds.xml <clouds edited/>"]:
+        for style in ["write Glowmender/clouds.xml <clouds-edited/>",
+                      "replace Glowmender/clouds.xml <clouds-edited/>",
+                      "recreate Glowmender/clouds.xml <clouds-edited/>"]:
             with self.subTest(style.split()[0]):
                 run = run_game(live_game("style", ["clouds.xml", "watertune.xml"]),
                                realtime(90, [f"at 5 {style}"]))
@@ -60,7 +60,7 @@ class SaveStyles(unittest.TestCase):
 
     def test_a_burst_of_writes_reloads_once_after_the_quiet_window(self):
         run = run_game(live_game("burst", ["clouds.xml"]),
-                       realtime(150, ["at 3 burst Glowmender/clouds.xml 20 20 <clouds n={n}/>"]))
+                       realtime(150, ["at 3 burst Glowmender/clouds.xml 20 20 <clouds-n_{n}/>"]))
         writes = run.timed("game: burst write ")
         self.assertEqual(len(writes), 20)
         loads = run.timed(CLOUDS)
@@ -91,7 +91,7 @@ class SaveSteps(unittest.TestCase):
     def test_a_timecycle_change_runs_the_timecycle_step_once_with_every_present_timecycle(self):
         files = ["clouds.xml", "timecycle/w_rain.xml", "timecycle/w_clear.xml"]
         run = run_game(live_game("timecycle", files), realtime(90, [
-            "at 5 write Glowmender/timecycle/w_rain.xml <rain edited/>",
+            "at 5 write Glowmender/timecycle/w_rain.xml <rain-edited/>",
         ]))
         self.assertEqual(reloads(run), ["loader: timecycleReload(timecycleObject, 4)",
                                         "feed: ~g~Successfully~w~ reloaded timecycles"])
@@ -99,7 +99,7 @@ class SaveSteps(unittest.TestCase):
 
     def test_lens_flares_reload_only_with_all_three_present(self):
         run = run_game(live_game("lensflares", ["lensflare_m.xml", "lensflare_t.xml"]), realtime(130, [
-            "at 5 write Glowmender/lensflare_m.xml <m edited/>",
+            "at 5 write Glowmender/lensflare_m.xml <m-edited/>",
             "at 45 write Glowmender/lensflare_f.xml <f/>",
         ]))
         frames = run.frames()
@@ -126,7 +126,7 @@ class SaveSteps(unittest.TestCase):
 class KeyAndSave(unittest.TestCase):
     def test_a_key_release_with_a_save_pending_makes_one_pass(self):
         run = run_game(live_game("key-pending", ["clouds.xml", "weather.xml"]), realtime(90, [
-            "at 5 write Glowmender/clouds.xml <clouds edited/>",
+            "at 5 write Glowmender/clouds.xml <clouds-edited/>",
             "at 7 key 121 press",
         ]))
         self.assertEqual([l for l in reloads(run) if l.startswith("feed: ")], [
@@ -162,7 +162,7 @@ class KeyAndSave(unittest.TestCase):
     def test_a_failing_loader_is_not_repeated_until_the_file_changes_again(self):
         run = run_game(live_game("failing", ["watertune.xml", "clouds.xml"]), realtime(200, [
             "at 5 write Glowmender/watertune.xml",
-            "at 60 write Glowmender/clouds.xml <clouds edited/>",
+            "at 60 write Glowmender/clouds.xml <clouds-edited/>",
             "at 115 write Glowmender/watertune.xml <fixed/>",
         ]))
         self.assertEqual([l for l in reloads(run) if l.startswith("feed: ")], [
@@ -190,7 +190,7 @@ class KeyAndSave(unittest.TestCase):
 class HardCases(unittest.TestCase):
     def test_a_file_held_exclusively_is_reloaded_once_released_without_a_note(self):
         run = run_game(live_game("held", ["clouds.xml"]), realtime(150, [
-            "at 5 write Glowmender/clouds.xml <clouds edited/>",
+            "at 5 write Glowmender/clouds.xml <clouds-edited/>",
             "at 6 hold Glowmender/clouds.xml 600",
         ]))
         self.assertEqual(reloads(run), [CLOUDS + ": 16 bytes", "feed: ~g~Successfully~w~ reloaded clouds.xml"])
@@ -203,9 +203,9 @@ class HardCases(unittest.TestCase):
         # The held file's retries (every 250 ms from the first scan, at about 350 ms) fall inside
         # the burst of writes (450 ms to 1030 ms).
         run = run_game(live_game("held-and-burst", ["clouds.xml", "watertune.xml"]), realtime(200, [
-            "at 5 write Glowmender/clouds.xml <clouds edited/>",
+            "at 5 write Glowmender/clouds.xml <clouds-edited/>",
             "at 6 hold Glowmender/clouds.xml 1200",
-            "at 45 burst Glowmender/watertune.xml 30 20 <w n={n}/>",
+            "at 45 burst Glowmender/watertune.xml 30 20 <w-n_{n}/>",
         ]))
         water = 'loader: waterTuneLoad() reads "Glowmender/watertune.xml"'
         self.assertEqual(run.lines(water), [water + ": 9 bytes -> 1"], "once, the last write's bytes")
@@ -220,7 +220,7 @@ class HardCases(unittest.TestCase):
             shutil.copy2(BIN / file, folder / file)
         write_file(folder, "Glowmender/Glowmender.ini", ON)
         write_file(folder, "Glowmender/timecycle/w_rain.xml", "<rain/>")
-        run = run_game(folder, realtime(90, ["at 5 replace Glowmender/timecycle/w_rain.xml <rain edited/>"]))
+        run = run_game(folder, realtime(90, ["at 5 replace Glowmender/timecycle/w_rain.xml <rain-edited/>"]))
         self.assertEqual(reloads(run), ["loader: timecycleReload(timecycleObject, 4)",
                                         "feed: ~g~Successfully~w~ reloaded timecycles"])
 
@@ -229,7 +229,7 @@ class HardCases(unittest.TestCase):
             "at 4 delete Glowmender/Glowmender.ini",
             "at 5 rmdir Glowmender",
             "at 10 mkdir Glowmender",
-            "at 140 write Glowmender/clouds.xml <clouds new/>",
+            "at 140 write Glowmender/clouds.xml <clouds-new/>",
         ]))
         self.assertEqual(run.lines("game: rmdir"), ["game: rmdir Glowmender"])
         self.assertEqual(reloads(run), [CLOUDS + ": 13 bytes", "feed: ~g~Successfully~w~ reloaded clouds.xml"])
@@ -252,7 +252,7 @@ class SwitchedOff(unittest.TestCase):
     # The key comes long after a save would have been reloaded with the switch on: a plugin that
     # watched regardless would reload before it, and the key pass would then hide nothing.
     KEY_FRAME = 150
-    EDITS = ["at 5 write Glowmender/clouds.xml <clouds edited/>",
+    EDITS = ["at 5 write Glowmender/clouds.xml <clouds-edited/>",
              "at 8 replace Glowmender/timecycle/w_rain.xml <rain/>",
              f"at {KEY_FRAME} key 121 press"]
 

@@ -25,8 +25,9 @@ ASI = "in Glowmender.asi"
 
 
 def content(file):
-    """What the fixtures write into a plugin file unless a case says otherwise."""
-    return f"<{file}/>\n"
+    """What the fixtures write into a plugin file unless a case says otherwise: a well-formed
+    document named after the file (a name holds no "/")."""
+    return f"<{file.replace('/', '.')}/>\n"
 
 
 def size(file):
@@ -147,7 +148,7 @@ class ReloadPass(unittest.TestCase):
 
     def test_the_current_directory_is_read_anew_for_every_test(self):
         folder = game_with("moved", ["clouds.xml"])
-        write_file(folder, "elsewhere/Glowmender/weather.xml", "<weather elsewhere/>\n")
+        write_file(folder, "elsewhere/Glowmender/weather.xml", "<weather-elsewhere/>\n")
         run = run_game(folder, "frames 5\nat 2 key 121 press\nat 3 chdir elsewhere\nat 3 key 121 press\n")
         self.assertEqual(run.lines("feed: "), [
             "feed: ~g~Successfully~w~ reloaded clouds.xml",

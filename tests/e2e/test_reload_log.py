@@ -62,7 +62,7 @@ class ReloadLog(unittest.TestCase):
         ini = "[GLOBAL]\r\ncheck_files=1\r\nlog_reloads=1\r\nreload_on_save=1\r\ncompare_key=F9\r\n"
         folder = game_with("log-causes", ini, {"clouds.xml": "<clouds/>", "timecycle/w_rain.xml": "<t/>",
                                                "timecycle/w_snow.xml": "<t/>"})
-        write_file(folder, "originals/common/data/levels/gta5/clouds.xml", "game's")
+        write_file(folder, "originals/common/data/levels/gta5/clouds.xml", "<own/>")
         # The compare key comes well after the save pass, also on a busy machine.
         run = run_game(folder, "realtime 10\nframes 100\n"
                                "at 5 write Glowmender/timecycle/w_rain.xml <t>\n"
