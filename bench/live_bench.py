@@ -6,6 +6,7 @@ per tick, as the stand-in game times each frame's scripts), and twenty saves of 
 each write to the loader call, by the times of the real-time transcript).
 """
 import argparse
+import re
 import shutil
 import statistics
 import subprocess
@@ -72,7 +73,7 @@ def idle(game, ticks, period_ms):
 
 def latency(game, saves, spacing_ms, period_ms):
     frames_per_save = spacing_ms // period_ms
-    actions = [f"at {20 + i * frames_per_save} write Glowmender/clouds.xml <clouds save={i}/>"
+    actions = [f"at {20 + i * frames_per_save} write Glowmender/clouds.xml <clouds save=\"{i}\"/>"
                for i in range(saves)]
     frames = 20 + saves * frames_per_save + 2 * frames_per_save
     transcript, _ = game.run(1, f"realtime {period_ms}\nframes {frames}\n" + "\n".join(actions) + "\n")
@@ -84,7 +85,8 @@ def latency(game, saves, spacing_ms, period_ms):
         text = line[match.end():]
         if text.startswith("game: wrote Glowmender/clouds.xml"):
             writes.append(int(match.group(1)))
-        elif text.startswith('loader: cloudsLoad(1) reads "Glowmender/clouds.xml"'):
+        # The game reads the checked copy of the file, in either of the copy folders.
+        elif re.match(r'loader: cloudsLoad\(1\) reads "Glowmend\.[12]/clouds.xml"', text):
             loads.append(int(match.group(1)))
     if len(writes) != saves or len(loads) != saves:
         sys.exit(f"expected {saves} writes and reloads, saw {len(writes)} and {len(loads)}")

@@ -115,8 +115,20 @@ bool listFolder(void*, const char* folder, std::vector<FolderEntry>& entries) {
     return true;
 }
 
+// Makes the folders a path lies in that are not there yet.
+void makeFolders(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        mkdir(path.substr(0, slash).c_str(), 0755);
+    }
+}
+
 bool writeOwnFile(void*, const char* path, const std::string& bytes) {
-    const int file = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int file = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0 && errno == ENOENT) {
+        makeFolders(path);
+        file = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    }
     if (file < 0) {
         return false;
     }

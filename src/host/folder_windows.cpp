@@ -137,10 +137,29 @@ bool listFolder(void*, const char* folder, std::vector<FolderEntry>& entries) {
     return true;
 }
 
+// Makes the folders a path lies in that are not there yet, each hidden.
+void makeHiddenFolders(const std::wstring& path) {
+    for (std::size_t slash = path.find_first_of(L"/\\"); slash != std::wstring::npos;
+         slash = path.find_first_of(L"/\\", slash + 1)) {
+        const std::wstring folder = path.substr(0, slash);
+        if (!folder.empty() && CreateDirectoryW(folder.c_str(), nullptr) != 0) {
+            SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_HIDDEN);
+        }
+    }
+}
+
 bool writeOwnFile(void*, const char* path, const std::string& bytes) {
+    const std::wstring name = wide(path);
     // Windows refuses to replace a hidden file unless the new one is asked to be hidden as well.
-    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE, shareEverything, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    const auto create = [&] {
+        return CreateFileW(name.c_str(), GENERIC_WRITE, shareEverything, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_HIDDEN, nullptr);
+    };
+    HANDLE file = create();
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND) {
+        makeHiddenFolders(name);
+        file = create();
+    }
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }

@@ -52,7 +52,8 @@ struct FolderAccess {
     FileFacts (*facts)(void* user, const char* path) = nullptr;
     // The entries of a folder; false when it cannot be listed.
     bool (*list)(void* user, const char* folder, std::vector<FolderEntry>& entries) = nullptr;
-    // Writes one of the plugin's own files whole, hidden where the system can hide it.
+    // Writes one of the plugin's own files whole, hidden where the system can hide it, making
+    // the folders it lies in (hidden too) when they are not there.
     bool (*writeOwn)(void* user, const char* path, const std::string& bytes) = nullptr;
     bool (*remove)(void* user, const char* path) = nullptr;
 

@@ -23,12 +23,28 @@ namespace {
 // is registered, and read by the script.
 std::string gameVersion;
 
+// Whether the game reads copies of what was checked rather than the modder's files: wherever bytes
+// are checked or compared, a write after the check must not reach the game.
+bool keepsCopies(const Settings& settings) {
+    return settings.checkFiles || settings.reloadOnSave;
+}
+
+// Whether the folders are watched: for live editing's saves, and for the names the file check
+// notes, which then need no listing on every pass.
+bool watchesFolders(const Settings& settings) {
+    return settings.checkFiles || settings.reloadOnSave;
+}
+
 // Each feature that a setting switches on, in the order its hooks run: the check first, so a
-// refused file reaches the others as refused; the reload log last, to see what all of them did.
+// refused file reaches the others as refused; the copies next, so what the game reads is what
+// was checked; the reload log last, to see what all of them did.
 void buildHooks(PluginState& state) {
     const Settings& settings = state.settings;
     if (settings.checkFiles) {
         state.hooks.push_back(fileCheckHooks(state.fileCheck));
+    }
+    if (keepsCopies(settings)) {
+        state.hooks.push_back(copiesHooks(state.copies));
     }
     if (settings.reloadOnSave) {
         state.hooks.push_back(liveEditingHooks(state.live));
@@ -38,13 +54,37 @@ void buildHooks(PluginState& state) {
     }
 }
 
-// A pass of these steps over the plugin's files; while the game's own files are shown, the
-// switch back to the plugin's, which reloads every file: the game holds its own versions of all.
-void reloadPluginFiles(PluginState& state, ReloadCause cause, StepMask steps) {
+// A pass of these steps over the plugin's files (in a save pass, reading only the files that
+// changed); while the game's own files are shown, the switch back to the plugin's, which reloads
+// every file: the game holds its own versions of all.
+void reloadPluginFiles(PluginState& state, ReloadCause cause, StepMask steps,
+                       FileMask changed = ~FileMask{0}) {
     if (state.compare.gameFilesShown) {
         showPluginFiles(state.compare, state.pass, state.hooks, cause);
-    } else {
-        runReload(state.pass, cause, steps, ReloadMode::pluginFiles, state.hooks);
+        return;
+    }
+    ReloadPass pass;
+    pass.cause = cause;
+    pass.steps = steps;
+    pass.changed = changed;
+    runReload(state.pass, pass, state.hooks);
+}
+
+// What the folders told since the last tick, handed to whoever keeps track: live editing's files
+// and the file check's names. Collected at once before a pass the player asked for, and when live
+// editing is about to read.
+void takeNotices(PluginState& state, std::uint32_t now, bool passComing) {
+    const Settings& settings = state.settings;
+    const bool pending = passComing || (settings.reloadOnSave && anythingPending(state.live));
+    const FolderNotices notices = takeFolderNotices(state.watches, now, pending);
+    if (!notices.everything && notices.paths.empty()) {
+        return;
+    }
+    if (settings.reloadOnSave) {
+        takeNotices(state.live, notices, now);
+    }
+    if (settings.checkFiles) {
+        takeNameNotices(state.fileCheck, notices, state.pass.host.folder);
     }
 }
 
@@ -71,33 +111,63 @@ void bindGame(PluginState& state) {
     }
 }
 
+// The compare key's flip: to the game's own files, or back to the plugin's.
+void flipCompare(PluginState& state) {
+    if (state.compare.gameFilesShown) {
+        showPluginFiles(state.compare, state.pass, state.hooks, ReloadCause::compare);
+    } else {
+        showGameFiles(state.compare, state.pass, state.hooks, state.settings.compareKey);
+    }
+}
+
+// The longest a compare key release waits for a save to settle: a file written without end must
+// not keep the key from working.
+constexpr std::uint32_t compareWaitLimitMs = 1000;
+
 // One tick of the loop. A release made during a pass is served on the next tick, after its
 // scriptWait(0): each tick polls once, and a steady stream of releases still yields every frame.
 void tick(PluginState& state, const KeyPoll& poll) {
     const Settings& settings = state.settings;
+    const bool reloadReleased = wasKeyReleased(settings.reloadKey, true, poll);
+    const bool compareReleased =
+        settings.compareKey != 0 && wasKeyReleased(settings.compareKey, true, poll);
+    const std::uint32_t now = GetTickCount();
+    if (watchesFolders(settings)) {
+        takeNotices(state, now, reloadReleased || compareReleased);
+    }
     // A key pass first: it hands over every present file, so a save pending now finds nothing
     // left to reload.
-    if (wasKeyReleased(settings.reloadKey, true, poll)) {
+    if (reloadReleased) {
         reloadPluginFiles(state, ReloadCause::key, allSteps);
     }
-    if (settings.compareKey != 0 && wasKeyReleased(settings.compareKey, true, poll)) {
-        if (state.compare.gameFilesShown) {
-            showPluginFiles(state.compare, state.pass, state.hooks, ReloadCause::compare);
+    if (compareReleased) {
+        if (settings.reloadOnSave && saveWaiting(state.live)) {
+            state.compareWaiting = true;
+            state.compareAskedAt = now;
         } else {
-            showGameFiles(state.compare, state.pass, state.hooks, settings.compareKey);
+            state.compareWaiting = false;
+            flipCompare(state);
         }
     }
-    if (settings.reloadOnSave) {
-        const std::uint32_t now = GetTickCount();
-        const bool noticed = takeFolderNotices(state.watches, now);
-        const LivePoll live = pollLiveEditing(state.live, state.pass.host, now, noticed);
-        // Only names no pass reloads changed: a new one still gets its note, now that the folder
-        // has been quiet. A save pass notes names by itself.
-        if (live.otherNamesOnly && settings.checkFiles) {
+    if (watchesFolders(settings)) {
+        // Collected again, now that live editing may read: the key passes above took a while.
+        const std::uint32_t later = GetTickCount();
+        takeNotices(state, later, false);
+        const LivePoll live = pollLiveEditing(state.live, state.pass.host, later);
+        if (live.vanished != 0) {
+            dropCopies(state.copies, state.pass.host.folder, live.vanished);
+        }
+        if (live.steps != 0) {
+            reloadPluginFiles(state, ReloadCause::save, live.steps, live.changed);
+        } else if (live.otherNames && settings.checkFiles) {
+            // Only names no pass reloads changed: a new one still gets its note, once quiet. A
+            // save pass notes names by itself.
             postNameNotes(state.fileCheck, state.pass.host);
         }
-        if (live.changed != 0) {
-            reloadPluginFiles(state, ReloadCause::save, live.changed);
+        if (state.compareWaiting &&
+            (!saveWaiting(state.live) || later - state.compareAskedAt >= compareWaitLimitMs)) {
+            state.compareWaiting = false;
+            flipCompare(state);
         }
     }
 }
@@ -116,9 +186,14 @@ void scriptMain() {
     bindGame(*state);
     state->compare.gameTexts = keepGameTexts(gameAddresses);
     redirectDataPaths(gameAddresses);
-    if (state->settings.reloadOnSave) {
-        const std::uint32_t now = GetTickCount();
+    if (keepsCopies(state->settings)) {
+        startCopies(state->copies, state->pass.host.folder);
+    }
+    const std::uint32_t now = GetTickCount();
+    if (watchesFolders(state->settings)) {
         startWatching(state->watches, now);
+    }
+    if (state->settings.reloadOnSave) {
         startLiveEditing(state->live, state->pass.host, now);
     }
     std::optional<KeyPoll> poll;

@@ -9,6 +9,7 @@
 
 #include "game/resolve.h"
 #include "plugin/compare.h"
+#include "reload/copies.h"
 #include "reload/filecheck.h"
 #include "reload/folderwatch.h"
 #include "reload/liveediting.h"
@@ -23,10 +24,15 @@ struct PluginState {
     // Every pass's hooks, in the order they run: built once from the settings.
     std::vector<ReloadHooks> hooks;
     FileCheck fileCheck;
+    Copies copies;
     LiveEditing live;
     FolderWatches watches;
     ReloadLog reloadLog;
     Compare compare;
+    // A compare key release waits for a save still inside its quiet window, so that the save's
+    // pass does not flip the game back right after; since when.
+    bool compareWaiting = false;
+    std::uint32_t compareAskedAt = 0;
 };
 
 // Null until the script starts; the script writes it once, detach takes it.

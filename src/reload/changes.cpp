@@ -37,72 +37,93 @@ FileChange compareWithBaseline(const Baseline& baseline, const FileSnapshot& sna
     return FileChange::none;
 }
 
-void startTracking(ChangeTracker& tracker, const std::uint8_t* stepOf, const FileSnapshot* now,
-                   std::size_t count) {
+void startTracking(ChangeTracker& tracker, const FileSnapshot* snapshots, const FileFacts* facts,
+                   std::size_t count, std::uint32_t now) {
     tracker = ChangeTracker{};
     tracker.fileCount = count < trackedFileLimit ? count : trackedFileLimit;
     for (std::size_t i = 0; i < tracker.fileCount; ++i) {
-        tracker.stepOf[i] = stepOf[i];
-        keepBaseline(tracker, i, now[i]);
-        tracker.retrying[i] = false;
+        keepBaseline(tracker, i, snapshots[i]);
+        tracker.files[i].retrying = false;
+        tracker.files[i].facts = facts[i];
+    }
+    tracker.lastFactsCheck = now;
+}
+
+void noticeChange(ChangeTracker& tracker, std::size_t file, std::uint32_t now) {
+    if (file < tracker.fileCount) {
+        tracker.files[file].noticed = true;
+        tracker.files[file].lastNotice = now;
     }
 }
 
-void noticeChange(ChangeTracker& tracker, std::uint32_t now) {
-    tracker.changeNoticed = true;
-    tracker.lastNotice = now;
-}
-
-bool quietSinceNotice(const ChangeTracker& tracker, std::uint32_t now) {
-    return tracker.changeNoticed && now - tracker.lastNotice >= quietWindowMs;
-}
-
-bool scanDue(const ChangeTracker& tracker, std::uint32_t now) {
-    if (quietSinceNotice(tracker, now)) {
-        return true;
-    }
-    if (now - tracker.lastScan < unreadableRetryMs) {
-        return false;
-    }
+std::uint32_t filesDue(const ChangeTracker& tracker, std::uint32_t now) {
+    std::uint32_t due = 0;
     for (std::size_t i = 0; i < tracker.fileCount; ++i) {
-        if (tracker.retrying[i]) {
-            return true;
+        const TrackedFile& file = tracker.files[i];
+        const bool quiet = file.noticed && now - file.lastNotice >= quietWindowMs;
+        // A file still inside its window is not read, retried or not: it is being written.
+        const bool retry =
+            file.retrying && !file.noticed && now - file.lastRead >= unreadableRetryMs;
+        if (quiet || retry) {
+            due |= std::uint32_t{1} << i;
         }
     }
-    return false;
+    return due;
 }
 
-bool scanReads(const ChangeTracker& tracker, std::size_t file, std::uint32_t now) {
-    return file < tracker.fileCount && (quietSinceNotice(tracker, now) || tracker.retrying[file]);
+bool factsCheckDue(const ChangeTracker& tracker, std::uint32_t now) {
+    return now - tracker.lastFactsCheck >= factsCheckMs;
 }
 
-std::uint32_t takeScan(ChangeTracker& tracker, const FileSnapshot* scan, std::uint32_t now) {
-    const bool whole = quietSinceNotice(tracker, now);
-    if (whole) {
-        tracker.changeNoticed = false;
+void compareFacts(ChangeTracker& tracker, std::size_t file, const FileFacts& facts,
+                  std::uint32_t now) {
+    if (file >= tracker.fileCount) {
+        return;
     }
-    tracker.lastScan = now;
-    std::uint32_t steps = 0;
+    TrackedFile& tracked = tracker.files[file];
+    const FileFacts& seen = tracked.facts;
+    if (facts.present != seen.present || facts.size != seen.size ||
+        facts.lastWrite != seen.lastWrite || facts.identity != seen.identity) {
+        tracked.facts = facts;
+        // One already told waits for its own window, which this must not restart.
+        if (!tracked.noticed) {
+            noticeChange(tracker, file, now);
+        }
+    }
+}
+
+void factsChecked(ChangeTracker& tracker, std::uint32_t now) {
+    tracker.lastFactsCheck = now;
+}
+
+ScanResult takeScan(ChangeTracker& tracker, std::uint32_t read, const FileSnapshot* snapshots,
+                    const FileFacts* facts, std::uint32_t now) {
+    ScanResult result;
     for (std::size_t i = 0; i < tracker.fileCount; ++i) {
-        if (!whole && !tracker.retrying[i]) {
+        if ((read & (std::uint32_t{1} << i)) == 0) {
             continue;
         }
-        tracker.retrying[i] = false;
-        switch (compareWithBaseline(tracker.baselines[i], scan[i])) {
+        TrackedFile& file = tracker.files[i];
+        file.noticed = false;
+        file.retrying = false;
+        file.lastRead = now;
+        file.facts = facts[i];
+        switch (compareWithBaseline(file.baseline, snapshots[i])) {
         case FileChange::none:
             break;
         case FileChange::changed:
-            steps |= std::uint32_t{1} << tracker.stepOf[i];
+            result.changed |= std::uint32_t{1} << i;
             break;
         case FileChange::vanished:
-            tracker.baselines[i] = Baseline{};
+            file.baseline = Baseline{};
+            result.vanished |= std::uint32_t{1} << i;
             break;
         case FileChange::unreadable:
-            tracker.retrying[i] = true;
+            file.retrying = true;
             break;
         }
     }
-    return steps;
+    return result;
 }
 
 void keepBaseline(ChangeTracker& tracker, std::size_t file, const FileSnapshot& snapshot) {
@@ -110,24 +131,25 @@ void keepBaseline(ChangeTracker& tracker, std::size_t file, const FileSnapshot& 
         return;
     }
     if (snapshot.state == FileState::readable) {
-        tracker.baselines[file] = Baseline{true, snapshot.size, snapshot.hash};
-        tracker.retrying[file] = false;
+        tracker.files[file].baseline = Baseline{true, snapshot.size, snapshot.hash};
+        tracker.files[file].retrying = false;
     } else if (snapshot.state == FileState::absent) {
         foundAbsent(tracker, file);
     } else {
-        foundUnreadable(tracker, file);
+        foundUnreadable(tracker, file, tracker.files[file].lastRead);
     }
 }
 
 void foundAbsent(ChangeTracker& tracker, std::size_t file) {
     if (file < tracker.fileCount) {
-        tracker.baselines[file] = Baseline{};
-        tracker.retrying[file] = false;
+        tracker.files[file].baseline = Baseline{};
+        tracker.files[file].retrying = false;
     }
 }
 
-void foundUnreadable(ChangeTracker& tracker, std::size_t file) {
+void foundUnreadable(ChangeTracker& tracker, std::size_t file, std::uint32_t now) {
     if (file < tracker.fileCount) {
-        tracker.retrying[file] = true;
+        tracker.files[file].retrying = true;
+        tracker.files[file].lastRead = now;
     }
 }

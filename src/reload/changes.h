@@ -1,6 +1,6 @@
 // Which plugin files changed since the game was last handed them: the live-editing tracker's
-// bookkeeping. Free of Windows, so it is tested natively; the folder watch (reload/watcher.h)
-// feeds it tick counts, change notices and what it read.
+// bookkeeping, file by file. Free of Windows, so it is tested natively; live editing feeds it
+// tick counts, per-file change notices, what each file's entry says and what it read.
 #pragma once
 
 #include <cstddef>
@@ -8,11 +8,15 @@
 
 #include "host/host.h"
 
-// A folder has to stay unchanged this long before its files are compared: an editor's truncate,
-// write, rename and attribute change make one change, and a half-written file is never used.
+// A file has to stay unchanged this long before it is read: an editor's truncate, write, rename
+// and attribute change make one change, and a half-written file is never used. Each file has a
+// window of its own, so a file changing all the time delays no other.
 inline constexpr std::uint32_t quietWindowMs = 250;
 // How often a changed file that cannot be read yet is tried again.
 inline constexpr std::uint32_t unreadableRetryMs = 250;
+// How often the entries of the present files are looked at, so that a change no notice tells of
+// (a file that is a link to one edited elsewhere) is seen all the same.
+inline constexpr std::uint32_t factsCheckMs = 1000;
 
 // A 64-bit hash of `size` bytes (xxHash64, seed 0).
 std::uint64_t contentHash(const void* bytes, std::size_t size);
@@ -50,46 +54,55 @@ FileChange compareWithBaseline(const Baseline& baseline, const FileSnapshot& sna
 
 inline constexpr std::size_t trackedFileLimit = 32;
 
-// The tracker's whole state; zero-initialised it tracks nothing. `stepOf[i]` is the reload step
-// (a bit index of the answered masks) of file i, for fileCount files.
-struct ChangeTracker {
-    std::size_t fileCount = 0;
-    std::uint8_t stepOf[trackedFileLimit] = {};
-    Baseline baselines[trackedFileLimit] = {};
-    bool retrying[trackedFileLimit] = {}; // changed or tested while unreadable: read again
-    bool changeNoticed = false;           // a notice came after the last scan
-    std::uint32_t lastNotice = 0;         // tick count of the latest notice
-    std::uint32_t lastScan = 0;           // tick count of the latest scan
+struct TrackedFile {
+    Baseline baseline;
+    bool noticed = false;         // a change was told and the file is waiting to be quiet
+    std::uint32_t lastNotice = 0; // tick count of its latest notice
+    bool retrying = false;        // unreadable when last read: read again until it is not
+    std::uint32_t lastRead = 0;
+    FileFacts facts; // its entry as last looked at
 };
 
-// Starts tracking `count` files (at most trackedFileLimit) with the steps given: every readable
-// snapshot becomes its file's baseline; nothing is pending.
-void startTracking(ChangeTracker& tracker, const std::uint8_t* stepOf, const FileSnapshot* now,
-                   std::size_t count);
+// The tracker's whole state; zero-initialised it tracks nothing.
+struct ChangeTracker {
+    std::size_t fileCount = 0;
+    TrackedFile files[trackedFileLimit];
+    std::uint32_t lastFactsCheck = 0;
+};
 
-// A change notice from the folder at tick count `now`: the quiet window starts again.
-void noticeChange(ChangeTracker& tracker, std::uint32_t now);
+// Starts tracking `count` files (at most trackedFileLimit): every readable snapshot becomes its
+// file's baseline, each entry its facts; nothing is pending.
+void startTracking(ChangeTracker& tracker, const FileSnapshot* snapshots, const FileFacts* facts,
+                   std::size_t count, std::uint32_t now);
 
-// Whether the files are to be read and compared at `now`: the folder has been quiet for the
-// window since a notice, or a file is waiting to become readable and the retry time has come.
-// Tick counts wrap; elapsed times are taken modulo 2^32.
-bool scanDue(const ChangeTracker& tracker, std::uint32_t now);
+// A change notice for file i at tick count `now`: its quiet window starts again.
+void noticeChange(ChangeTracker& tracker, std::size_t file, std::uint32_t now);
 
-// Whether the folder has been quiet for the window since a notice: a scan then reads every file.
-// A retry while the folder is still changing, or with no notice at all, reads only the files
-// waiting to become readable (scanReads): another file may be half-written, or has not changed.
-bool quietSinceNotice(const ChangeTracker& tracker, std::uint32_t now);
-bool scanReads(const ChangeTracker& tracker, std::size_t file, std::uint32_t now);
+// The files to read at `now`: each quiet for the window since its notice, or waiting to become
+// readable with its retry time come. Tick counts wrap; elapsed times are taken modulo 2^32.
+std::uint32_t filesDue(const ChangeTracker& tracker, std::uint32_t now);
 
-// Takes a scan made at `now` (one snapshot per file; those of files scanReads leaves out are
-// ignored) and answers the steps whose files changed. A vanished file loses its baseline and runs
-// nothing; an unreadable one is retried. Baselines of changed files stay as they were until the
-// pass hands the files over (keepBaseline). A retry leaves a pending quiet window running.
-std::uint32_t takeScan(ChangeTracker& tracker, const FileSnapshot* scan, std::uint32_t now);
+// Whether the entries are to be looked at again (once every factsCheckMs), and what one says:
+// an entry other than the one last seen counts as a notice at `now`, unless the file waits for
+// its quiet window already.
+bool factsCheckDue(const ChangeTracker& tracker, std::uint32_t now);
+void compareFacts(ChangeTracker& tracker, std::size_t file, const FileFacts& facts,
+                  std::uint32_t now);
+void factsChecked(ChangeTracker& tracker, std::uint32_t now);
+
+// What a scan of the files `read` found (one snapshot and entry each; the others' are ignored).
+struct ScanResult {
+    std::uint32_t changed = 0;  // files whose bytes differ from their baseline, or created
+    std::uint32_t vanished = 0; // files deleted since their baseline
+};
+// Takes a scan at `now`: a vanished file loses its baseline; an unreadable one is retried.
+// Baselines of changed files stay as they were until a pass hands the files over (keepBaseline).
+ScanResult takeScan(ChangeTracker& tracker, std::uint32_t read, const FileSnapshot* snapshots,
+                    const FileFacts* facts, std::uint32_t now);
 
 // What a reload pass did with file i: handed its bytes to the game or refused them (the same for
 // the tracker, so a refusal does not come back until the file changes again): they become its
 // baseline; or it found the file absent, or could not read it.
 void keepBaseline(ChangeTracker& tracker, std::size_t file, const FileSnapshot& snapshot);
 void foundAbsent(ChangeTracker& tracker, std::size_t file);
-void foundUnreadable(ChangeTracker& tracker, std::size_t file);
+void foundUnreadable(ChangeTracker& tracker, std::size_t file, std::uint32_t now);

@@ -6,8 +6,12 @@
 namespace {
 
 bool checkFile(void*, const ReloadPass& pass, const FileHandOver& file, Refusal& refusal) {
-    const std::string& bytes = *file.bytes;
-    const DataFileCheck check = checkDataFile(file.file->xmlChecked, bytes.data(), bytes.size());
+    // A file over the limit was never read: refused by its size alone.
+    const std::string empty;
+    const std::string& bytes = file.bytes != nullptr ? *file.bytes : empty;
+    const DataFileCheck check =
+        file.overLimit ? DataFileCheck{DataFileVerdict::tooLarge, XmlCheck{true, {0, 0}, ""}}
+                       : checkDataFile(file.file->xmlChecked, bytes.data(), bytes.size());
     switch (check.verdict) {
     case DataFileVerdict::ok:
         return true;
@@ -34,17 +38,6 @@ void passEnded(void* user, const ReloadPass& pass, FileMask) {
     }
 }
 
-// The plugin-relative paths of the files (not folders) in one folder of the plugin's.
-void listFiles(const FolderAccess& folder, const char* path, std::vector<std::string>& paths) {
-    std::vector<FolderEntry> entries;
-    folder.listFolder(path, entries);
-    for (const FolderEntry& entry : entries) {
-        if (!entry.directory) {
-            paths.push_back(std::string(path) + "/" + entry.name);
-        }
-    }
-}
-
 } // namespace
 
 ReloadHooks fileCheckHooks(FileCheck& check) {
@@ -57,13 +50,32 @@ ReloadHooks fileCheckHooks(FileCheck& check) {
 }
 
 void postNameNotes(FileCheck& check, const Host& host) {
-    std::vector<std::string> present;
-    listFiles(host.folder, "Glowmender", present);
-    listFiles(host.folder, "Glowmender/timecycle", present);
-    const char* const lensFlares[] = {reloadStepFiles[lensFlareStep].files[0].path,
-                                      reloadStepFiles[lensFlareStep].files[1].path,
-                                      reloadStepFiles[lensFlareStep].files[2].path};
-    for (const std::string& note : nameNotes(present, passFilePaths, lensFlares, check.names)) {
+    if (!check.names.listed) {
+        listFolderNames(check.names, host.folder);
+    }
+    // The new names, and which of the lens flares are there: all the notes look at.
+    std::vector<std::string> present = std::move(check.names.fresh);
+    check.names.fresh.clear();
+    const StepFileList& lensFlareFiles = reloadStepFiles[lensFlareStep];
+    const char* lensFlares[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+        lensFlares[i] = lensFlareFiles.files[i].path;
+        if (namePresent(check.names, lensFlares[i])) {
+            present.emplace_back(lensFlares[i]);
+        }
+    }
+    for (const std::string& note : nameNotes(present, passFilePaths, lensFlares, check.told)) {
         host.postMessage(note);
+    }
+}
+
+void takeNameNotices(FileCheck& check, const FolderNotices& notices, const FolderAccess& folder) {
+    if (notices.everything || !check.names.listed) {
+        // Listed anew: a name already noted stays noted, as the memory says.
+        listFolderNames(check.names, folder);
+        return;
+    }
+    for (const std::string& path : notices.paths) {
+        noticeName(check.names, folder, path);
     }
 }

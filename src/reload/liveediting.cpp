@@ -2,14 +2,16 @@
 
 #include <string>
 
+#include "text/names.h"
+
 namespace {
 
 static_assert(passFileCount <= trackedFileLimit, "every file the pass tests is tracked");
 
-// A file as the tracker compares it. One over the size limit is told by its entry alone: reading
-// and hashing it would cost a frame on every change anywhere in the folder.
-FileSnapshot snapshotOfFile(const FolderAccess& folder, const char* path) {
-    const FileFacts facts = folder.factsOf(path);
+// A file as the tracker compares it, and its entry. One over the size limit is told by its entry
+// alone: reading and hashing it would cost a frame on every change to it.
+FileSnapshot snapshotOfFile(const FolderAccess& folder, const char* path, FileFacts& facts) {
+    facts = folder.factsOf(path);
     if (facts.present && facts.size > fileSizeLimit) {
         const FileState state = folder.testFile(path);
         return state == FileState::readable ? snapshotOfLargeFile(facts)
@@ -18,9 +20,20 @@ FileSnapshot snapshotOfFile(const FolderAccess& folder, const char* path) {
     std::string bytes;
     const FileState state = folder.readFile(path, bytes, fileSizeLimit + 1);
     if (state == FileState::readable && bytes.size() > fileSizeLimit) {
-        return snapshotOfLargeFile(folder.factsOf(path));
+        facts = folder.factsOf(path);
+        return snapshotOfLargeFile(facts);
     }
     return snapshotOf(state, bytes.data(), bytes.size());
+}
+
+// The pass file of a plugin-relative path, or passFileCount for a name no pass reloads.
+std::size_t passFileOf(const std::string& path) {
+    for (std::size_t i = 0; i < passFileCount; ++i) {
+        if (sameName(path, passFiles[i].path)) {
+            return i;
+        }
+    }
+    return passFileCount;
 }
 
 void fileTested(void* user, const ReloadPass& pass, const FileHandOver& file) {
@@ -28,30 +41,29 @@ void fileTested(void* user, const ReloadPass& pass, const FileHandOver& file) {
     if (pass.mode != ReloadMode::pluginFiles) {
         return;
     }
-    ChangeTracker& tracker = static_cast<LiveEditing*>(user)->tracker;
+    LiveEditing& live = *static_cast<LiveEditing*>(user);
+    ChangeTracker& tracker = live.tracker;
     const std::size_t index = file.file->index;
     switch (file.fate) {
     case FileFate::absent:
         foundAbsent(tracker, index);
         break;
     case FileFate::unreadable:
-        foundUnreadable(tracker, index);
+        foundUnreadable(tracker, index, pass.host->tickCount());
         break;
     case FileFate::refused:
     case FileFate::handedOver:
-        if (file.bytes == nullptr) {
-            break;
-        }
-        // A pass reads no more than the limit; the baseline of a larger file is its entry, as a
-        // scan sees it.
-        if (file.bytes->size() > fileSizeLimit) {
-            keepBaseline(tracker, index, snapshotOfFile(pass.host->folder, file.file->path));
-        } else {
+        // A pass never reads a file over the limit; its baseline is its entry, as a scan sees it.
+        if (file.overLimit) {
+            FileFacts facts;
+            keepBaseline(tracker, index, snapshotOfFile(pass.host->folder, file.file->path, facts));
+        } else if (file.bytes != nullptr) {
             keepBaseline(tracker, index,
                          snapshotOf(FileState::readable, file.bytes->data(), file.bytes->size()));
         }
         break;
     case FileFate::heldBack:
+    case FileFate::kept:
         break;
     }
 }
@@ -67,38 +79,94 @@ ReloadHooks liveEditingHooks(LiveEditing& live) {
 }
 
 void startLiveEditing(LiveEditing& live, const Host& host, std::uint32_t now) {
-    std::uint8_t stepOf[passFileCount] = {};
-    FileSnapshot scan[passFileCount];
+    FileSnapshot snapshots[passFileCount];
+    FileFacts facts[passFileCount];
     for (std::size_t i = 0; i < passFileCount; ++i) {
-        stepOf[i] = static_cast<std::uint8_t>(stepOfFile(i));
-        scan[i] = snapshotOfFile(host.folder, passFiles[i].path);
+        snapshots[i] = snapshotOfFile(host.folder, passFiles[i].path, facts[i]);
     }
-    startTracking(live.tracker, stepOf, scan, passFileCount);
-    live.tracker.lastScan = now;
+    startTracking(live.tracker, snapshots, facts, passFileCount, now);
     live.started = true;
 }
 
-LivePoll pollLiveEditing(LiveEditing& live, const Host& host, std::uint32_t now, bool noticed) {
+void takeNotices(LiveEditing& live, const FolderNotices& notices, std::uint32_t now) {
+    if (notices.everything) {
+        for (std::size_t i = 0; i < passFileCount; ++i) {
+            noticeChange(live.tracker, i, now);
+        }
+    }
+    bool others = notices.everything;
+    for (const std::string& path : notices.paths) {
+        const std::size_t file = passFileOf(path);
+        if (file < passFileCount) {
+            noticeChange(live.tracker, file, now);
+        } else {
+            others = true;
+        }
+    }
+    if (others) {
+        live.otherNamesNoticed = true;
+        live.lastOtherNotice = now;
+    }
+}
+
+bool anythingPending(const LiveEditing& live) {
+    if (live.otherNamesNoticed) {
+        return true;
+    }
+    for (std::size_t i = 0; i < live.tracker.fileCount; ++i) {
+        if (live.tracker.files[i].noticed || live.tracker.files[i].retrying) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool saveWaiting(const LiveEditing& live) {
+    for (std::size_t i = 0; i < live.tracker.fileCount; ++i) {
+        if (live.tracker.files[i].noticed) {
+            return true;
+        }
+    }
+    return false;
+}
+
+LivePoll pollLiveEditing(LiveEditing& live, const Host& host, std::uint32_t now) {
     LivePoll poll;
     if (!live.started) {
         return poll;
     }
     ChangeTracker& tracker = live.tracker;
-    if (noticed) {
-        noticeChange(tracker, now);
+    if (factsCheckDue(tracker, now)) {
+        for (std::size_t i = 0; i < tracker.fileCount; ++i) {
+            // Only present files: a file made anew tells of itself.
+            if (tracker.files[i].facts.present) {
+                compareFacts(tracker, i, host.folder.factsOf(passFiles[i].path), now);
+            }
+        }
+        factsChecked(tracker, now);
     }
-    if (!scanDue(tracker, now)) {
+    if (live.otherNamesNoticed && now - live.lastOtherNotice >= quietWindowMs) {
+        live.otherNamesNoticed = false;
+        poll.otherNames = true;
+    }
+    const std::uint32_t due = filesDue(tracker, now);
+    if (due == 0) {
         return poll;
     }
-    // Only the files a scan due now looks at are read; the others' snapshots are not used.
-    FileSnapshot scan[trackedFileLimit];
+    FileSnapshot snapshots[trackedFileLimit];
+    FileFacts facts[trackedFileLimit];
     for (std::size_t i = 0; i < tracker.fileCount; ++i) {
-        if (scanReads(tracker, i, now)) {
-            scan[i] = snapshotOfFile(host.folder, passFiles[i].path);
+        if ((due & (std::uint32_t{1} << i)) != 0) {
+            snapshots[i] = snapshotOfFile(host.folder, passFiles[i].path, facts[i]);
         }
     }
-    const bool quiet = quietSinceNotice(tracker, now);
-    poll.changed = takeScan(tracker, scan, now);
-    poll.otherNamesOnly = quiet && poll.changed == 0;
+    const ScanResult scan = takeScan(tracker, due, snapshots, facts, now);
+    poll.changed = scan.changed;
+    poll.vanished = scan.vanished;
+    for (std::size_t i = 0; i < passFileCount; ++i) {
+        if ((scan.changed & fileBit(i)) != 0) {
+            poll.steps |= stepBit(stepOfFile(i));
+        }
+    }
     return poll;
 }

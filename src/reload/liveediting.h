@@ -1,16 +1,32 @@
 // Live editing's bookkeeping: which plugin files changed since the game was last handed them,
-// read through the host once the folder has been quiet. The folder watch that tells of changes is
-// the platform's (reload/folderwatch.h); this part is free of it and tested natively.
+// file by file, each read only once it has itself been quiet for the window. The folder watch that
+// tells of changes is the platform's (reload/folderwatch.h); this part is free of it and tested
+// natively.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "reload/changes.h"
 #include "reload/steps.h"
 
+// A change the folder watch told of.
+struct FolderNotices {
+    // A notice may have been lost (the watch's buffer ran over), or a folder came or went: any
+    // file may have changed, and the folders are to be listed again.
+    bool everything = false;
+    // The plugin-relative paths of the entries named ("Glowmender/clouds.xml", "Glowmender/
+    // timecycle/w_rain.xml"), in the order told, repeats included.
+    std::vector<std::string> paths;
+};
+
 struct LiveEditing {
     bool started = false;
     ChangeTracker tracker;
+    // Names no pass reloads changed since the folder names were last looked at, and when.
+    bool otherNamesNoticed = false;
+    std::uint32_t lastOtherNotice = 0;
 };
 
 // The hooks every pass needs to keep the baselines: the bytes read, each file's fate.
@@ -19,14 +35,29 @@ ReloadHooks liveEditingHooks(LiveEditing& live);
 // Takes every reloadable file's bytes as its baseline. Script context, once, before the loop.
 void startLiveEditing(LiveEditing& live, const Host& host, std::uint32_t now);
 
+// Takes what the watch told: a change of a file the pass reloads starts its quiet window;
+// another name is left to the name notes, which wait for the same window.
+void takeNotices(LiveEditing& live, const FolderNotices& notices, std::uint32_t now);
+
+// Whether any file or name waits for its quiet window or a retry: the watch's notices are to be
+// collected at once, before anything is read.
+bool anythingPending(const LiveEditing& live);
+
+// Whether a save waits for its file's quiet window: a pass the player asks for now would be
+// followed by that save's.
+bool saveWaiting(const LiveEditing& live);
+
 struct LivePoll {
-    StepMask changed = 0; // the steps whose files changed: a save pass to run now
-    // The folder was quiet after a notice and no reloadable file changed: only other names may
-    // have, which the file check still notes.
-    bool otherNamesOnly = false;
+    FileMask changed = 0;  // the files whose bytes changed: a save pass to run now
+    StepMask steps = 0;    // their steps
+    FileMask vanished = 0; // files deleted since the game was handed them
+    // Names no pass reloads changed and have been quiet for the window since: a new one is
+    // to be noted.
+    bool otherNames = false;
 };
 
-// Called on every tick with the tick count and whether the folder watch told of a change since
-// the last call. Once the folder has been quiet for the window (or an unreadable file is due to be
-// tried again) it reads and compares the files; on most ticks it reads nothing.
-LivePoll pollLiveEditing(LiveEditing& live, const Host& host, std::uint32_t now, bool noticed);
+// Called on every tick after the watch's notices were taken: reads the files that are due (each
+// quiet for the window, or waiting to become readable) and, once a second, looks at every file's
+// entry, so that a change no notice told of (a link's target edited elsewhere) counts as a
+// notice. Reads nothing on most ticks.
+LivePoll pollLiveEditing(LiveEditing& live, const Host& host, std::uint32_t now);

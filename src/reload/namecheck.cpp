@@ -19,7 +19,7 @@ std::string_view fileNameOf(std::string_view path) {
 }
 
 bool isDataFileName(std::string_view name) {
-    if (name.size() < 4) {
+    if (name.size() < 4 || name.starts_with(".#") || name.starts_with("~$")) {
         return false;
     }
     const std::string_view extension = name.substr(name.size() - 4);

@@ -8,7 +8,9 @@
 #include <vector>
 
 // Whether a folder entry is one the notes speak about: a name ending in ".xml" or ".dat", in
-// any case (the INI, readmes and editor by-products are not).
+// any case (the INI, readmes and editor by-products are not: temporaries and backups by their
+// endings, an editor's lock file ".#name" and an office program's owner file "~$name" by their
+// beginnings).
 bool isDataFileName(std::string_view name);
 
 // The names the pass tests are written as plugin-relative paths ("Glowmender/clouds.xml",

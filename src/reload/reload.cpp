@@ -165,15 +165,65 @@ bool anyHookReadsBytes(std::span<const ReloadHooks> hooks) {
     return false;
 }
 
+bool keptByAHook(const ReloadPass& pass, std::span<const ReloadHooks> hooks, const StepFile& file) {
+    if (pass.mode != ReloadMode::pluginFiles || (pass.changed & fileBit(file.index)) != 0) {
+        return false;
+    }
+    for (const ReloadHooks& hook : hooks) {
+        if (hook.keepsFile != nullptr && hook.keepsFile(hook.user, pass, file)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Opens the file, reading its bytes when asked: a file over the size limit is never read, only
+// told present.
+FileState openFile(const FolderAccess& folder, bool readBytes, FileHandOver& file,
+                   std::string& bytes) {
+    const char* path = file.file->path;
+    if (!readBytes) {
+        return folder.testFile(path);
+    }
+    const FileFacts facts = folder.factsOf(path);
+    if (facts.present && facts.size > fileSizeLimit) {
+        file.overLimit = true;
+        return folder.testFile(path);
+    }
+    const FileState state = folder.readFile(path, bytes, fileSizeLimit + 1);
+    if (state == FileState::readable && bytes.size() > fileSizeLimit) {
+        // It grew past the limit since its entry was read.
+        file.overLimit = true;
+        bytes.clear();
+        return state;
+    }
+    if (state == FileState::readable) {
+        file.bytes = &bytes;
+    }
+    return state;
+}
+
 // Tests (or reads) one file and asks the checks about it; a file the first check refuses is
 // offered to no later one.
 void testFile(const PassContext& context, const ReloadPass& pass,
               std::span<const ReloadHooks> hooks, bool readBytes, FileHandOver& file,
               std::string& bytes) {
     const FolderAccess& folder = context.host.folder;
-    const char* path = file.file->path;
-    const FileState state =
-        readBytes ? folder.readFile(path, bytes, fileSizeLimit + 1) : folder.testFile(path);
+    if (pass.mode == ReloadMode::gameFiles) {
+        // The game reads its own file in place of what it may hold of the plugin's: one handed
+        // over this session (held or deleted since as it may be), or one there now, which the
+        // game may have read by itself through its redirected buffers.
+        const bool given = context.handed[file.file->index].given ||
+                           folder.testFile(file.file->path) != FileState::absent;
+        file.fate = given ? FileFate::handedOver : FileFate::absent;
+        return;
+    }
+    if (keptByAHook(pass, hooks, *file.file) &&
+        folder.testFile(file.file->path) != FileState::absent) {
+        file.fate = FileFate::kept;
+        return;
+    }
+    const FileState state = openFile(folder, readBytes, file, bytes);
     if (state == FileState::absent) {
         file.fate = FileFate::absent;
         return;
@@ -190,10 +240,9 @@ void testFile(const PassContext& context, const ReloadPass& pass,
         return;
     }
     file.fate = FileFate::handedOver;
-    file.bytes = readBytes ? &bytes : nullptr;
-    if (pass.mode != ReloadMode::pluginFiles) {
-        return;
-    }
+    const HandedBytes& last = context.handed[file.file->index];
+    file.newBytes = file.bytes == nullptr || !last.hashed || last.size != file.bytes->size() ||
+                    last.hash != contentHash(file.bytes->data(), file.bytes->size());
     for (const ReloadHooks& hook : hooks) {
         if (hook.checkFile != nullptr && !hook.checkFile(hook.user, pass, file, file.refusal)) {
             file.fate = FileFate::refused;
@@ -202,13 +251,17 @@ void testFile(const PassContext& context, const ReloadPass& pass,
     }
 }
 
-// Tests the step's files in order; the lens flares stop at the first that cannot be handed over.
-// Answers how many may be handed over.
-std::size_t testStepFiles(const PassContext& context, const ReloadPass& pass,
-                          std::span<const ReloadHooks> hooks, bool readBytes, StepHandOver& step,
-                          std::string* bytes) {
+// Tests the step's files in order (the lens flares stop at the first that cannot be handed over)
+// and answers whether the step calls the game: for its one file, when it is handed over; for the
+// lens flares, when all three are; for the timecycles, when any is, and in a save pass only when
+// one of them has new bytes, since the call reloads all fifteen.
+bool testStepFiles(const PassContext& context, const ReloadPass& pass,
+                   std::span<const ReloadHooks> hooks, bool readBytes, StepHandOver& step,
+                   std::string* bytes) {
     const StepFileList& files = reloadStepFiles[step.step];
     std::size_t handed = 0;
+    std::size_t kept = 0;
+    bool anyNew = false;
     for (std::size_t i = 0; i < files.count; ++i) {
         FileHandOver& file = step.files[i];
         file.file = &files.files[i];
@@ -216,27 +269,35 @@ std::size_t testStepFiles(const PassContext& context, const ReloadPass& pass,
         step.count = i + 1;
         if (file.fate == FileFate::handedOver) {
             ++handed;
+            anyNew = anyNew || file.newBytes;
+        } else if (file.fate == FileFate::kept) {
+            ++kept;
         } else if (files.rule == StepFileRule::allInOrder) {
             break;
         }
     }
-    return handed;
+    switch (files.rule) {
+    case StepFileRule::one:
+        return handed == 1;
+    case StepFileRule::allInOrder:
+        return handed + kept == files.count && handed > 0;
+    case StepFileRule::each:
+        return handed > 0 && (pass.cause != ReloadCause::save || anyNew);
+    }
+    return false;
 }
 
-// Marks what the game is handed: the plugin path to read (in a pass over the game's own files the
-// buffers keep the game's texts), and whether the bytes are new to it.
-void markHandedFiles(const PassContext& context, const ReloadPass& pass, StepHandOver& step) {
+// Points the game at the plugin path of each file handed over (in a pass over the game's own
+// files the buffers keep the game's texts).
+void markHandedFiles(const ReloadPass& pass, StepHandOver& step) {
+    if (pass.mode != ReloadMode::pluginFiles) {
+        return;
+    }
     for (std::size_t i = 0; i < step.count; ++i) {
         FileHandOver& file = step.files[i];
-        if (file.fate != FileFate::handedOver) {
-            continue;
-        }
-        if (pass.mode == ReloadMode::pluginFiles) {
+        if (file.fate == FileFate::handedOver) {
             file.readPath = file.file->path;
         }
-        const HandedBytes& last = context.handed[file.file->index];
-        file.newBytes = file.bytes == nullptr || !last.known || last.size != file.bytes->size() ||
-                        last.hash != contentHash(file.bytes->data(), file.bytes->size());
     }
 }
 
@@ -279,12 +340,17 @@ StepOutcome callStep(PassContext& context, const ReloadPass& pass,
 void rememberHandedBytes(PassContext& context, const ReloadPass& pass, const StepHandOver& step) {
     for (std::size_t i = 0; i < step.count; ++i) {
         const FileHandOver& file = step.files[i];
+        if (file.fate != FileFate::handedOver) {
+            continue;
+        }
         HandedBytes& handed = context.handed[file.file->index];
         if (pass.mode == ReloadMode::gameFiles) {
             handed = HandedBytes{};
-        } else if (file.fate == FileFate::handedOver && file.bytes != nullptr) {
-            handed = {true, file.bytes->size(),
+        } else if (file.bytes != nullptr) {
+            handed = {true, true, file.bytes->size(),
                       contentHash(file.bytes->data(), file.bytes->size())};
+        } else {
+            handed = {true, false, 0, 0};
         }
     }
 }
@@ -306,18 +372,15 @@ StepOutcome outcomeWithoutCall(const StepHandOver& step) {
 FileMask runStep(PassContext& context, ReloadPass& pass, std::span<const ReloadHooks> hooks,
                  bool readBytes, std::size_t index) {
     const double start = context.host.milliseconds();
-    const StepFileList& files = reloadStepFiles[index];
     StepHandOver step;
     step.step = index;
     std::string bytes[mostFilesOfAStep];
-    const std::size_t handed = testStepFiles(context, pass, hooks, readBytes, step, bytes);
-    const bool callGame =
-        files.rule == StepFileRule::allInOrder ? handed == files.count : handed > 0;
+    const bool callGame = testStepFiles(context, pass, hooks, readBytes, step, bytes);
 
     StepOutcome outcome;
     FileMask newBytes = 0;
     if (callGame) {
-        markHandedFiles(context, pass, step);
+        markHandedFiles(pass, step);
         outcome = callStep(context, pass, hooks, step);
         rememberHandedBytes(context, pass, step);
         for (std::size_t i = 0; i < step.count; ++i) {

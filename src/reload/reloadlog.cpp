@@ -50,14 +50,16 @@ std::string reloadLogClosing(const char* cause, unsigned steps, unsigned failed,
 
 namespace {
 
-const char* causeName(ReloadCause cause) {
-    switch (cause) {
+// What started the pass; for the compare key, which way it went.
+const char* causeName(const ReloadPass& pass) {
+    switch (pass.cause) {
     case ReloadCause::key:
         return "key";
     case ReloadCause::save:
         return "save";
     case ReloadCause::compare:
-        return "compare";
+        return pass.mode == ReloadMode::gameFiles ? "compare: the game's files"
+                                                  : "compare: your files";
     }
     return "key";
 }
@@ -86,7 +88,7 @@ LoggedOutcome loggedRefusal(const FileHandOver& file) {
 // its own outcome.
 void stepDone(void* user, const ReloadPass& pass, std::size_t step) {
     ReloadLog& log = *static_cast<ReloadLog*>(user);
-    const char* cause = causeName(pass.cause);
+    const char* cause = causeName(pass);
     bool any = false;
     bool failed = false;
     const auto entry = [&](const char* name, LoggedOutcome outcome, double milliseconds,
@@ -123,9 +125,8 @@ void stepDone(void* user, const ReloadPass& pass, std::size_t step) {
 
 void passEnded(void* user, const ReloadPass& pass, FileMask) {
     const ReloadLog& log = *static_cast<ReloadLog*>(user);
-    pass.host->logEntry(LogLevel::info,
-                        reloadLogClosing(causeName(pass.cause), log.steps, log.failed,
-                                         pass.host->milliseconds() - log.start));
+    pass.host->logEntry(LogLevel::info, reloadLogClosing(causeName(pass), log.steps, log.failed,
+                                                         pass.host->milliseconds() - log.start));
 }
 
 } // namespace

@@ -17,7 +17,8 @@ enum class LoggedOutcome {
 };
 
 // "Reload (key): clouds.xml ok, 0.42 ms" and its siblings, with a line end. `cause` is "key",
-// "save" or "compare"; `name` names the file as the feed does. `position` counts only for
+// "save", "compare: the game's files" or "compare: your files"; `name` names the file as the feed
+// does. `position` counts only for
 // notValidXml, `milliseconds` only for ok and failed.
 std::string reloadLogEntry(const char* cause, const char* name, LoggedOutcome outcome,
                            double milliseconds, TextPosition position = {});

@@ -22,9 +22,11 @@ enum class ReloadCause : std::uint8_t {
 
 enum class ReloadMode : std::uint8_t {
     pluginFiles, // the game's loaders read the plugin folder's copies
-    gameFiles,   // the game's paths were put back: the loaders read the game's own files; the
-                 // pass reads no plugin file's bytes, asks no check, posts no per-step message
-                 // and redirects no timecycle
+    gameFiles,   // the game's paths were put back: the loaders read the game's own files, for
+                 // every file the game may hold the plugin's bytes of (handed over this session,
+                 // held or deleted since as it may be, or there now); the pass reads no plugin
+                 // file's bytes, asks no check, posts no per-step message and redirects no
+                 // timecycle
 };
 
 // What became of one step in one pass.
@@ -46,6 +48,8 @@ enum class FileFate : std::uint8_t {
     heldBack,   // read and acceptable, but its step did not call the game (lens flares with one
                 // of the three missing)
     handedOver, // read (when bytes were asked for) and handed to the game's loader
+    kept,       // not among the pass's changed files, and not read: a hook keeps its last good
+                // bytes, which the game is handed when the step calls it
 };
 
 // Why a check refused a file, for whoever reports it.
@@ -66,6 +70,8 @@ struct FileHandOver {
     FileFate fate = FileFate::absent;
     // What was read, when a hook asked for the bytes and the file could be read; else null.
     const std::string* bytes = nullptr;
+    // Larger than fileSizeLimit: not read at all (bytes stays null).
+    bool overLimit = false;
     Refusal refusal;
     // Handed over with bytes other than those the game was last handed (every handed-over file
     // counts as new when the pass did not read the bytes).
@@ -93,6 +99,9 @@ struct ReloadPass {
     ReloadCause cause = ReloadCause::key;
     StepMask steps = allSteps;
     ReloadMode mode = ReloadMode::pluginFiles;
+    // The files whose bytes changed: the others of a step run are not read where a hook keeps
+    // them (a save of one timecycle reads that one). Every file, unless a save pass says less.
+    FileMask changed = ~FileMask{0};
     const Host* host = nullptr; // set by runReload, for the hooks
     StepRun runs[reloadStepCount] = {};
 };
@@ -105,6 +114,10 @@ struct ReloadHooks {
     bool readsBytes = false;
 
     void (*passBegun)(void* user, const ReloadPass& pass) = nullptr;
+    // Asked, in plugin-file passes, about a present file outside the pass's changed files: true
+    // when the hook keeps its last good bytes and will point the game at them in beforeCall, so
+    // the file need not be read (its fate is then kept).
+    bool (*keepsFile)(void* user, const ReloadPass& pass, const StepFile& file) = nullptr;
     // Asked about each file that could be read, in plugin-file passes, before anything is handed
     // over; false refuses it (the hook fills in why and posts its own message), and no later
     // hook is asked.
@@ -123,9 +136,10 @@ struct ReloadHooks {
     void (*passEnded)(void* user, const ReloadPass& pass, FileMask newBytes) = nullptr;
 };
 
-// What the game was last handed of one file, as far as the pass read it.
+// What the game was last handed of one file.
 struct HandedBytes {
-    bool known = false;
+    bool given = false;  // the game holds bytes of the plugin's for this file
+    bool hashed = false; // and the pass read them: their size and hash
     std::uint64_t size = 0;
     std::uint64_t hash = 0;
 };

@@ -31,6 +31,15 @@ if KEYS_DURING_TICKS:
 TIME_STAMP = re.compile(rb"^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] ")
 # What a real-time run (scenario statement `realtime <ms>`) puts before each transcript line.
 EVENT_TIME = re.compile(r"^\[(\d+) ms\] ")
+# The plugin's two hidden folders of checked copies, which the game reads with check_files or
+# reload_on_save on: either, in a loader line, as "<copy>".
+COPY_FOLDER = re.compile(r'"Glowmend\.[12]/')
+
+
+def as_copies(lines):
+    """`lines` with the copy folders' names as "<copy>", so a case need not know which of the two
+    holds the last good copy."""
+    return [COPY_FOLDER.sub('"<copy>/', line) for line in lines]
 
 
 @dataclass

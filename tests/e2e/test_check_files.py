@@ -59,10 +59,11 @@ class MalformedFiles(unittest.TestCase):
         calls = run.loader_calls()
         self.assertEqual(len(calls), 2, calls)
         self.assertTrue(calls[0].startswith("loader: visualSettingsLoad("), calls)
-        self.assertTrue(calls[0].endswith('"Glowmender/visualsettings.dat": 17 bytes -> 1'), calls)
+        # The game reads copies of the very bytes that were checked.
+        self.assertTrue(calls[0].endswith('"Glowmend.1/visualsettings.dat": 17 bytes -> 1'), calls)
         self.assertEqual(calls[1], "loader: timecycleReload(timecycleObject, 4)")
         records = run.lines("loader:   ")
-        self.assertIn("Glowmender/timecycle/w_clear.xml", records[0])
+        self.assertIn("Glowmend.1/timecycle/w_clear.xml", records[0])
         self.assertEqual(records[1:], ["loader:   14 other timecycle records untouched"])
         # The game's parser found nothing wrong in what it was handed.
         self.assertEqual([line for line in run.lines("loader:") if "XML error" in line], [])

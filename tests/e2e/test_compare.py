@@ -2,7 +2,7 @@
 back, as the loaders read them, the buffers hold them and the feed says."""
 import unittest
 
-from gamerun import make_game_folder, run_game, write_file
+from gamerun import as_copies, make_game_folder, run_game, write_file
 
 GAME_FILES = "~b~Showing the game's own files~w~ (press F9 to go back)"
 YOUR_FILES = "~b~Showing your files~w~"
@@ -91,9 +91,10 @@ class CompareKey(unittest.TestCase):
         run = run_game(folder, "realtime 10\nframes 100\nat 5 key 120 press\n"
                        "at 10 write Glowmender/clouds.xml <new/>\n")
         self.assertEqual(feed(run.transcript), ["feed: " + GAME_FILES] + PLUGIN_MESSAGES + ["feed: " + YOUR_FILES])
-        back = run.transcript[run.transcript.index("feed: " + GAME_FILES):]
-        self.assertIn('loader: cloudsLoad(1) reads "Glowmender/clouds.xml": 6 bytes', back)
-        self.assertIn('loader: weatherLoad(weatherObject, 4) reads "Glowmender/weather.xml": 4 bytes', back,
+        # With live editing the game reads checked copies of the plugin's files.
+        back = as_copies(run.transcript[run.transcript.index("feed: " + GAME_FILES):])
+        self.assertIn('loader: cloudsLoad(1) reads "<copy>/clouds.xml": 6 bytes', back)
+        self.assertIn('loader: weatherLoad(weatherObject, 4) reads "<copy>/weather.xml": 4 bytes', back,
                       "every file, not only the saved one")
 
     def test_the_pass_back_notes_a_held_file_as_a_key_pass_does(self):

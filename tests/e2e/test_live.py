@@ -3,10 +3,11 @@ once the folder has been quiet, and only the steps whose bytes changed."""
 import shutil
 import unittest
 
-from gamerun import BIN, GAME_FILES, make_game_folder, run_game, write_file
+from gamerun import BIN, GAME_FILES, as_copies, make_game_folder, run_game, write_file
 
 ON = "[GLOBAL]\r\nreload_on_save=1\r\n"
-CLOUDS = 'loader: cloudsLoad(1) reads "Glowmender/clouds.xml"'
+# The game reads the copy of what was checked, never the modder's file.
+CLOUDS = 'loader: cloudsLoad(1) reads "<copy>/clouds.xml"'
 QUIET_MS = 250
 
 
@@ -22,9 +23,15 @@ def realtime(frames, actions, period=10):
 
 
 def reloads(run):
-    """Loader calls and feed lines, without the timecycle records' detail."""
+    """Loader calls and feed lines, without the timecycle records' detail, the copy folders as
+    "<copy>"."""
     calls = set(run.loader_calls())
-    return [line for line in run.transcript if line.startswith("feed: ") or line in calls]
+    return as_copies([line for line in run.transcript if line.startswith("feed: ") or line in calls])
+
+
+def copy_lines(run, prefix):
+    """The lines starting with `prefix` once the copy folders read as "<copy>"."""
+    return [line for line in as_copies(run.transcript) if line.startswith(prefix)]
 
 
 class SaveStyles(unittest.TestCase):
@@ -63,7 +70,8 @@ class SaveStyles(unittest.TestCase):
                        realtime(150, ["at 3 burst Glowmender/clouds.xml 20 20 <clouds-n_{n}/>"]))
         writes = run.timed("game: burst write ")
         self.assertEqual(len(writes), 20)
-        loads = run.timed(CLOUDS)
+        loads = [(ms, as_copies([line])[0]) for ms, line in run.timed("loader: ")
+                 if as_copies([line])[0].startswith(CLOUDS)]
         self.assertEqual([line for _, line in loads], [CLOUDS + ": 14 bytes"], "the last write's bytes")
         last_write, loaded = writes[-1][0], loads[0][0]
         self.assertGreaterEqual(loaded - last_write, QUIET_MS - 5, "reloaded inside the quiet window")
@@ -75,7 +83,7 @@ class SaveStyles(unittest.TestCase):
             "at 40 write Glowmender/watertune.xml <new/>",
         ]))
         self.assertEqual(reloads(run), [
-            'loader: waterTuneLoad() reads "Glowmender/watertune.xml": 6 bytes -> 1',
+            'loader: waterTuneLoad() reads "<copy>/watertune.xml": 6 bytes -> 1',
             "feed: ~g~Successfully~w~ reloaded watertune.xml",
         ])
 
@@ -105,8 +113,8 @@ class SaveSteps(unittest.TestCase):
         frames = run.frames()
         self.assertFalse([l for n in range(45) for l in frames[n] if l.startswith(("loader: ", "feed: "))])
         self.assertEqual(reloads(run), [
-            'loader: lensFlareLoad(lensFlareObject) reads "Glowmender/lensflare_m.xml": 11 bytes, '
-            '"Glowmender/lensflare_f.xml": 4 bytes, "Glowmender/lensflare_t.xml": 19 bytes',
+            'loader: lensFlareLoad(lensFlareObject) reads "<copy>/lensflare_m.xml": 11 bytes, '
+            '"<copy>/lensflare_f.xml": 4 bytes, "<copy>/lensflare_t.xml": 19 bytes',
             "feed: ~g~Successfully~w~ reloaded lensflare data",
         ])
 
@@ -133,7 +141,7 @@ class KeyAndSave(unittest.TestCase):
             "feed: ~g~Successfully~w~ reloaded clouds.xml",
             "feed: ~g~Successfully~w~ reloaded weather.xml",
         ])
-        self.assertEqual(run.lines(CLOUDS), [CLOUDS + ": 16 bytes"])
+        self.assertEqual(copy_lines(run, CLOUDS), [CLOUDS + ": 16 bytes"])
 
     def test_a_key_pass_with_live_editing_on_still_reloads_every_present_file(self):
         run = run_game(live_game("key-all", ["clouds.xml", "timecycle/w_rain.xml"]),
@@ -154,9 +162,10 @@ class KeyAndSave(unittest.TestCase):
             "at 5 key 121 press",
             "at 40 write Glowmender/watertune.xml <w/>",
         ]))
+        # A file over the size limit is never read, so the game reads it where it lies.
         self.assertEqual([l for l in reloads(run) if l.startswith("loader: ")], [
-            f"{CLOUDS}: {len(big)} bytes",
-            'loader: waterTuneLoad() reads "Glowmender/watertune.xml": 4 bytes -> 1',
+            f'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": {len(big)} bytes',
+            'loader: waterTuneLoad() reads "<copy>/watertune.xml": 4 bytes -> 1',
         ])
 
     def test_a_failing_loader_is_not_repeated_until_the_file_changes_again(self):
@@ -184,7 +193,7 @@ class KeyAndSave(unittest.TestCase):
         self.assertTrue(feed[0].startswith("feed: ~r~Error:~w~ clouds.xml is not valid XML ("), feed[0])
         self.assertEqual(feed[1:], ["feed: ~g~Successfully~w~ reloaded watertune.xml",
                                     "feed: ~g~Successfully~w~ reloaded clouds.xml"])
-        self.assertEqual(run.lines(CLOUDS), [CLOUDS + ": 22 bytes"])
+        self.assertEqual(copy_lines(run, CLOUDS), [CLOUDS + ": 22 bytes"])
 
 
 class HardCases(unittest.TestCase):
@@ -195,7 +204,7 @@ class HardCases(unittest.TestCase):
         ]))
         self.assertEqual(reloads(run), [CLOUDS + ": 16 bytes", "feed: ~g~Successfully~w~ reloaded clouds.xml"])
         released = run.timed("game: released ")[0][0]
-        loaded = run.timed(CLOUDS)[0][0]
+        loaded = [ms for ms, line in run.timed("loader: ") if as_copies([line])[0].startswith(CLOUDS)][0]
         self.assertGreaterEqual(loaded, released)
         self.assertLess(loaded - released, 1500)
 
@@ -207,11 +216,12 @@ class HardCases(unittest.TestCase):
             "at 6 hold Glowmender/clouds.xml 1200",
             "at 45 burst Glowmender/watertune.xml 30 20 <w-n_{n}/>",
         ]))
-        water = 'loader: waterTuneLoad() reads "Glowmender/watertune.xml"'
-        self.assertEqual(run.lines(water), [water + ": 9 bytes -> 1"], "once, the last write's bytes")
-        self.assertEqual(run.lines(CLOUDS), [CLOUDS + ": 16 bytes"])
+        water = 'loader: waterTuneLoad() reads "<copy>/watertune.xml"'
+        self.assertEqual(copy_lines(run, water), [water + ": 9 bytes -> 1"], "once, the last write's bytes")
+        self.assertEqual(copy_lines(run, CLOUDS), [CLOUDS + ": 16 bytes"])
         last_write = run.timed("game: burst write ")[-1][0]
-        self.assertGreaterEqual(run.timed(water)[0][0] - last_write, QUIET_MS - 5)
+        loaded = [ms for ms, line in run.timed("loader: ") if as_copies([line])[0].startswith(water)][0]
+        self.assertGreaterEqual(loaded - last_write, QUIET_MS - 5)
 
     def test_a_game_folder_the_ansi_code_page_cannot_spell_is_watched(self):
         folder = make_game_folder("unspellable-live", files=()) / "日本語 emoji😀"

@@ -73,12 +73,12 @@ class ReloadLog(unittest.TestCase):
         self.assertEqual(reload_entries(run), [
             *[entry.format("save") for entry in refused],
             "Reload (save) done: 1 steps, 1 failed, <t> ms",
-            "Reload (compare): clouds.xml ok, <t> ms",
-            "Reload (compare): timecycles ok, <t> ms",
-            "Reload (compare) done: 2 steps, 0 failed, <t> ms",
-            "Reload (compare): clouds.xml ok, <t> ms",
-            *[entry.format("compare") for entry in refused],
-            "Reload (compare) done: 2 steps, 1 failed, <t> ms",
+            "Reload (compare: the game's files): clouds.xml ok, <t> ms",
+            "Reload (compare: the game's files): timecycles ok, <t> ms",
+            "Reload (compare: the game's files) done: 2 steps, 0 failed, <t> ms",
+            "Reload (compare: your files): clouds.xml ok, <t> ms",
+            *[entry.format("compare: your files") for entry in refused],
+            "Reload (compare: your files) done: 2 steps, 1 failed, <t> ms",
         ])
 
     def test_a_press_with_nothing_to_reload_logs_only_its_closing_entry(self):

@@ -2,7 +2,7 @@
 import shutil
 import unittest
 
-from gamerun import BIN, make_game_folder, run_game, write_file
+from gamerun import BIN, as_copies, make_game_folder, run_game, write_file
 
 PLUGIN = "Glowmender.asi"
 REGISTER = f"hook: scriptRegister(module={PLUGIN}, script in {PLUGIN})"
@@ -151,8 +151,9 @@ class Copies(unittest.TestCase):
                       f"at {start + 51} handles", f"at {start + 52} load {PLUGIN}"]
         run = run_game(folder, "\n".join(lines) + "\n", timeout=240)
         self.assertEqual(len(run.lines("hook: scriptRegister(")), cycles + 1)
-        self.assertEqual(len(run.lines('loader: cloudsLoad(1) reads "Glowmender/clouds.xml"')),
-                         cycles * 3, "each cycle's save, key and switch back reloaded")
+        reads = [line for line in as_copies(run.transcript)
+                 if line.startswith('loader: cloudsLoad(1) reads "<copy>/clouds.xml"')]
+        self.assertEqual(len(reads), cycles * 3, "each cycle's save, key and switch back reloaded")
         counts = [int(line.split()[1]) for line in run.lines("game: ") if line.endswith(" handles open")]
         self.assertEqual(len(counts), cycles + 1)
         self.assertGreater(counts[0], 0, "the handle table answered")

@@ -72,18 +72,31 @@ TEST(ChangeComparison, AFileOverTheLimitIsToldByItsEntry) {
         << "another file renamed over it";
 }
 
-// Three files: 0 and 1 belong to step 2, file 2 to step 5.
+FileFacts factsOf(const FileSnapshot& snapshot, std::uint64_t write = 1) {
+    return {snapshot.state != FileState::absent, snapshot.size, write, 7};
+}
+
+// Three files, each with a quiet window of its own.
 class Tracker : public ::testing::Test {
   protected:
     void start(std::vector<FileSnapshot> files, std::uint32_t now) {
         files_ = files;
-        startTracking(tracker_, stepOf_, files_.data(), files_.size());
-        tracker_.lastScan = now;
+        std::vector<FileFacts> facts;
+        for (const FileSnapshot& file : files_) {
+            facts.push_back(factsOf(file));
+        }
+        startTracking(tracker_, files_.data(), facts.data(), files_.size(), now);
     }
-    // The steps a scan at `now` finds, the files being as in files_.
-    std::uint32_t scan(std::uint32_t now) { return takeScan(tracker_, files_.data(), now); }
+    // The changed files a scan at `now` of the files due then finds, the files being as in files_.
+    std::uint32_t scan(std::uint32_t now) {
+        std::vector<FileFacts> facts;
+        for (const FileSnapshot& file : files_) {
+            facts.push_back(factsOf(file));
+        }
+        return takeScan(tracker_, filesDue(tracker_, now), files_.data(), facts.data(), now)
+            .changed;
+    }
 
-    const std::uint8_t stepOf_[3] = {2, 2, 5};
     std::vector<FileSnapshot> files_;
     ChangeTracker tracker_;
 };
@@ -91,142 +104,154 @@ class Tracker : public ::testing::Test {
 TEST_F(Tracker, NothingIsDueWithoutANotice) {
     start({readable("a"), readable("b"), absentFile}, 1000);
     for (std::uint32_t now : {1000u, 1300u, 100000u}) {
-        EXPECT_FALSE(scanDue(tracker_, now)) << now;
+        EXPECT_EQ(filesDue(tracker_, now), 0u) << now;
     }
 }
 
-TEST_F(Tracker, QuietWindowStartsAgainWithEveryNotice) {
+TEST_F(Tracker, EachFilesQuietWindowStartsAgainWithItsOwnNotices) {
     start({readable("a"), readable("b"), absentFile}, 0);
-    // A burst: a notice every 20 ms for 400 ms; nothing is due until 250 ms after the last.
+    // File 1 is rewritten every 20 ms for 400 ms; file 0 is saved once in the middle of it. File 0
+    // is due 250 ms after its own notice, whatever file 1 does.
+    bool fileZeroRead = false;
     for (std::uint32_t now = 100; now <= 500; now += 20) {
-        noticeChange(tracker_, now);
-        EXPECT_FALSE(scanDue(tracker_, now + 19));
+        noticeChange(tracker_, 1, now);
+        if (now == 200) {
+            noticeChange(tracker_, 0, now);
+        }
+        const std::uint32_t due = filesDue(tracker_, now + 19);
+        EXPECT_EQ(due & 2u, 0u) << now;
+        EXPECT_EQ(due & 1u, !fileZeroRead && now + 19 >= 200 + quietWindowMs ? 1u : 0u) << now;
+        if ((due & 1u) != 0 && !fileZeroRead) {
+            files_[0] = readable("a2");
+            EXPECT_EQ(scan(now + 19), 1u) << "file 0 alone, while file 1 goes on changing";
+            fileZeroRead = true;
+        }
     }
-    EXPECT_FALSE(scanDue(tracker_, 500 + quietWindowMs - 1));
-    EXPECT_TRUE(scanDue(tracker_, 500 + quietWindowMs));
+    EXPECT_TRUE(fileZeroRead);
+    EXPECT_EQ(filesDue(tracker_, 500 + quietWindowMs - 1), 0u);
+    EXPECT_EQ(filesDue(tracker_, 500 + quietWindowMs), 2u);
     files_[1] = readable("b2");
-    EXPECT_EQ(scan(750), 1u << 2);
-    EXPECT_FALSE(scanDue(tracker_, 2000)) << "one scan per quiet window";
+    EXPECT_EQ(scan(750), 2u);
+    EXPECT_EQ(filesDue(tracker_, 2000), 0u) << "one read per quiet window";
 }
 
 TEST_F(Tracker, QuietWindowAcrossTheTickCounterWrap) {
     start({readable("a"), readable("b"), absentFile}, 0xFFFFFF00u);
-    noticeChange(tracker_, 0xFFFFFFF0u);
-    EXPECT_FALSE(scanDue(tracker_, 0x00000010u));
-    EXPECT_TRUE(scanDue(tracker_, 0xFFFFFFF0u + quietWindowMs));
+    noticeChange(tracker_, 2, 0xFFFFFFF0u);
+    EXPECT_EQ(filesDue(tracker_, 0x00000010u), 0u);
+    EXPECT_EQ(filesDue(tracker_, 0xFFFFFFF0u + quietWindowMs), 4u);
 }
 
-TEST_F(Tracker, OnlyTheStepsOfChangedFiles) {
-    start({readable("a"), readable("b"), absentFile}, 0);
+TEST_F(Tracker, OnlyFilesWithOtherBytesCount) {
     struct Case {
         const char* name;
         std::vector<FileSnapshot> files;
-        std::uint32_t steps;
+        std::uint32_t changed;
     };
     const Case cases[] = {
         {"touched: same bytes", {readable("a"), readable("b"), absentFile}, 0},
-        {"one file of step 2", {readable("a2"), readable("b"), absentFile}, 1u << 2},
-        {"created file of step 5", {readable("a"), readable("b"), readable("w")}, 1u << 5},
-        {"both steps", {readable("a"), readable("b2"), readable("w")}, 1u << 2 | 1u << 5},
+        {"one file", {readable("a2"), readable("b"), absentFile}, 1u},
+        {"a file created", {readable("a"), readable("b"), readable("w")}, 4u},
+        {"two", {readable("a"), readable("b2"), readable("w")}, 6u},
     };
     for (const Case& c : cases) {
         start({readable("a"), readable("b"), absentFile}, 0);
         files_ = c.files;
-        noticeChange(tracker_, 10);
-        EXPECT_EQ(scan(300), c.steps) << c.name;
+        for (std::size_t i = 0; i < 3; ++i) {
+            noticeChange(tracker_, i, 10);
+        }
+        EXPECT_EQ(scan(300), c.changed) << c.name;
     }
 }
 
 TEST_F(Tracker, AChangeStaysAChangeUntilThePassHandsTheFileOver) {
     start({readable("a"), absentFile, absentFile}, 0);
     files_[0] = readable("a2");
-    noticeChange(tracker_, 10);
-    EXPECT_EQ(scan(300), 1u << 2);
+    noticeChange(tracker_, 0, 10);
+    EXPECT_EQ(scan(300), 1u);
     // The pass did not run the step (say, lens flares incomplete): the next scan still sees it.
-    noticeChange(tracker_, 400);
-    EXPECT_EQ(scan(700), 1u << 2);
+    noticeChange(tracker_, 0, 400);
+    EXPECT_EQ(scan(700), 1u);
     keepBaseline(tracker_, 0, files_[0]);
-    noticeChange(tracker_, 800);
+    noticeChange(tracker_, 0, 800);
     EXPECT_EQ(scan(1100), 0u) << "handed over (or refused): the new baseline";
 }
 
 TEST_F(Tracker, KeyPassCoversAPendingSave) {
     start({readable("a"), readable("b"), absentFile}, 0);
     files_[0] = readable("a2");
-    noticeChange(tracker_, 10);
+    noticeChange(tracker_, 0, 10);
     // The key pass runs before the quiet window ends and hands over what is there now.
     for (std::size_t i = 0; i < files_.size(); ++i) {
         keepBaseline(tracker_, i, files_[i]);
     }
-    ASSERT_TRUE(scanDue(tracker_, 260));
+    ASSERT_EQ(filesDue(tracker_, 260), 1u);
     EXPECT_EQ(scan(260), 0u) << "no second pass for the same bytes";
 }
 
-TEST_F(Tracker, DeletedFilesRunNothingAndComeBackAsCreated) {
+TEST_F(Tracker, DeletedFilesAreToldAndComeBackAsCreated) {
     start({readable("a"), readable("b"), absentFile}, 0);
     files_[0] = absentFile;
-    noticeChange(tracker_, 10);
-    EXPECT_EQ(scan(300), 0u);
-    EXPECT_FALSE(tracker_.baselines[0].known);
+    noticeChange(tracker_, 0, 10);
+    std::vector<FileFacts> facts(3);
+    const ScanResult deleted = takeScan(tracker_, 1u, files_.data(), facts.data(), 300);
+    EXPECT_EQ(deleted.changed, 0u);
+    EXPECT_EQ(deleted.vanished, 1u);
+    EXPECT_FALSE(tracker_.files[0].baseline.known);
     files_[0] = readable("a") /* the very bytes it had */;
-    noticeChange(tracker_, 400);
-    EXPECT_EQ(scan(700), 1u << 2) << "a deleted file lost its baseline";
+    noticeChange(tracker_, 0, 400);
+    EXPECT_EQ(scan(700), 1u) << "a deleted file lost its baseline";
 }
 
-TEST_F(Tracker, UnreadableFilesAreTriedAgainEveryRetryInterval) {
+TEST_F(Tracker, UnreadableFilesAreTriedAgainEveryRetryIntervalAndAloneOnTheirOwn) {
     start({readable("a"), readable("b"), absentFile}, 0);
     files_[0] = unreadableFile;
-    noticeChange(tracker_, 10);
-    EXPECT_EQ(scan(260), 0u);
-    // No further notice: tried again each interval while it stays unreadable.
-    EXPECT_FALSE(scanDue(tracker_, 260 + unreadableRetryMs - 1));
-    EXPECT_TRUE(scanDue(tracker_, 260 + unreadableRetryMs));
-    EXPECT_EQ(scan(510), 0u);
-    EXPECT_TRUE(scanDue(tracker_, 760));
-    files_[0] = readable("a3");
-    EXPECT_EQ(scan(760), 1u << 2) << "reloaded once it can be read";
-    EXPECT_FALSE(scanDue(tracker_, 5000)) << "nothing left to retry";
-
-    // A pass that found it unreadable asks for a retry too, silently.
-    foundUnreadable(tracker_, 1);
-    EXPECT_TRUE(scanDue(tracker_, 760 + unreadableRetryMs));
-    files_[0] = readable("a3");
-    keepBaseline(tracker_, 0, files_[0]);
-    EXPECT_EQ(scan(1010), 0u) << "held, but not changed: nothing to reload";
-}
-
-TEST_F(Tracker, ARetryReadsOnlyTheWaitingFilesAndLeavesTheQuietWindowRunning) {
-    start({readable("a"), readable("b"), absentFile}, 0);
-    files_[0] = unreadableFile;
-    noticeChange(tracker_, 10);
+    noticeChange(tracker_, 0, 10);
     EXPECT_EQ(scan(260), 0u);
     // File 2 is being written when the retry of file 0 comes round: the retry must neither read
     // it half-written nor use up the quiet window its writes started.
-    noticeChange(tracker_, 400);
+    noticeChange(tracker_, 2, 400);
+    EXPECT_EQ(filesDue(tracker_, 260 + unreadableRetryMs - 1), 0u);
+    EXPECT_EQ(filesDue(tracker_, 260 + unreadableRetryMs), 1u) << "the retry reads file 0 alone";
+    EXPECT_EQ(scan(510), 0u);
     files_[0] = readable("a2");
     files_[2] = readable("half");
-    ASSERT_TRUE(scanDue(tracker_, 510));
-    EXPECT_FALSE(quietSinceNotice(tracker_, 510));
-    EXPECT_TRUE(scanReads(tracker_, 0, 510));
-    EXPECT_FALSE(scanReads(tracker_, 1, 510));
-    EXPECT_FALSE(scanReads(tracker_, 2, 510));
-    EXPECT_EQ(scan(510), 1u << 2) << "the file that became readable, and only it";
-    keepBaseline(tracker_, 0, files_[0]); // by the save pass of step 2
-    EXPECT_FALSE(scanDue(tracker_, 400 + quietWindowMs - 1));
+    EXPECT_EQ(filesDue(tracker_, 600), 0u);
+    EXPECT_EQ(filesDue(tracker_, 400 + quietWindowMs), 4u) << "file 2 once quiet, not file 0 yet";
     files_[2] = readable("whole");
-    ASSERT_TRUE(scanDue(tracker_, 400 + quietWindowMs));
-    EXPECT_TRUE(scanReads(tracker_, 1, 400 + quietWindowMs));
-    EXPECT_EQ(scan(400 + quietWindowMs), 1u << 5) << "the written file, once whole";
+    EXPECT_EQ(scan(400 + quietWindowMs), 4u) << "the written file, once whole";
+    EXPECT_EQ(filesDue(tracker_, 760), 1u);
+    EXPECT_EQ(scan(760), 1u) << "reloaded once it can be read";
+    EXPECT_EQ(filesDue(tracker_, 5000), 0u) << "nothing left to retry";
+
+    // A pass that found a file unreadable asks for a retry too; a notice for it waits for quiet.
+    foundUnreadable(tracker_, 1, 1000);
+    noticeChange(tracker_, 1, 1100);
+    EXPECT_EQ(filesDue(tracker_, 1000 + unreadableRetryMs), 0u) << "it is being written";
+    EXPECT_EQ(filesDue(tracker_, 1100 + quietWindowMs), 2u);
+}
+
+TEST_F(Tracker, AnEntryThatChangedWithoutANoticeCountsAsOne) {
+    start({readable("a"), readable("b"), absentFile}, 0);
+    EXPECT_FALSE(factsCheckDue(tracker_, factsCheckMs - 1));
+    ASSERT_TRUE(factsCheckDue(tracker_, factsCheckMs));
+    compareFacts(tracker_, 0, factsOf(readable("a")), factsCheckMs);
+    compareFacts(tracker_, 1, factsOf(readable("b"), 2), factsCheckMs); // written, same size
+    factsChecked(tracker_, factsCheckMs);
+    EXPECT_FALSE(factsCheckDue(tracker_, factsCheckMs + 1));
+    EXPECT_EQ(filesDue(tracker_, factsCheckMs + quietWindowMs), 2u);
 }
 
 TEST_F(Tracker, PassesMoveBaselinesOfTrackedFilesOnly) {
     start({readable("a"), readable("b"), absentFile}, 0);
     foundAbsent(tracker_, 0);
-    EXPECT_FALSE(tracker_.baselines[0].known);
+    EXPECT_FALSE(tracker_.files[0].baseline.known);
     keepBaseline(tracker_, 7, readable("x")); // no such file: ignored
     foundAbsent(tracker_, 7);
-    foundUnreadable(tracker_, 7);
-    EXPECT_TRUE(tracker_.baselines[1].known);
+    foundUnreadable(tracker_, 7, 0);
+    noticeChange(tracker_, 7, 0);
+    EXPECT_TRUE(tracker_.files[1].baseline.known);
+    EXPECT_EQ(filesDue(tracker_, 1000), 0u);
 }
 
 } // namespace

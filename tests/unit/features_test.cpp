@@ -2,12 +2,14 @@
 // editing's bookkeeping and the reload log, each alone and all together in the script's order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "fake_game.h"
 #include "game/redirect.h"
 #include "memory_host.h"
+#include "reload/copies.h"
 #include "reload/filecheck.h"
 #include "reload/liveediting.h"
 #include "reload/reloadlog.h"
@@ -22,6 +24,25 @@ class Features : public ::testing::Test {
     }
     ReloadPass run(ReloadCause cause, StepMask steps = allSteps) {
         return runReload(context_, cause, steps, ReloadMode::pluginFiles, hooks_);
+    }
+    // A file saved at `now`, told by the watch as it would tell it.
+    void save(const std::string& path, const std::string& bytes, std::uint32_t now) {
+        folder_.write(path, bytes);
+        FolderNotices notices;
+        notices.paths.push_back(path);
+        takeNotices(live_, notices, now);
+    }
+    LivePoll poll(std::uint32_t now) {
+        folder_.now = now;
+        return pollLiveEditing(live_, folder_.host(), now);
+    }
+    // The save pass the script runs for what live editing found.
+    void runSave(const LivePoll& found) {
+        ReloadPass pass;
+        pass.cause = ReloadCause::save;
+        pass.steps = found.steps;
+        pass.changed = found.changed;
+        runReload(context_, pass, hooks_);
     }
     // The log's entries with their times as <t>.
     std::vector<std::string> logEntries() const {
@@ -40,6 +61,7 @@ class Features : public ::testing::Test {
     FakeGame game_{folder_};
     PassContext context_;
     FileCheck check_;
+    Copies copies_;
     LiveEditing live_;
     ReloadLog log_;
     std::vector<ReloadHooks> hooks_;
@@ -106,58 +128,85 @@ TEST_F(Features, TheReloadLogCountsStepsAndTheFailedAmongThem) {
     EXPECT_EQ(entries[6], "INFO Reload (save) done: 4 steps, 3 failed, <t>\n");
 }
 
-TEST_F(Features, LiveEditingFindsSavedFilesOnceTheFolderIsQuiet) {
-    hooks_ = {liveEditingHooks(live_)};
+TEST_F(Features, LiveEditingFindsEachSavedFileOnceItIsQuiet) {
+    hooks_ = {copiesHooks(copies_), liveEditingHooks(live_)};
+    startCopies(copies_, folder_.host().folder);
     folder_.write("Glowmender/clouds.xml", "<c/>");
     folder_.write("Glowmender/lensflare_t.xml", "<t/>");
     startLiveEditing(live_, folder_.host(), 1000);
-    EXPECT_EQ(pollLiveEditing(live_, folder_.host(), 1100, false).changed, 0u) << "no notice";
+    EXPECT_EQ(poll(1100).steps, 0u) << "no notice";
 
-    folder_.write("Glowmender/clouds.xml", "<c edited/>");
-    EXPECT_EQ(pollLiveEditing(live_, folder_.host(), 1200, true).changed, 0u);
-    EXPECT_EQ(pollLiveEditing(live_, folder_.host(), 1200 + quietWindowMs - 1, false).changed, 0u)
-        << "inside the quiet window";
-    EXPECT_EQ(pollLiveEditing(live_, folder_.host(), 1200 + quietWindowMs, false).changed,
-              stepBit(cloudsStep));
-    run(ReloadCause::save, stepBit(cloudsStep));
+    save("Glowmender/clouds.xml", "<c edited/>", 1200);
+    EXPECT_EQ(poll(1200 + quietWindowMs - 1).steps, 0u) << "inside the quiet window";
+    const LivePoll saved = poll(1200 + quietWindowMs);
+    EXPECT_EQ(saved.steps, stepBit(cloudsStep));
+    EXPECT_EQ(saved.changed, fileBit(2));
+    runSave(saved);
+    EXPECT_EQ(game_.calls.back(), "clouds Glowmend.1/clouds.xml=<c edited/>") << "the checked copy";
 
     // A file of the last step, then one of no step: the last step once, then nothing.
-    folder_.write("Glowmender/lensflare_t.xml", "<t edited/>");
-    EXPECT_EQ(pollLiveEditing(live_, folder_.host(), 2000, true).changed, 0u);
-    EXPECT_EQ(pollLiveEditing(live_, folder_.host(), 2000 + quietWindowMs, false).changed,
-              stepBit(lensFlareStep));
-    run(ReloadCause::save, stepBit(lensFlareStep)); // heldBack: two lens flares are missing
-    folder_.write("Glowmender/notes.txt", "x");
-    EXPECT_EQ(pollLiveEditing(live_, folder_.host(), 3000, true).changed, 0u);
-    const LivePoll quiet = pollLiveEditing(live_, folder_.host(), 3000 + quietWindowMs, false);
-    EXPECT_EQ(quiet.changed, stepBit(lensFlareStep))
-        << "a file the game was not handed is still changed";
-    EXPECT_FALSE(quiet.otherNamesOnly);
+    save("Glowmender/lensflare_t.xml", "<t edited/>", 2000);
+    const LivePoll flares = poll(2000 + quietWindowMs);
+    EXPECT_EQ(flares.steps, stepBit(lensFlareStep));
+    runSave(flares); // held back: two lens flares are missing
+    save("Glowmender/notes.txt", "x", 3000);
+    const LivePoll other = poll(3000 + quietWindowMs);
+    EXPECT_EQ(other.steps, 0u) << "nothing reloadable changed";
+    EXPECT_TRUE(other.otherNames);
 
-    // The save pass keeps what it handed over as the baseline: the same bytes are no change.
-    folder_.write("Glowmender/clouds.xml", "<c edited/>");
-    pollLiveEditing(live_, folder_.host(), 4000, true);
-    const LivePoll same = pollLiveEditing(live_, folder_.host(), 4000 + quietWindowMs, false);
-    EXPECT_EQ(same.changed & stepBit(cloudsStep), 0u);
+    // What a save pass handed over is the baseline: the same bytes again are no change.
+    save("Glowmender/clouds.xml", "<c edited/>", 4000);
+    EXPECT_EQ(poll(4000 + quietWindowMs).steps, 0u);
+    // A file changed behind the folder's back (a link's target) is seen within a second.
+    folder_.write("Glowmender/clouds.xml", "<c linked/>");
+    std::uint32_t seen = 0;
+    for (std::uint32_t now = 5000; now < 7000 && seen == 0; now += 50) {
+        seen = poll(now).steps == stepBit(cloudsStep) ? now : 0;
+    }
+    EXPECT_GT(seen, 5000u);
+    EXPECT_LE(seen, 5000 + factsCheckMs + quietWindowMs + 50);
+}
+
+TEST_F(Features, ASaveOfOneTimecycleReadsThatOneAndKeepsTheOthers) {
+    hooks_ = {copiesHooks(copies_), liveEditingHooks(live_)};
+    startCopies(copies_, folder_.host().folder);
+    folder_.write("Glowmender/timecycle/w_clear.xml", "<clear/>");
+    folder_.write("Glowmender/timecycle/w_rain.xml", "<rain/>");
+    startLiveEditing(live_, folder_.host(), 1000);
+    run(ReloadCause::key);
+    folder_.reads.clear();
+    save("Glowmender/timecycle/w_rain.xml", "<rain edited/>", 2000);
+    const LivePoll saved = poll(2000 + quietWindowMs);
+    folder_.reads.clear();
+    runSave(saved);
+    // The other files present are handed over from their copies; only those the game was never
+    // handed (here, all absent) are opened.
+    EXPECT_EQ(
+        std::count(folder_.reads.begin(), folder_.reads.end(), "Glowmender/timecycle/w_rain.xml"),
+        1);
+    EXPECT_EQ(
+        std::count(folder_.reads.begin(), folder_.reads.end(), "Glowmender/timecycle/w_clear.xml"),
+        0);
+    EXPECT_EQ(game_.calls.back(), "timecycles Glowmend.1/timecycle/w_clear.xml=<clear/> "
+                                  "Glowmend.2/timecycle/w_rain.xml=<rain edited/>");
 }
 
 TEST_F(Features, AllTogetherInTheScriptsOrder) {
-    hooks_ = {fileCheckHooks(check_), liveEditingHooks(live_), reloadLogHooks(log_)};
+    hooks_ = {fileCheckHooks(check_), copiesHooks(copies_), liveEditingHooks(live_),
+              reloadLogHooks(log_)};
+    startCopies(copies_, folder_.host().folder);
     folder_.write("Glowmender/clouds.xml", "<c/>");
     startLiveEditing(live_, folder_.host(), 1000);
-    folder_.write("Glowmender/clouds.xml", "<c");
-    pollLiveEditing(live_, folder_.host(), 1000, true);
-    const StepMask changed =
-        pollLiveEditing(live_, folder_.host(), 1000 + quietWindowMs, false).changed;
-    ASSERT_EQ(changed, stepBit(cloudsStep));
-    run(ReloadCause::save, changed);
+    save("Glowmender/clouds.xml", "<c", 1000);
+    const LivePoll saved = poll(1000 + quietWindowMs);
+    ASSERT_EQ(saved.steps, stepBit(cloudsStep));
+    runSave(saved);
     EXPECT_EQ(game_.calls, std::vector<std::string>{}) << "refused";
     // A refusal is a baseline too: an unrelated save does not bring it back.
-    folder_.write("Glowmender/notes.txt", "x");
-    pollLiveEditing(live_, folder_.host(), 2000, true);
-    const LivePoll later = pollLiveEditing(live_, folder_.host(), 2000 + quietWindowMs, false);
-    EXPECT_EQ(later.changed, 0u);
-    EXPECT_TRUE(later.otherNamesOnly);
+    save("Glowmender/notes.txt", "x", 2000);
+    const LivePoll later = poll(2000 + quietWindowMs);
+    EXPECT_EQ(later.steps, 0u);
+    EXPECT_TRUE(later.otherNames);
     const std::vector<std::string> entries = logEntries();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[1], "INFO Reload (save) done: 1 steps, 1 failed, <t>\n");

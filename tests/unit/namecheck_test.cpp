@@ -78,7 +78,8 @@ TEST(NameCheck, OnlyDataFileNamesCount) {
         EXPECT_TRUE(isDataFileName(name)) << name;
     }
     for (const char* name : {"Glowmender.ini", "readme.txt", "clouds.xml~", "clouds.xml.tmp",
-                             ".clouds.xml.swp", "4913", "xml", "clouds.xmlx", ""}) {
+                             ".clouds.xml.swp", "4913", "xml", "clouds.xmlx", "", ".#clouds.xml",
+                             "~$clouds.xml", "~$W_RAIN.XML", ".#visualsettings.dat"}) {
         EXPECT_FALSE(isDataFileName(name)) << name;
     }
 }

@@ -28,6 +28,8 @@ const char* fateName(FileFate fate) {
         return "heldBack";
     case FileFate::handedOver:
         return "handedOver";
+    case FileFate::kept:
+        return "kept";
     }
     return "?";
 }

@@ -1,0 +1,28 @@
+// The names in the plugin folder and its timecycle folder, as the name notes need them: listed
+// once, then kept up to date from the folder watch's notices, so a pass looks at no listing and a
+// name noted once costs nothing again.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+struct FolderNames {
+    bool listed = false;
+    // Plugin-relative paths of the files there ("Glowmender/x.xml", "Glowmender/timecycle/y.xml"),
+    // by their lower-case form (Windows compares names so) to the case the folder spells them in.
+    std::map<std::string, std::string> paths;
+    // Of those, the ones that came since the notes last looked: the only ones they look at.
+    std::vector<std::string> fresh;
+};
+
+// Lists both folders anew: every name there is fresh. At start, and whenever a notice was lost.
+void listFolderNames(FolderNames& names, const FolderAccess& folder);
+
+// A notice for one name (a plugin-relative path): whether a file of that name is there now.
+void noticeName(FolderNames& names, const FolderAccess& folder, const std::string& path);
+
+// Whether a file of that plugin-relative path is there, as far as the names know.
+bool namePresent(const FolderNames& names, const std::string& path);
