@@ -2,7 +2,7 @@
 """Runs a stand-in Windows program under Wine with its output read through a pipe and printed here.
 
 On a terminal, Wine's console redraws a program's output character by character, which tears an
-escape sequence apart: the screen shows "[97m[32mSuccessfully..." instead of colours. Through a
+escape sequence apart: the screen shows "[39m[32mSuccessfully..." instead of colours. Through a
 pipe the program's bytes arrive unchanged, and this side prints them: line by line, with Windows
 line ends made plain, and a demo's captions set apart from the events.
 

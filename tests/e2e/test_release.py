@@ -234,7 +234,7 @@ class PlayAndDemoInATerminal(unittest.TestCase):
     def assert_rendered_colours(self, terminal):
         self.assertIsNone(STRAY_SEQUENCE.search(terminal.screen()), "escape sequence shown as text")
         coloured = terminal.screen(escapes=True)
-        self.assertRegex(coloured, r"\x1b\[(?:[0-9;]*;)?32mSuccessfully\x1b\[(?:[0-9;]*;)?97m reloaded clouds\.xml")
+        self.assertRegex(coloured, r"\x1b\[(?:[0-9;]*;)?32mSuccessfully\x1b\[(?:[0-9;]*;)?39m reloaded clouds\.xml")
         return coloured
 
     def test_play_mode(self):
@@ -267,7 +267,7 @@ class PlayAndDemoInATerminal(unittest.TestCase):
         self.terminal.keys("C-d")
         self.terminal.wait_for("The game ended (exit code 0)")
         coloured = self.assert_rendered_colours(self.terminal)
-        self.assertRegex(coloured, r"\x1b\[(?:[0-9;]*;)?34mShowing the game's own files")
+        self.assertRegex(coloured, r"\x1b\[(?:[0-9;]*;)?94mShowing the game's own files")
 
         transcript = (folder / "transcript.txt").read_text().splitlines()
         # Every key reached the game; F10 reloaded nothing: one pass for PageUp, one for going back.
