@@ -13,7 +13,7 @@ import unittest
 import zipfile
 from pathlib import Path
 
-from gamerun import BIN, make_game_folder, run_game, run_program, write_file
+from gamerun import BIN, STRAY_SEQUENCE, Terminal, make_game_folder, run_game, run_program, write_file
 
 ZIP = Path(os.environ["GLOWMENDER_DIST_ZIP"])
 VERSION = os.environ["GLOWMENDER_VERSION"]
@@ -26,8 +26,6 @@ SCRIPTS = SOURCE / "scripts"
 BUILD = BIN.parent
 SAMPLES = SOURCE / "sim/samples/Glowmender"
 SAMPLE_NAMES = sorted(str(path.relative_to(SAMPLES)) for path in SAMPLES.rglob("*") if path.is_file())
-# What is left on the screen of an escape sequence whose escape byte was torn off.
-STRAY_SEQUENCE = re.compile(r"\[[0-9;]+m")
 TIMECYCLES = ["extrasunny", "clear", "clouds", "smog", "foggy", "overcast", "rain", "thunder",
               "clearing", "neutral", "snow", "blizzard", "snowlight", "xmas", "halloween"]
 
@@ -175,44 +173,6 @@ class ReleaseZip(unittest.TestCase):
         # The plugin only reads its settings file.
         self.assertEqual(ini.read_bytes(), self.zip.read("Glowmender/Glowmender.ini").replace(
             b"reload_key=121", b"reload_key=65"))
-
-
-class Terminal:
-    """A program in a terminal of its own (a private tmux server), read back as a person at that
-    terminal sees it."""
-
-    def __init__(self, command, width=220, height=60):
-        self._dir = tempfile.mkdtemp(prefix="glowmender-tmux-")
-        self._socket = os.path.join(self._dir, "socket")
-        config = os.path.join(self._dir, "tmux.conf")
-        with open(config, "w") as file:
-            file.write("set -g remain-on-exit on\nset -g history-limit 20000\n")
-        self._tmux("-f", config, "new-session", "-d", "-s", "t", "-x", str(width), "-y",
-                   str(height), command)
-
-    def _tmux(self, *args):
-        return subprocess.run(["tmux", "-S", self._socket, *args], check=True, text=True,
-                              capture_output=True, timeout=30).stdout
-
-    def screen(self, escapes=False):
-        """Everything the terminal shows and scrolled past; with the escape sequences that
-        render its colours when `escapes`."""
-        return self._tmux("capture-pane", "-p", "-J", "-S", "-", "-t", "t", *(["-e"] if escapes else []))
-
-    def wait_for(self, text, timeout=90):
-        deadline = time.time() + timeout
-        while text not in (screen := self.screen()):
-            if time.time() > deadline:
-                raise AssertionError(f"{text!r} never appeared; the screen:\n{screen[-3000:]}")
-            time.sleep(0.2)
-        return screen
-
-    def keys(self, *keys):
-        self._tmux("send-keys", "-t", "t", *keys)
-
-    def close(self):
-        subprocess.run(["tmux", "-S", self._socket, "kill-server"], capture_output=True)
-        shutil.rmtree(self._dir, ignore_errors=True)
 
 
 def demo_captions():
