@@ -17,7 +17,7 @@ import time
 import unittest
 from pathlib import Path
 
-from gamerun import make_game_folder, make_scratch_folder, run_program
+from gamerun import make_game_folder, make_scratch_folder, run_program, write_file
 
 SOURCE = Path(os.environ["GLOWMENDER_SOURCE_DIR"])
 VERSION = os.environ["GLOWMENDER_VERSION"]
@@ -109,7 +109,20 @@ class ReadmeCommands(unittest.TestCase):
             self.run_command(command)
 
     def check_play(self):
+        # A folder play mode did not make, a game folder of the player's say: refused, untouched.
+        foreign = self.own / "foreign"
+        for name in ("GTA5.exe", "Glowmender.asi"):
+            write_file(foreign, name, "the player's own\n")
+        result = run_program(["make", "play", f"PLAY_DIR={foreign}"], cwd=SOURCE, env=self.env,
+                             timeout=600, stderr_to_stdout=True)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("no glowmender-play-folder.txt, the marker play mode writes", result.stdout.decode())
+        self.assertEqual({path.name: path.read_text() for path in foreign.iterdir()},
+                         {"GTA5.exe": "the player's own\n", "Glowmender.asi": "the player's own\n"})
+
+        # An empty folder is taken, and play mode marks it as its own.
         folder = self.own / "play"
+        folder.mkdir()
         with tempfile.TemporaryFile() as output:
             play = subprocess.Popen(["make", "play", f"PLAY_DIR={folder}"], cwd=SOURCE, env=self.env,
                                     stdin=subprocess.PIPE, stdout=output, stderr=subprocess.STDOUT)
@@ -132,6 +145,7 @@ class ReadmeCommands(unittest.TestCase):
         self.assertIn("[feed] Successfully reloaded clouds.xml", text)
         self.assertIn("hook: scriptUnregister(module=Glowmender.asi): 1 script(s) removed", text)
         self.assertTrue((folder / "transcript.txt").exists(), "play mode ran in another folder")
+        self.assertTrue((folder / "glowmender-play-folder.txt").is_file(), "no marker")
 
     def test_every_command_works(self):
         blocks = sh_blocks()
