@@ -43,9 +43,7 @@ demo: build-windows
 # The pattern-scanner benchmark, over a 96 MiB image of real machine code, and live editing's
 # tick cost and latency in the stand-in game under Wine: figures, not a test.
 bench: build-native build-windows
-	@$(NATIVE)/bench/pattern_bench $(BENCH_ARGS)
-	@$(NATIVE)/bench/check_bench $(BENCH_ARGS)
-	@bench/live_bench.py --build $(WINDOWS) $(if $(findstring --quick,$(BENCH_ARGS)),--quick)
+	@scripts/bench.sh $(NATIVE) $(WINDOWS) $(BENCH_ARGS)
 
 # The release zip, built from the plugin the tests run, copied to dist/.
 dist: build-windows
