@@ -166,10 +166,10 @@ class ReadmeCommands(unittest.TestCase):
             output.seek(0)
             text = output.read().decode("utf-8", "replace")
         self.assertEqual(code, 0, relevant(text))
+        self.assertNotIn("\x1b[", text, "colour codes written to a file")
         self.assertIn("[feed] Successfully reloaded clouds.xml", text)
         self.assertIn("hook: scriptUnregister(module=Glowmender.asi): 1 script(s) removed", text)
         self.assertTrue((folder / "transcript.txt").exists(), "play mode ran in another folder")
-        self.assertNotIn("\x1b[", text, "colour codes written to a file")
         self.assertTrue((folder / "glowmender-play-folder.txt").is_file(), "no marker")
 
     def test_every_command_works(self):
