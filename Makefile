@@ -43,9 +43,7 @@ demo: build-windows
 # The pattern-scanner benchmark, over a 96 MiB image of real machine code, and live editing's
 # tick cost and latency in the stand-in game under Wine: figures, not a test.
 bench: build-native build-windows
-	@$(NATIVE)/bench/pattern_bench $(BENCH_ARGS)
-	@$(NATIVE)/bench/check_bench $(BENCH_ARGS)
-	@bench/live_bench.py --build $(WINDOWS) $(if $(findstring --quick,$(BENCH_ARGS)),--quick)
+	@scripts/bench.sh $(NATIVE) $(WINDOWS) $(BENCH_ARGS)
 
 # The release zip, built from the plugin the tests run, copied to dist/.
 dist: build-windows
@@ -54,7 +52,8 @@ dist: build-windows
 	@echo "$(DIST_DIR)/Glowmender-$$(cat VERSION).zip"
 
 # The stand-in game, interactive: edit the sample files it names, press F10 in this terminal.
-# The play folder keeps the edits between sessions; RESET=1 starts again from the samples.
+# The play folder keeps the edits between sessions; RESET=1 starts again from the samples. A
+# PLAY_DIR must be new, empty or one play mode made (its marker file says so).
 play: build-windows
 	@scripts/play.py --build $(WINDOWS) --folder $(PLAY_DIR) $(if $(filter 1,$(RESET)),--reset)
 

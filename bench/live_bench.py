@@ -6,21 +6,30 @@ per tick, as the stand-in game times each frame's scripts), and twenty saves of 
 each write to the loader call, by the times of the real-time transcript).
 """
 import argparse
+import importlib.util
+import os
 import re
 import shutil
 import statistics
-import subprocess
 import sys
-import tempfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(ROOT / "tests/e2e"))
-from gamerun import EVENT_TIME  # noqa: E402
-
-GAME_FILES = ("GTA5.exe", "ScriptHookV.dll", "Glowmender.asi")
 SAMPLES = ["clouds.xml", "watertune.xml", "weather.xml", "timecycle/w_rain.xml", "timecycle/w_clear.xml"]
 POLL_MS = 50
+
+
+def load_gamerun(build):
+    """The end-to-end tests' game-folder and program helpers, set to this build tree (they read
+    it from the environment when they are loaded)."""
+    os.environ.update(GLOWMENDER_BIN=str(build / "bin"), GLOWMENDER_WINE_RUN=str(build / "wine-run"),
+                      GLOWMENDER_WORK=str(build / "bench-work"))
+    # Key messages in the middle of ticks would be measured with them.
+    os.environ.pop("GLOWMENDER_KEYS_DURING_TICKS", None)
+    spec = importlib.util.spec_from_file_location("gamerun", ROOT / "tests/e2e/gamerun.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
 def percentile(values, fraction):
@@ -29,37 +38,25 @@ def percentile(values, fraction):
 
 
 class Game:
-    def __init__(self, build, work):
-        build = build.resolve()  # the game runs in its own folder
-        self.bin = build / "bin"
-        self.wine_run = build / "wine-run"
-        self.folder = Path(tempfile.mkdtemp(prefix="live-bench-", dir=work))
-        for file in GAME_FILES:
-            shutil.copy2(self.bin / file, self.folder / file)
-        for sample in SAMPLES:
-            path = self.folder / "Glowmender" / sample
-            path.parent.mkdir(parents=True, exist_ok=True)
-            path.write_text(f"<{Path(sample).stem}/>\n")
+    def __init__(self, gamerun):
+        self.gamerun = gamerun
+        self.folder = gamerun.make_game_folder(
+            "live-bench", plugin={sample: f"<{Path(sample).stem}/>\n" for sample in SAMPLES})
 
     def run(self, reload_on_save, scenario, tick_times=False):
-        (self.folder / "Glowmender/Glowmender.ini").write_text(
-            f"[GLOBAL]\r\nreload_on_save={reload_on_save}\r\n")
-        (self.folder / "scenario.txt").write_text(scenario)
-        args = [str(self.wine_run), "GTA5.exe", "--scenario", "scenario.txt", "--transcript",
-                "transcript.txt", "--echo", "none", "--color", "never"]
-        if tick_times:
-            args += ["--tick-times", "ticks.txt"]
-        with tempfile.TemporaryFile() as out:
-            result = subprocess.run(args, cwd=self.folder, stdin=subprocess.DEVNULL, stdout=out,
-                                    stderr=subprocess.STDOUT, timeout=600)
-            if result.returncode != 0:
-                out.seek(0)
-                sys.exit(f"stand-in game failed ({result.returncode}): {out.read().decode(errors='replace')}")
-        transcript = (self.folder / "transcript.txt").read_text(encoding="latin-1").splitlines()
+        """The run's transcript (its lines with their times taken off) and, with `tick_times`,
+        each frame's script time in ns."""
+        self.gamerun.write_file(self.folder, "Glowmender/Glowmender.ini",
+                                f"[GLOBAL]\r\nreload_on_save={reload_on_save}\r\n")
+        try:
+            run = self.gamerun.run_game(self.folder, scenario, timeout=600,
+                                        args=("--tick-times", "ticks.txt") if tick_times else ())
+        except AssertionError as failure:
+            sys.exit(str(failure))
         ticks = None
         if tick_times:
             ticks = [int(line) for line in (self.folder / "ticks.txt").read_text().split()]
-        return transcript, ticks
+        return run, ticks
 
 
 def idle(game, ticks, period_ms):
@@ -76,18 +73,11 @@ def latency(game, saves, spacing_ms, period_ms):
     actions = [f"at {20 + i * frames_per_save} write Glowmender/clouds.xml <clouds save=\"{i}\"/>"
                for i in range(saves)]
     frames = 20 + saves * frames_per_save + 2 * frames_per_save
-    transcript, _ = game.run(1, f"realtime {period_ms}\nframes {frames}\n" + "\n".join(actions) + "\n")
-    writes, loads = [], []
-    for line in transcript:
-        match = EVENT_TIME.match(line)
-        if not match:
-            continue
-        text = line[match.end():]
-        if text.startswith("game: wrote Glowmender/clouds.xml"):
-            writes.append(int(match.group(1)))
-        # The game reads the checked copy of the file, in either of the copy folders.
-        elif re.match(r'loader: cloudsLoad\(1\) reads "Glowmend\.[12]/clouds.xml"', text):
-            loads.append(int(match.group(1)))
+    run, _ = game.run(1, f"realtime {period_ms}\nframes {frames}\n" + "\n".join(actions) + "\n")
+    writes = [ms for ms, _ in run.timed("game: wrote Glowmender/clouds.xml")]
+    # The game reads the checked copy of the file, in either of the copy folders.
+    loads = [ms for ms, line in run.timed("loader: cloudsLoad(1) reads ")
+             if re.match(r'loader: cloudsLoad\(1\) reads "Glowmend\.[12]/clouds.xml"', line)]
     if len(writes) != saves or len(loads) != saves:
         sys.exit(f"expected {saves} writes and reloads, saw {len(writes)} and {len(loads)}")
     return [load - write for write, load in zip(writes, loads)]
@@ -101,10 +91,7 @@ def main():
     parser.add_argument("--quick", action="store_true", help="a short run, for smoke tests")
     args = parser.parse_args()
     ticks, saves = (600, 3) if args.quick else (args.ticks, args.saves)
-    args.build = args.build.resolve()
-    work = args.build / "bench-work"
-    work.mkdir(parents=True, exist_ok=True)
-    game = Game(args.build, work)
+    game = Game(load_gamerun(args.build.resolve()))  # the game runs in its own folder
     period_ms = 2
 
     off, on = idle(game, ticks, period_ms)

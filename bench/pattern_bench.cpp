@@ -6,6 +6,7 @@
 // of all eight runs over the whole image and over four regions of it, as the plugin scans an image
 // with unreadable pages.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -304,6 +305,8 @@ void benchPlain(benchmark::State& state, std::size_t i) {
 // Keeps the median time and memchr ratio of every benchmark for the summary at the end.
 class SummaryReporter : public benchmark::ConsoleReporter {
   public:
+    using ConsoleReporter::ConsoleReporter;
+
     struct Figures {
         double seconds;
         double vsMemchr;
@@ -429,7 +432,10 @@ int main(int argc, char** argv) {
             ->Iterations(quick ? 1 : 2);
     }
 
-    SummaryReporter reporter;
+    // A reporter of our own does not follow the library's --benchmark_color: colour only on a
+    // terminal, as that flag's default has it.
+    SummaryReporter reporter(isatty(STDOUT_FILENO) != 0 ? benchmark::ConsoleReporter::OO_Defaults
+                                                        : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printSummary(reporter, paths);
     benchmark::Shutdown();

@@ -2,26 +2,31 @@
 """Runs a stand-in Windows program under Wine with its output read through a pipe and printed here.
 
 On a terminal, Wine's console redraws a program's output character by character, which tears an
-escape sequence apart: the screen shows "[97m[32mSuccessfully..." instead of colours. Through a
+escape sequence apart: the screen shows "[39m[32mSuccessfully..." instead of colours. Through a
 pipe the program's bytes arrive unchanged, and this side prints them: line by line, with Windows
-line ends made plain, and a demo's captions set apart from the events.
+line ends made plain, a demo's captions set apart from the events, and colours only on a terminal
+(so the game may be given --color always whatever this prints to).
 
     gamepipe.py [--cwd FOLDER] -- COMMAND...   runs COMMAND with no input; exits with its status
 """
 import argparse
 import os
+import re
 import select
 import subprocess
 import sys
 import threading
 
 CAPTION = b"caption: "
+COLOUR = re.compile(rb"\x1b\[[0-9;]*m")
 
 
 def render_line(line, colour):
     """One line of the program's output as this terminal shows it (bytes, without line end)."""
     if line.endswith(b"\r"):
         line = line[:-1]
+    if not colour:
+        line = COLOUR.sub(b"", line)
     if line.startswith(CAPTION):
         text = line[len(CAPTION):]
         return b"\n\x1b[1;36m" + text + b"\x1b[0m" if colour else b"\n" + text

@@ -33,4 +33,7 @@ if [ ${#python[@]} -gt 0 ] && ! pyflakes3 "${python[@]}"; then
     echo "lint: pyflakes found the problems above" >&2
     status=1
 fi
+if [ $status -eq 0 ]; then
+    echo "lint: clean (clang-format, shellcheck, pyflakes)"
+fi
 exit $status

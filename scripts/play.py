@@ -6,12 +6,17 @@ Edit the files in the play folder with any editor while this runs, then press th
 window would send it, the plugin reloads what is present, and the feed appears below in colour.
 Every other key is forwarded too. Ctrl-C or Ctrl-D quits, which unloads the plugin as the game
 would on exit. The play folder keeps your edits from one session to the next; --reset starts
-again from the samples. Everything runs in stand-ins, not in the game.
+again from the samples; a folder that holds anything but play mode's marker file is refused,
+so that nothing of anyone's is overwritten. The settings the banner shows are those the plugin
+will use, as the checker program (GlowmenderCheck.exe --settings) reads them. Everything runs in
+stand-ins, not in the game.
 """
 import argparse
 import os
 import shutil
+import subprocess
 import sys
+import tempfile
 import textwrap
 from pathlib import Path
 
@@ -32,17 +37,15 @@ FUNCTION_KEYS = {
 }
 QUIT = {0x03, 0x04}  # Ctrl-C, Ctrl-D
 
-# The key names the plugin's settings accept, with their virtual-key codes.
-KEY_NAMES = {
-    **{f"F{n}": 111 + n for n in range(1, 25)},
-    **{chr(c): c for c in range(ord("A"), ord("Z") + 1)},
-    **{f"NumPad{n}": 96 + n for n in range(10)},
-    "Insert": 45, "Delete": 46, "Home": 36, "End": 35, "PageUp": 33, "PageDown": 34,
-    "Pause": 19, "ScrollLock": 145, "Space": 32, "Tab": 9, "Enter": 13, "Escape": 27,
-    "Backspace": 8, "Left": 37, "Up": 38, "Right": 39, "Down": 40,
+# What the banner calls the keys a terminal sends, by their virtual-key codes; F1 to F24, the
+# letters and the digits by rule.
+TERMINAL_KEY_NAMES = {
+    45: "Insert", 46: "Delete", 36: "Home", 35: "End", 33: "PageUp", 34: "PageDown",
+    37: "Left", 38: "Up", 39: "Right", 40: "Down", 8: "Backspace", 9: "Tab", 13: "Enter",
+    27: "Escape", 32: "Space",
 }
-NAME_OF_CODE = {code: name for name, code in KEY_NAMES.items()}
-RELOAD_KEY_DEFAULT = 121
+# Written into every folder play mode makes: a folder that holds anything else is not its own.
+MARKER = "glowmender-play-folder.txt"
 
 # The files of the samples, in the order the reload pass takes them, with what each stands for.
 SAMPLE_FILES = [
@@ -99,79 +102,61 @@ def terminal_can_send(code):
             or ord("0") <= code <= ord("9") or code in (8, 9, 13, 27, 32))
 
 
-def ini_value(path, key, section="GLOBAL"):
-    """The value of `key` in `section` as the Windows INI functions read it: names in any case,
-    the first occurrence, blanks and one pair of surrounding quotes removed; None when absent."""
-    try:
-        text = path.read_text(encoding="latin-1")
-    except OSError:
-        return None
-    current = None
-    for line in text.splitlines():
-        line = line.strip()
-        if line.startswith("["):
-            current = line[1:line.index("]")] if "]" in line else line[1:]
-            continue
-        if current is None or current.strip().lower() != section.lower() or "=" not in line:
-            continue
-        name, value = line.split("=", 1)
-        if name.strip().lower() == key.lower():
-            value = value.strip()
-            if len(value) >= 2 and value[0] == value[-1] and value[0] in "\"'":
-                value = value[1:-1]
-            return value
-    return None
-
-
-def ini_integer(text):
-    """A value read as an integer the way the Windows INI function for integers reads it (the
-    plugin's iniIntegerOf): its first 29 characters; blanks skipped, one sign, "0x", "0o" or
-    "0b" choosing the base, digits up to the first that is not one, wrapping at 32 bits."""
-    text = text[:29]
-    i = 0
-    while i < len(text) and ord(text[i]) <= 32:
-        i += 1
-    negative = i < len(text) and text[i] == "-"
-    if i < len(text) and text[i] in "+-":
-        i += 1
-    base = {"0x": 16, "0o": 8, "0b": 2}.get(text[i:i + 2], 10)
-    if base != 10:
-        i += 2
-    total = 0
-    for char in text[i:]:
-        digit = int(char, 36) if char.isascii() and char.isalnum() else 99
-        if digit >= base:
-            break
-        total = (total * base + digit) & 0xFFFFFFFF
-    return (-total if negative else total) & 0xFFFFFFFF
-
-
-def key_setting(text, default):
-    """(code, problem) for a key setting as the plugin reads it: empty gives `default`; a text
-    that starts with a digit or a sign keeps its number; a key name gives its code; anything else
-    gives `default` and a problem."""
-    if text is None or text.strip(" \t") == "":
-        return default, None
-    if text.lstrip(" \t")[0] in "0123456789+-":
-        return ini_integer(text), None
-    code = {name.lower(): code for name, code in KEY_NAMES.items()}.get(text.lower())
-    if code is None:
-        return default, f"{text} is not a key"
-    return code, None
-
-
 def key_name(code):
-    if code in NAME_OF_CODE:
-        return NAME_OF_CODE[code]
+    if 112 <= code <= 135:
+        return f"F{code - 111}"
+    if ord("A") <= code <= ord("Z"):
+        return chr(code)
     if ord("0") <= code <= ord("9"):
         return f"the {chr(code)} key"
-    return f"key code {code}"
+    return TERMINAL_KEY_NAMES.get(code, f"key code {code}")
+
+
+def settings_in_effect(build, folder):
+    """The settings the plugin will use in the game folder `folder`: ({name: value}, [note]), as
+    the checker reads them, or None and what went wrong. The Windows checker of this build, under
+    Wine, reads them through the very INI functions the plugin calls there."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        # Output to files, not pipes: a Wine server started here would hold a pipe open.
+        result = subprocess.run(
+            [str(build / "wine-run"), str(build / "bin" / "GlowmenderCheck.exe"), "--settings", "."],
+            cwd=folder, stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=120)
+        out.seek(0)
+        err.seek(0)
+        text, problem = out.read().decode("utf-8", "replace"), err.read().decode("utf-8", "replace")
+    if result.returncode != 0:
+        return None, f"GlowmenderCheck.exe --settings ended with status {result.returncode}: {problem.strip()}"
+    values, notes = {}, []
+    for line in text.splitlines():
+        name, _, value = line.partition("=")
+        if name == "note":
+            notes.append(value)
+        elif name:
+            values[name] = int(value)
+    return (values, notes), None
+
+
+def foreign_folder(folder):
+    """Why `folder` cannot be a play folder, or None: it must be new, empty or made by play mode,
+    which overwrites the game files in it."""
+    if folder.exists() and not folder.is_dir():
+        return f"{folder} is a file, not a folder"
+    if not folder.is_dir() or (folder / MARKER).is_file() or not any(folder.iterdir()):
+        return None
+    return (f"{folder} holds files but no {MARKER}, the marker play mode writes into each folder "
+            "it makes; play mode would overwrite the GTA5.exe, ScriptHookV.dll and Glowmender.asi "
+            "there. Give a new or empty folder.\n(A play folder from before play mode marked its "
+            f"folders: create {MARKER} in it to keep using it.)")
 
 
 def prepare_folder(build, folder, reset):
     """The play folder with the game files of this build; the samples only when it has none yet
     (or when starting again), so the player's edits survive. Answers whether it was fresh."""
     folder.mkdir(parents=True, exist_ok=True)
+    # First, so that a folder left half made is still known as play mode's.
+    (folder / MARKER).write_text(
+        "Made by Glowmender's play mode (make play, scripts/play.py), which keeps your edits in\n"
+        "this folder from one session to the next; make play RESET=1 starts again.\n")
     plugin = folder / "Glowmender"
     if reset:
         # Only what play mode itself put there.
@@ -192,10 +177,10 @@ def prepare_folder(build, folder, reset):
     return True
 
 
-def banner(folder, fresh):
-    """What the player needs to know before the first key press, as lines of text."""
+def banner(folder, fresh, settings, notes):
+    """What the player needs to know before the first key press, as lines of text; `settings`
+    and `notes` are the settings the plugin will use and the checker's notes on them."""
     plugin = folder / "Glowmender"
-    ini = plugin / "Glowmender.ini"
     lines = ["Glowmender play mode: the real Glowmender.asi in the stand-in game and script hook",
              "(test equipment built from this repository, not the game itself).", ""]
     if fresh:
@@ -207,32 +192,31 @@ def banner(folder, fresh):
                   "make play RESET=1 (or scripts/play.py --reset)."]
     lines.append("")
 
-    reload_text = ini_value(ini, "reload_key")
-    reload_code, problem = key_setting(reload_text, RELOAD_KEY_DEFAULT)
-    if problem:
-        setting = f"reload_key {problem}, so the plugin uses F10"
-    elif reload_text in (None, ""):
-        setting = "the default: Glowmender.ini names no reload_key"
-    else:
-        setting = f"reload_key={reload_text} in Glowmender.ini"
-    if reload_code > 254:
-        lines.append(f"The reload key is off ({setting} gives code {reload_code}): nothing reloads.")
-    elif terminal_can_send(reload_code):
-        lines.append(f"Press {key_name(reload_code)} here to reload the files ({setting}).")
+    # Every setting the checker names, so that a new one shows without a change here.
+    lines += textwrap.wrap("Settings the plugin will use, as GlowmenderCheck.exe --settings "
+                           "reads Glowmender.ini: "
+                           + ", ".join(f"{name}={value}" for name, value in settings.items())
+                           + ".", 96)
+    lines += [f"Note: {note}" for note in notes]
+    reload_code = settings["reload_key"]
+    if terminal_can_send(reload_code):
+        lines.append(f"Press {key_name(reload_code)} here to reload the files (reload_key={reload_code}).")
         if 112 <= reload_code <= 123:
             lines += [f"Some terminals keep {key_name(reload_code)} for themselves (a menu, full "
                       "screen): if it reloads nothing,",
                       "set reload_key=R in Glowmender.ini and start play mode again."]
     else:
-        lines.append(f"The reload key is {key_name(reload_code)} ({setting}), which this terminal "
-                     "cannot send: set reload_key to F10 in Glowmender.ini.")
-    compare_text = ini_value(ini, "compare_key")
-    compare_code, problem = key_setting(compare_text, 0)
-    if 0 < compare_code < 255 and not problem:
+        lines.append(f"The reload key is {key_name(reload_code)} (reload_key={reload_code}), which "
+                     "this terminal cannot send: set reload_key to F10 in Glowmender.ini.")
+    compare_code = settings["compare_key"]
+    if compare_code != 0 and terminal_can_send(compare_code):
         lines.append(f"Press {key_name(compare_code)} to show the game's own files (the stand-in "
                      f"keeps them in {folder / 'originals'})")
-        lines.append(f"instead of yours, and again to go back (compare_key={compare_text}).")
-    if ini_integer(ini_value(ini, "reload_on_save") or "") != 0:
+        lines.append(f"instead of yours, and again to go back (compare_key={compare_code}).")
+    elif compare_code != 0:
+        lines.append(f"The compare key is {key_name(compare_code)} (compare_key={compare_code}), "
+                     "which this terminal cannot send.")
+    if settings["reload_on_save"]:
         lines.append("Saving a file also reloads it, without a key press (reload_on_save).")
     lines += ["Other keys are forwarded to the plugin too. Ctrl-C or Ctrl-D quits.", "",
               f"The files to edit, in {plugin}:"]
@@ -241,7 +225,7 @@ def banner(folder, fresh):
         state = "" if (plugin / name).exists() else "  (not there now: not reloaded)"
         lines.append(f"  {name:<{width}}{what}{state}")
     lines.append("A file that is not there is not reloaded; add it back to reload it again.")
-    if ini_integer(ini_value(ini, "check_files") or "") != 0:
+    if settings["check_files"]:
         failing = ("To see a loader fail: make the first line of visualsettings.dat read #broken (or "
                    "empty the file) and reload: its message turns red. An XML file that is not "
                    "well-formed (delete a closing tag) is refused before the game gets it "
@@ -265,8 +249,16 @@ def main():
     args = parser.parse_args()
     args.build = args.build.resolve()
     folder = (args.folder or args.build / "play-game").resolve()
+    problem = foreign_folder(folder)
+    if problem:
+        print(f"play: {problem}", file=sys.stderr)
+        return 2
     fresh = prepare_folder(args.build, folder, args.reset)
-    print("\n".join(banner(folder, fresh)), flush=True)
+    read, problem = settings_in_effect(args.build, folder)
+    if read is None:
+        print(f"play: cannot tell the settings the plugin will use: {problem}", file=sys.stderr)
+        return 1
+    print("\n".join(banner(folder, fresh, *read)), flush=True)
 
     colour = sys.stdout.isatty()
     relay = gamepipe.start(

@@ -161,13 +161,15 @@ std::string renderFeedText(const std::string& text, bool colour) {
                 code = "\x1b[31m";
                 break;
             case 'w':
-                code = "\x1b[97m";
+                // The terminal's own colour, not white, which a light background hides.
+                code = "\x1b[39m";
                 break;
             case 'y':
                 code = "\x1b[33m";
                 break;
             case 'b':
-                code = "\x1b[34m";
+                // Bright blue: the dark one hardly reads on a dark background.
+                code = "\x1b[94m";
                 break;
             case 's':
                 code = "\x1b[0m";

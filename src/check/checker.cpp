@@ -79,6 +79,15 @@ struct GameFolder {
         return (inTimecycle ? timecycleFolder : pluginFolder) + platform.separator + entry->name;
     }
 
+    // The settings file, found as Windows finds it: its entry, or null when it is not there.
+    const FolderEntry* iniEntry() const { return plugin.find("Glowmender.ini", false); }
+
+    // The path the plugin reads its settings from, whether or not the file is there.
+    std::string iniPath() const {
+        const FolderEntry* ini = iniEntry();
+        return pluginFolder + platform.separator + (ini != nullptr ? ini->name : "Glowmender.ini");
+    }
+
     // The plugin-relative paths of every file in the two folders, for the name notes.
     std::vector<std::string> presentPaths() const {
         std::vector<std::string> paths;
@@ -221,25 +230,45 @@ std::string keyText(std::uint32_t code, bool offWhenZero, bool& wrong) {
     return "key code " + std::to_string(code);
 }
 
+// How the settings section shows a setting's value.
+enum class SettingKind {
+    key,      // a key's name and code; a code no key sends is a problem
+    keyOrOff, // as a key, but 0 is "off"
+    onOff,    // a switch
+};
+
+struct SettingRow {
+    const char* name;
+    SettingKind kind;
+    std::uint32_t (*value)(const Settings&);
+};
+
+// Every setting, in the order the report and the machine-readable form give them: a new setting
+// is one row here.
+constexpr SettingRow settingRows[] = {
+    {"reload_key", SettingKind::key, [](auto& s) { return std::uint32_t{s.reloadKey}; }},
+    {"compare_key", SettingKind::keyOrOff, [](auto& s) { return std::uint32_t{s.compareKey}; }},
+    {"check_files", SettingKind::onOff, [](auto& s) { return std::uint32_t{s.checkFiles}; }},
+    {"log_reloads", SettingKind::onOff, [](auto& s) { return std::uint32_t{s.logReloads}; }},
+    {"show_problems", SettingKind::onOff, [](auto& s) { return std::uint32_t{s.showProblems}; }},
+    {"reload_on_save", SettingKind::onOff, [](auto& s) { return std::uint32_t{s.reloadOnSave}; }},
+};
+
+std::string shownValue(const SettingRow& row, std::uint32_t value, bool& wrong) {
+    if (row.kind == SettingKind::onOff) {
+        return value != 0 ? "on" : "off";
+    }
+    return keyText(value, row.kind == SettingKind::keyOrOff, wrong);
+}
+
 unsigned reportSettings(const GameFolder& game, std::string& out) {
-    const CheckerPlatform& platform = game.platform;
-    const FolderEntry* ini = game.plugin.find("Glowmender.ini", false);
-    const std::string iniPath =
-        game.pluginFolder + platform.separator + (ini != nullptr ? ini->name : "Glowmender.ini");
-    const Settings settings = platform.settings(iniPath);
+    const FolderEntry* ini = game.iniEntry();
+    const Settings settings = game.platform.settings(game.iniPath());
     out += ini != nullptr ? "\nSettings in Glowmender\\" + ini->name + ":\n"
                           : "\nSettings: no Glowmender\\Glowmender.ini, so the defaults:\n";
     bool keyWrong = false;
-    line(out, "reload_key", keyText(settings.reloadKey, false, keyWrong));
-    line(out, "compare_key", keyText(settings.compareKey, true, keyWrong));
-    const std::pair<const char*, bool> switches[] = {
-        {"check_files", settings.checkFiles},
-        {"log_reloads", settings.logReloads},
-        {"show_problems", settings.showProblems},
-        {"reload_on_save", settings.reloadOnSave},
-    };
-    for (const auto& [name, on] : switches) {
-        line(out, name, on ? "on" : "off");
+    for (const SettingRow& row : settingRows) {
+        line(out, row.name, shownValue(row, row.value(settings), keyWrong));
     }
     for (const std::string& problem : settings.problems) {
         out += "  " + withoutColourCodes(problem) + "\n";
@@ -269,4 +298,28 @@ int checkGameFolder(const std::string& gameFolder, const CheckerPlatform& platfo
         out += problems == 1 ? " problem found.\n" : " problems found.\n";
     }
     return problems == 0 ? 0 : 1;
+}
+
+std::string settingsInEffect(const std::string& gameFolder, const CheckerPlatform& platform) {
+    const Settings settings = platform.settings(GameFolder(gameFolder, platform).iniPath());
+    std::string out;
+    std::string notes;
+    for (const SettingRow& row : settingRows) {
+        const std::uint32_t value = row.value(settings);
+        out += std::string(row.name) + "=" + std::to_string(value) + "\n";
+        bool wrong = false;
+        const std::string shown = shownValue(row, value, wrong);
+        if (wrong) {
+            notes += "note=" + std::string(row.name) + " " + shown + "\n";
+        }
+    }
+    for (const std::string& problem : settings.problems) {
+        // The report's text of the note, without the label the report puts before it.
+        std::string text = withoutColourCodes(problem);
+        if (text.starts_with("Note: ")) {
+            text.erase(0, 6);
+        }
+        notes += "note=" + text + "\n";
+    }
+    return out + notes;
 }

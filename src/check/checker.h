@@ -23,3 +23,8 @@ struct CheckerPlatform {
 // answers the exit status: 0 when nothing is wrong, 1 when something is.
 int checkGameFolder(const std::string& gameFolder, const CheckerPlatform& platform,
                     std::string& out);
+
+// The settings the plugin would use in `gameFolder`, read as the report reads them, in a form for
+// scripts: one "name=value" line per setting in a fixed order (keys as their decimal codes,
+// switches as 0 or 1), then one "note=TEXT" line for each problem the report notes about them.
+std::string settingsInEffect(const std::string& gameFolder, const CheckerPlatform& platform);

@@ -1,5 +1,5 @@
 // The checker program: judges a game folder's Glowmender folder as the plugin would, before the
-// game is started. Usage: GlowmenderCheck [--no-wait] [GAME_FOLDER].
+// game is started. Usage: GlowmenderCheck [--no-wait] [--settings] [GAME_FOLDER].
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,10 +16,13 @@ int usage(const std::string& problem) {
     writeText(
         problem +
             "\n"
-            "Usage: GlowmenderCheck [--no-wait] [GAME_FOLDER]\n"
+            "Usage: GlowmenderCheck [--no-wait] [--settings] [GAME_FOLDER]\n"
             "Checks the Glowmender folder in GAME_FOLDER (by default the folder this program\n"
             "lies in when it holds one, else the current folder) as the plugin would.\n"
-            "Exit status: 0 nothing is wrong, 1 something is, 2 bad usage or no such folder.\n",
+            "Exit status: 0 nothing is wrong, 1 something is, 2 bad usage or no such folder.\n"
+            "--settings prints only the settings the plugin would use, for scripts: one\n"
+            "name=value line each (keys as codes, switches as 0 or 1), then a note=TEXT line\n"
+            "for each that cannot be used as written; exit status 0, or 2 as above.\n",
         true);
     return badUsage;
 }
@@ -39,8 +42,13 @@ bool holdsPluginFolder(const std::string& folder) {
 
 int run(const std::vector<std::string>& arguments, bool& wait) {
     std::string folder;
+    bool settingsOnly = false;
     for (const std::string& argument : arguments) {
         if (argument == "--no-wait") {
+            wait = false;
+        } else if (argument == "--settings") {
+            // Read by a script: no one is there to press Enter.
+            settingsOnly = true;
             wait = false;
         } else if (argument == "--help" || argument == "-h") {
             wait = false;
@@ -63,6 +71,10 @@ int run(const std::vector<std::string>& arguments, bool& wait) {
     }
     if (!isFolder(folder)) {
         return usage("No such folder: " + folder);
+    }
+    if (settingsOnly) {
+        writeText(settingsInEffect(folder, checkerPlatform()));
+        return 0;
     }
     std::string report;
     const int status = checkGameFolder(folder, checkerPlatform(), report);

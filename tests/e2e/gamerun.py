@@ -11,6 +11,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -28,6 +29,8 @@ if KEYS_DURING_TICKS:
     print(f"key messages arrive during ticks; seed {KEY_SEED} (GLOWMENDER_KEY_SEED replays it)",
           file=sys.stderr)
 
+# What is left on a terminal's screen of an escape sequence whose escape byte was torn off.
+STRAY_SEQUENCE = re.compile(r"\[[0-9;]+m")
 TIME_STAMP = re.compile(rb"^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] ")
 # What a real-time run (scenario statement `realtime <ms>`) puts before each transcript line.
 EVENT_TIME = re.compile(r"^\[(\d+) ms\] ")
@@ -237,3 +240,45 @@ class FileOpens:
 
     def close(self):
         os.close(self._fd)
+
+
+class Terminal:
+    """A program in a terminal of its own (a private tmux server), read back as a person at that
+    terminal sees it. `command` is a shell command; `env` and `cwd` are the ones it starts with."""
+
+    def __init__(self, command, width=220, height=60, env=None, cwd=None):
+        self._dir = tempfile.mkdtemp(prefix="glowmender-tmux-")
+        self._socket = os.path.join(self._dir, "socket")
+        # The server starts with the first command, and its programs with the server's
+        # environment: the one given, without a terminal's that the test itself may run in.
+        self._env = {name: value for name, value in (env or os.environ).items()
+                     if name not in ("TMUX", "TMUX_PANE")}
+        config = os.path.join(self._dir, "tmux.conf")
+        with open(config, "w") as file:
+            file.write("set -g remain-on-exit on\nset -g history-limit 20000\n")
+        self._tmux("-f", config, "new-session", "-d", "-s", "t", "-x", str(width), "-y",
+                   str(height), *(["-c", str(cwd)] if cwd else []), command)
+
+    def _tmux(self, *args):
+        return subprocess.run(["tmux", "-S", self._socket, *args], check=True, text=True,
+                              capture_output=True, timeout=30, env=self._env).stdout
+
+    def screen(self, escapes=False):
+        """Everything the terminal shows and scrolled past; with the escape sequences that
+        render its colours when `escapes`."""
+        return self._tmux("capture-pane", "-p", "-J", "-S", "-", "-t", "t", *(["-e"] if escapes else []))
+
+    def wait_for(self, text, timeout=90):
+        deadline = time.time() + timeout
+        while text not in (screen := self.screen()):
+            if time.time() > deadline:
+                raise AssertionError(f"{text!r} never appeared; the screen:\n{screen[-3000:]}")
+            time.sleep(0.2)
+        return screen
+
+    def keys(self, *keys):
+        self._tmux("send-keys", "-t", "t", *keys)
+
+    def close(self):
+        subprocess.run(["tmux", "-S", self._socket, "kill-server"], capture_output=True, env=self._env)
+        shutil.rmtree(self._dir, ignore_errors=True)

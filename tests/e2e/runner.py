@@ -1,5 +1,8 @@
 """Runs one end-to-end module as `python3 -m unittest -v MODULE` does, and tidies its folders.
 
+    runner.py MODULE [NAME...]   NAME: a class or a test of MODULE, such as ReloadPass or
+                                 ReloadPass.test_nothing_to_reload_changes_nothing
+
 The folders a test made through gamerun are removed when it passed, and kept when it failed (or
 one of its subtests did), with their paths printed so the failure can be looked at where it
 happened. Folders made outside any test (in setUpClass, for example) go when the whole module
@@ -46,10 +49,10 @@ def remove(folders):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(f"usage: {sys.argv[0]} MODULE")
-    program = unittest.main(module=sys.argv[1], argv=[sys.argv[0]], verbosity=2, exit=False,
-                            testRunner=TidyingRunner)
+    if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
+        sys.exit(f"usage: {sys.argv[0]} MODULE [NAME...]")
+    program = unittest.main(module=sys.argv[1], argv=[sys.argv[0], *sys.argv[2:]], verbosity=2,
+                            exit=False, testRunner=TidyingRunner)
     result = program.result
     if result.wasSuccessful():
         remove(gamerun.made_folders)

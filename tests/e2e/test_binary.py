@@ -63,10 +63,6 @@ class PluginImage(unittest.TestCase):
         self.assertNotIn(b".edata", [section.Name.rstrip(b"\0") for section in self.image.sections])
 
 
-if __name__ == "__main__":
-    unittest.main()
-
-
 class CheckerImage(unittest.TestCase):
     def test_the_checker_needs_only_system_dlls(self):
         imports, dump = imports_by_dll(BIN / "GlowmenderCheck.exe")
@@ -75,3 +71,6 @@ class CheckerImage(unittest.TestCase):
         for runtime in ("libstdc++", "libgcc", "libwinpthread"):
             self.assertNotIn(runtime, dump)
 
+
+if __name__ == "__main__":
+    unittest.main()

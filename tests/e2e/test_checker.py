@@ -167,11 +167,33 @@ No problems found.
                               "There is no Glowmender folder here: the plugin has nothing to reload.\n")
         self.assertEqual(status, 1)
 
+    def test_settings_in_effect_for_scripts(self):
+        # What play mode shows the player: the settings as the report reads them, one per line.
+        defaults = ("reload_key=121\ncompare_key=0\ncheck_files=0\nlog_reloads=0\nshow_problems=0\n"
+                    "reload_on_save=0\n")
+        for case, ini, expected in [
+            ("no plugin folder", None, defaults),
+            # Only the first section of a name counts, as for the INI functions.
+            ("a second GLOBAL section", "[GLOBAL]\r\nother=1\r\n[GLOBAL]\r\nreload_key=F5\r\n", defaults),
+            ("the fixture's", FIXTURE["Glowmender/Glowmender.ini"],
+             "reload_key=33\ncompare_key=0\ncheck_files=1\nlog_reloads=1\nshow_problems=0\n"
+             "reload_on_save=0\nnote=compare_key Foo is not a key; compare is off\n"),
+            ("a key that never fires", "[GLOBAL]\r\nreload_key=300\r\ncompare_key=F9\r\n"
+             "show_problems=1\r\nreload_on_save=1\r\nreload_key=F5\r\n",
+             "reload_key=300\ncompare_key=120\ncheck_files=0\nlog_reloads=0\nshow_problems=1\n"
+             "reload_on_save=1\nnote=reload_key 300 (no key sends this code: it never fires)\n"),
+        ]:
+            with self.subTest(case):
+                # Found as the report finds them: folder and file in any case.
+                folder = game_folder("checker-settings", {} if ini is None else {"glowmender/GLOWMENDER.INI": ini})
+                self.assertEqual(run_checker("--settings", str(folder)), (0, expected, ""))
+
     def test_bad_usage_and_a_folder_that_does_not_exist(self):
         folder = make_scratch_folder("checker-usage")
         for args, says in [(["--frobnicate"], "Unknown option: --frobnicate"),
                            ([str(folder), str(folder)], "Name one game folder at most."),
-                           ([str(folder / "missing")], "No such folder: ")]:
+                           ([str(folder / "missing")], "No such folder: "),
+                           (["--settings", str(folder / "missing")], "No such folder: ")]:
             with self.subTest(args=args):
                 status, out, err = run_checker(*args)
                 self.assertEqual((status, out), (2, ""))

@@ -1,7 +1,9 @@
 """Every command the developer README names works as the README says.
 
 The README's sh blocks run from the repository's root: a block of make commands one command at
-a time, any other block as one script. Nothing of the developer's is touched: the demo, play
+a time, its output in a file, which must then hold no colour codes; any other block as one
+script typed into a terminal, as a person would, which must then show no torn escape sequence.
+Nothing of the developer's is touched: the demo, play
 mode, the zip, the golden files and the system's temporary folder are this test's own fresh
 folders, and the benchmark runs in its quick mode. Commands that run tests which `make test`
 runs anyway (`make test` itself, `ctest`, the unit test program) are checked to name tests, not
@@ -17,7 +19,7 @@ import time
 import unittest
 from pathlib import Path
 
-from gamerun import make_game_folder, make_scratch_folder, run_program
+from gamerun import STRAY_SEQUENCE, Terminal, make_game_folder, make_scratch_folder, run_program, write_file
 
 SOURCE = Path(os.environ["GLOWMENDER_SOURCE_DIR"])
 VERSION = os.environ["GLOWMENDER_VERSION"]
@@ -83,7 +85,26 @@ class ReadmeCommands(unittest.TestCase):
                              timeout=timeout, stderr_to_stdout=True)
         text = result.stdout.decode("utf-8", "replace")
         self.assertEqual(result.returncode, 0, f"{command} failed:\n{relevant(text)}")
-        return re.sub(r"\x1b\[[0-9;]*m", "", text)
+        # Written to a file, not a terminal: colour codes would only be noise there.
+        self.assertFalse("\x1b[" in text, f"{command} wrote colour codes to a file:\n{relevant(text)}")
+        return text
+
+    def run_in_terminal(self, script, timeout=600):
+        """Runs a script as typed into a terminal; answers what the terminal shows, as text and
+        with the escape sequences that colour it."""
+        path = make_scratch_folder("readme-block") / "block.sh"
+        path.write_text(script + "\n")
+        terminal = Terminal(f"bash -euo pipefail {shlex.quote(str(path))}; echo \"block ended: status $?\"",
+                            env=self.env, cwd=SOURCE)
+        try:
+            screen = terminal.wait_for("block ended: status ", timeout)
+            coloured = terminal.screen(escapes=True)
+        finally:
+            terminal.close()
+        status = int(re.search(r"block ended: status (\d+)", screen)[1])
+        self.assertEqual(status, 0, f"{script}\nfailed:\n{relevant(screen)}")
+        self.assertIsNone(STRAY_SEQUENCE.search(screen), f"an escape sequence shown as text:\n{relevant(screen)}")
+        return screen, coloured
 
     def check_make(self, command):
         if command in ("make test", "make lint"):
@@ -105,11 +126,27 @@ class ReadmeCommands(unittest.TestCase):
             for summary in ("All eight in one batch", "XML check of", "Live editing"):
                 self.assertIn(summary, output)
             self.assertIn("last write to loader call over 3 saves", output)
+            # The debug build's warning, where the library gives it, explained once.
+            if "***WARNING*** Library was built as DEBUG" in output:
+                self.assertEqual(output.count('About "***WARNING*** Library was built as DEBUG"'), 1)
         else:
             self.run_command(command)
 
     def check_play(self):
+        # A folder play mode did not make, a game folder of the player's say: refused, untouched.
+        foreign = self.own / "foreign"
+        for name in ("GTA5.exe", "Glowmender.asi"):
+            write_file(foreign, name, "the player's own\n")
+        result = run_program(["make", "play", f"PLAY_DIR={foreign}"], cwd=SOURCE, env=self.env,
+                             timeout=600, stderr_to_stdout=True)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("no glowmender-play-folder.txt, the marker play mode writes", result.stdout.decode())
+        self.assertEqual({path.name: path.read_text() for path in foreign.iterdir()},
+                         {"GTA5.exe": "the player's own\n", "Glowmender.asi": "the player's own\n"})
+
+        # An empty folder is taken, and play mode marks it as its own.
         folder = self.own / "play"
+        folder.mkdir()
         with tempfile.TemporaryFile() as output:
             play = subprocess.Popen(["make", "play", f"PLAY_DIR={folder}"], cwd=SOURCE, env=self.env,
                                     stdin=subprocess.PIPE, stdout=output, stderr=subprocess.STDOUT)
@@ -127,11 +164,13 @@ class ReadmeCommands(unittest.TestCase):
             play.stdin.close()
             code = play.wait(timeout=120)
             output.seek(0)
-            text = re.sub(r"\x1b\[[0-9;]*m", "", output.read().decode("utf-8", "replace"))
+            text = output.read().decode("utf-8", "replace")
         self.assertEqual(code, 0, relevant(text))
+        self.assertNotIn("\x1b[", text, "colour codes written to a file")
         self.assertIn("[feed] Successfully reloaded clouds.xml", text)
         self.assertIn("hook: scriptUnregister(module=Glowmender.asi): 1 script(s) removed", text)
         self.assertTrue((folder / "transcript.txt").exists(), "play mode ran in another folder")
+        self.assertTrue((folder / "glowmender-play-folder.txt").is_file(), "no marker")
 
     def test_every_command_works(self):
         blocks = sh_blocks()
@@ -150,7 +189,10 @@ class ReadmeCommands(unittest.TestCase):
                 else:
                     game = make_game_folder("readme-game")
                     (game / "Glowmender").mkdir()
-                    self.run_command("\n".join(as_run_here(line, game) for line in block))
+                    screen, coloured = self.run_in_terminal("\n".join(as_run_here(line, game) for line in block))
+                    if any("--scenario" in line for line in lines):
+                        self.assertIn("[feed] Successfully reloaded clouds.xml", screen)
+                        self.assertRegex(coloured, r"\x1b\[(?:[0-9;]*;)?32mSuccessfully\x1b\[(?:[0-9;]*;)?39m reloaded")
         # The rewrite wrote the copy, and wrote there what the tree holds: it holds the behaviour.
         self.assertEqual({path.name: path.read_bytes() for path in self.goldens.iterdir()}, before)
         self.assertEqual({path.name: path.read_bytes() for path in SCENARIOS.iterdir()}, before)

@@ -13,7 +13,7 @@ import unittest
 import zipfile
 from pathlib import Path
 
-from gamerun import BIN, make_game_folder, run_game, run_program, write_file
+from gamerun import BIN, STRAY_SEQUENCE, Terminal, make_game_folder, run_game, run_program, write_file
 
 ZIP = Path(os.environ["GLOWMENDER_DIST_ZIP"])
 VERSION = os.environ["GLOWMENDER_VERSION"]
@@ -26,8 +26,6 @@ SCRIPTS = SOURCE / "scripts"
 BUILD = BIN.parent
 SAMPLES = SOURCE / "sim/samples/Glowmender"
 SAMPLE_NAMES = sorted(str(path.relative_to(SAMPLES)) for path in SAMPLES.rglob("*") if path.is_file())
-# What is left on the screen of an escape sequence whose escape byte was torn off.
-STRAY_SEQUENCE = re.compile(r"\[[0-9;]+m")
 TIMECYCLES = ["extrasunny", "clear", "clouds", "smog", "foggy", "overcast", "rain", "thunder",
               "clearing", "neutral", "snow", "blizzard", "snowlight", "xmas", "halloween"]
 
@@ -179,44 +177,6 @@ class ReleaseZip(unittest.TestCase):
             b"reload_key=121", b"reload_key=65"))
 
 
-class Terminal:
-    """A program in a terminal of its own (a private tmux server), read back as a person at that
-    terminal sees it."""
-
-    def __init__(self, command, width=220, height=60):
-        self._dir = tempfile.mkdtemp(prefix="glowmender-tmux-")
-        self._socket = os.path.join(self._dir, "socket")
-        config = os.path.join(self._dir, "tmux.conf")
-        with open(config, "w") as file:
-            file.write("set -g remain-on-exit on\nset -g history-limit 20000\n")
-        self._tmux("-f", config, "new-session", "-d", "-s", "t", "-x", str(width), "-y",
-                   str(height), command)
-
-    def _tmux(self, *args):
-        return subprocess.run(["tmux", "-S", self._socket, *args], check=True, text=True,
-                              capture_output=True, timeout=30).stdout
-
-    def screen(self, escapes=False):
-        """Everything the terminal shows and scrolled past; with the escape sequences that
-        render its colours when `escapes`."""
-        return self._tmux("capture-pane", "-p", "-J", "-S", "-", "-t", "t", *(["-e"] if escapes else []))
-
-    def wait_for(self, text, timeout=90):
-        deadline = time.time() + timeout
-        while text not in (screen := self.screen()):
-            if time.time() > deadline:
-                raise AssertionError(f"{text!r} never appeared; the screen:\n{screen[-3000:]}")
-            time.sleep(0.2)
-        return screen
-
-    def keys(self, *keys):
-        self._tmux("send-keys", "-t", "t", *keys)
-
-    def close(self):
-        subprocess.run(["tmux", "-S", self._socket, "kill-server"], capture_output=True)
-        shutil.rmtree(self._dir, ignore_errors=True)
-
-
 def demo_captions():
     """(frame, text) of every caption of the demo scenario, in order."""
     scenario = (SOURCE / "sim/demo/demo.scn").read_text()
@@ -236,18 +196,20 @@ class PlayAndDemoInATerminal(unittest.TestCase):
     def assert_rendered_colours(self, terminal):
         self.assertIsNone(STRAY_SEQUENCE.search(terminal.screen()), "escape sequence shown as text")
         coloured = terminal.screen(escapes=True)
-        self.assertRegex(coloured, r"\x1b\[(?:[0-9;]*;)?32mSuccessfully\x1b\[(?:[0-9;]*;)?97m reloaded clouds\.xml")
+        self.assertRegex(coloured, r"\x1b\[(?:[0-9;]*;)?32mSuccessfully\x1b\[(?:[0-9;]*;)?39m reloaded clouds\.xml")
         return coloured
 
     def test_play_mode(self):
         folder = make_game_folder("play-terminal", files=())
-        # A play folder from an earlier session whose settings name another reload key.
+        # A play folder from an earlier session (play mode's marker in it) whose settings name
+        # another reload key.
+        write_file(folder, "glowmender-play-folder.txt")
         shutil.copytree(SAMPLES, folder / "Glowmender")
         (folder / "Glowmender/Glowmender.ini").write_bytes(
             b"[GLOBAL]\r\nreload_key=PageUp\r\ncompare_key=F9\r\n")
         self.terminal = Terminal(f"python3 {SCRIPTS / 'play.py'} --build {BUILD} --folder {folder}")
         banner = self.terminal.wait_for("script started")
-        self.assertIn("Press PageUp here to reload the files (reload_key=PageUp in Glowmender.ini)", banner)
+        self.assertIn("Press PageUp here to reload the files (reload_key=33)", banner)
         self.assertIn("Press F9 to show the game's own files", banner)
         self.assertNotIn("Press F10", banner)
         self.assertIn("keeps your edits", banner)
@@ -269,7 +231,7 @@ class PlayAndDemoInATerminal(unittest.TestCase):
         self.terminal.keys("C-d")
         self.terminal.wait_for("The game ended (exit code 0)")
         coloured = self.assert_rendered_colours(self.terminal)
-        self.assertRegex(coloured, r"\x1b\[(?:[0-9;]*;)?34mShowing the game's own files")
+        self.assertRegex(coloured, r"\x1b\[(?:[0-9;]*;)?94mShowing the game's own files")
 
         transcript = (folder / "transcript.txt").read_text().splitlines()
         # Every key reached the game; F10 reloaded nothing: one pass for PageUp, one for going back.
@@ -353,7 +315,9 @@ class PlayAndDemoThroughAPipe(unittest.TestCase):
                           save=("Glowmender/clouds.xml", '<Clouds saved="yes"/>\n'))
         self.assertIn(f"A new play folder with the sample files: {folder}", first)
         self.assertIn("It keeps your edits for the next session.", first)
-        self.assertIn("Press F10 here to reload the files (reload_key=121 in Glowmender.ini)", first)
+        self.assertIn("Press F10 here to reload the files (reload_key=121)", first)
+        self.assertIn("reload_key=121, compare_key=120, check_files=1, log_reloads=1, show_problems=1,",
+                      first)
         self.assertNotIn("RESET", first)
         # The shipped settings reload a saved file by themselves, and the banner says so.
         self.assertIn("Saving a file also reloads it", first)
@@ -396,15 +360,29 @@ class PlayBannerKey(unittest.TestCase):
         import play
         folder = make_game_folder("banner-key")
         write_file(folder, "Glowmender/clouds.xml", "<clouds/>\n")
-        ini = folder / "Glowmender/Glowmender.ini"
-        for text in ("121", "0x79", "121abc", " 9", "+65", "-1", "300", "PageUp", "numpad5", "Foo", ""):
-            with self.subTest(text=text):
-                write_file(folder, "Glowmender/Glowmender.ini", f"[GLOBAL]\r\nreload_key={text}\r\n")
-                code, _ = play.key_setting(play.ini_value(ini, "reload_key"), play.RELOAD_KEY_DEFAULT)
-                # The key named, then another one; a key that is off: F10 stays silent.
+        # The INI, and what the banner must say besides naming the key, if anything.
+        cases = [(f"[GLOBAL]\r\nreload_key={text}\r\n", "") for text in
+                 ("121", "0x79", "121abc", " 9", "+65", "-1", "PageUp", "numpad5", "")] + [
+            ("[GLOBAL]\r\nreload_key=300\r\n", "Note: reload_key 300 (no key sends this code: it never fires)"),
+            ("[GLOBAL]\r\nreload_key=Foo\r\n", "Note: reload_key Foo is not a key; using F10"),
+            # Only the first section of a name counts: the plugin keeps F10.
+            ("[GLOBAL]\r\nother=1\r\n[GLOBAL]\r\nreload_key=F5\r\n", "Press F10 here"),
+        ]
+        for ini, says in cases:
+            with self.subTest(ini=ini):
+                write_file(folder, "Glowmender/Glowmender.ini", ini)
+                (settings, notes), problem = play.settings_in_effect(BUILD, folder)
+                self.assertIsNone(problem)
+                code = settings["reload_key"]
+                banner = "\n".join(play.banner(folder, False, settings, notes))
+                self.assertIn(says, banner)
+                if play.terminal_can_send(code):
+                    self.assertIn(f"Press {play.key_name(code)} here to reload the files", banner)
+                else:
+                    self.assertNotIn("here to reload the files", banner)
+                # The key named, then F5; a key that is off: F10 stays silent.
                 named = code if code < 255 else 121
-                other = 66 if named == 65 else 65
-                run = run_game(folder, f"frames 6\nat 2 key {named} press\nat 4 key {other} press\n")
+                run = run_game(folder, f"frames 6\nat 2 key {named} press\nat 4 key 116 press\n")
                 reloads = [frame for frame, lines in run.frames().items()
                            if any(line.startswith("feed:") for line in lines)]
                 self.assertEqual(reloads, [2] if code < 255 else [])

@@ -36,12 +36,12 @@ MODULE = textwrap.dedent('''
 
 
 class Runner(unittest.TestCase):
-    def run_module(self, source):
+    def run_module(self, source, *names):
         work = make_scratch_folder("runner")
         (work / "module_under_test.py").write_text(source)
         env = dict(os.environ, GLOWMENDER_WORK=str(work / "folders"),
                    PYTHONPATH=os.pathsep.join([str(HERE), str(work)]))
-        result = subprocess.run([sys.executable, str(HERE / "runner.py"), "module_under_test"],
+        result = subprocess.run([sys.executable, str(HERE / "runner.py"), "module_under_test", *names],
                                 cwd=work, env=env, capture_output=True, text=True, timeout=60)
         made = dict((kind, Path(path)) for kind, path in
                     re.findall(r"^(\w+) (/\S+)$", result.stdout, re.M))
@@ -58,6 +58,13 @@ class Runner(unittest.TestCase):
         self.assertIn(("module_under_test.Cases.test_fails", str(made["fails"])), kept)
         self.assertIn(("module_under_test", str(made["class"])), kept)
         self.assertNotIn(str(made["passes"]), result.stderr)
+
+    def test_runs_only_the_cases_named(self):
+        result, made = self.run_module(MODULE, "Cases.test_fails")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(set(made), {"class", "fails"})
+        self.assertIn(f"kept the game folder of module_under_test.Cases.test_fails: {made['fails']}\n",
+                      result.stderr)
 
     def test_a_passing_module_leaves_no_folder(self):
         passing = MODULE.replace('self.fail("on purpose")', "").replace("assertEqual(n, 1)", "assertTrue(n)")
