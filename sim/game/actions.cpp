@@ -313,43 +313,17 @@ void stopInputThread() {
     CloseHandle(inputThread);
 }
 
-// The handles this process holds, as the system's handle table lists them: what a plugin leaks
-// shows here. (The process's own handle count answers 0 under Wine.)
+// The handles this process holds: every value a handle may take, asked whether it names an object
+// of this process. What a plugin leaks shows here. (The process's own handle count answers 0 under
+// Wine, and the system-wide handle table makes Wine's server walk every process's handles, which
+// under load has brought it down.) Wine hands out the lowest free values, so a thousand cover
+// them all.
 static long countOwnHandles() {
-    using QuerySystemInformation = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
-    const auto query = reinterpret_cast<QuerySystemInformation>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
-    if (query == nullptr) {
-        return -1;
-    }
-    struct HandleEntry {
-        USHORT processId;
-        USHORT creatorBackTraceIndex;
-        UCHAR objectType;
-        UCHAR attributes;
-        USHORT handle;
-        void* object;
-        ULONG grantedAccess;
-    };
-    constexpr ULONG systemHandleInformation = 16;
-    constexpr LONG lengthMismatch = static_cast<LONG>(0xC0000004);
-    std::vector<std::uint8_t> buffer(1 << 16);
-    ULONG needed = 0;
-    LONG status;
-    while ((status = query(systemHandleInformation, buffer.data(),
-                           static_cast<ULONG>(buffer.size()), &needed)) == lengthMismatch) {
-        buffer.resize(buffer.size() * 2);
-    }
-    if (status < 0) {
-        return -1;
-    }
-    ULONG count;
-    std::memcpy(&count, buffer.data(), sizeof count);
-    const auto* entries = reinterpret_cast<const HandleEntry*>(buffer.data() + sizeof(void*));
-    const auto self = static_cast<USHORT>(GetCurrentProcessId());
+    constexpr std::uintptr_t highestValue = 0x1000;
     long own = 0;
-    for (ULONG i = 0; i < count; ++i) {
-        own += entries[i].processId == self ? 1 : 0;
+    for (std::uintptr_t value = 4; value < highestValue; value += 4) {
+        DWORD flags = 0;
+        own += GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) != 0 ? 1 : 0;
     }
     return own;
 }

@@ -110,9 +110,8 @@ struct Scenario {
 //                                             buffers and timecycle table, as a new session
 //                                             does; they read what the buffers hold then)
 //   at <frame> thread                        (starts and ends a thread: thread attach/detach)
-//   at <frame> handles                       (the process's open handles, counted as the
-//                                             system's handle table lists them: "game: N
-//                                             handles open")
+//   at <frame> handles                       (the process's open handles, every handle value
+//                                             asked whether it is one: "game: N handles open")
 //   at <frame> caption <text>                (a line for the viewer: "caption: <text>")
 //   at <frame> scribble <buffer> <byte>      (the game changes one byte of a buffer a plugin
 //                                             writes: cloudsPath, weatherEntry, timecycle3, ...)

@@ -7,6 +7,8 @@
 #include "reload/stepfiles.h"
 #include "reload/xmlcheck.h"
 #include "settings/keynames.h"
+#include "settings/settings.h"
+#include "text/feedtext.h"
 #include "text/names.h"
 
 namespace {
@@ -206,33 +208,25 @@ unsigned reportOtherNames(const GameFolder& game, std::string& out) {
     return static_cast<unsigned>(unknown.size());
 }
 
-// Texts for the console: the feed's colour codes taken out.
-std::string withoutColourCodes(std::string text) {
-    for (const char* code : {"~y~", "~w~", "~r~", "~g~", "~b~"}) {
-        for (std::size_t at; (at = text.find(code)) != std::string::npos;) {
-            text.erase(at, 3);
-        }
-    }
-    return text;
-}
-
-std::string keyText(std::uint32_t code, bool offWhenZero, bool& wrong) {
+std::string keyText(std::uint32_t code, bool offWhenZero) {
     if (code == 0 && offWhenZero) {
         return "off";
+    }
+    if (code >= keyCodeLimit) {
+        return "off (a code of 255 or more)";
     }
     if (const char* name = keyNameOfCode(code)) {
         return std::string(name) + " (" + std::to_string(code) + ")";
     }
-    if (code == 0 || code >= keyCodeLimit) {
-        wrong = true;
-        return std::to_string(code) + " (no key sends this code: it never fires)";
+    if (code == 0 || !isKeyboardKey(code)) {
+        return std::to_string(code) + " (no keyboard key sends this code: it never fires)";
     }
     return "key code " + std::to_string(code);
 }
 
 // How the settings section shows a setting's value.
 enum class SettingKind {
-    key,      // a key's name and code; a code no key sends is a problem
+    key,      // a key's name and code
     keyOrOff, // as a key, but 0 is "off"
     onOff,    // a switch
 };
@@ -248,32 +242,41 @@ struct SettingRow {
 constexpr SettingRow settingRows[] = {
     {"reload_key", SettingKind::key, [](auto& s) { return std::uint32_t{s.reloadKey}; }},
     {"compare_key", SettingKind::keyOrOff, [](auto& s) { return std::uint32_t{s.compareKey}; }},
+    {"previous_key", SettingKind::keyOrOff, [](auto& s) { return std::uint32_t{s.previousKey}; }},
+    {"hour_key", SettingKind::keyOrOff, [](auto& s) { return std::uint32_t{s.hourKey}; }},
+    {"hour_back_key", SettingKind::keyOrOff, [](auto& s) { return std::uint32_t{s.hourBackKey}; }},
+    {"release_key", SettingKind::keyOrOff, [](auto& s) { return std::uint32_t{s.releaseKey}; }},
     {"check_files", SettingKind::onOff, [](auto& s) { return std::uint32_t{s.checkFiles}; }},
     {"log_reloads", SettingKind::onOff, [](auto& s) { return std::uint32_t{s.logReloads}; }},
     {"show_problems", SettingKind::onOff, [](auto& s) { return std::uint32_t{s.showProblems}; }},
     {"reload_on_save", SettingKind::onOff, [](auto& s) { return std::uint32_t{s.reloadOnSave}; }},
+    {"show_panel", SettingKind::onOff, [](auto& s) { return std::uint32_t{s.showPanel}; }},
+    {"follow_weather", SettingKind::onOff, [](auto& s) { return std::uint32_t{s.followWeather}; }},
 };
 
-std::string shownValue(const SettingRow& row, std::uint32_t value, bool& wrong) {
+std::string shownValue(const SettingRow& row, std::uint32_t value) {
     if (row.kind == SettingKind::onOff) {
         return value != 0 ? "on" : "off";
     }
-    return keyText(value, row.kind == SettingKind::keyOrOff, wrong);
+    return keyText(value, row.kind == SettingKind::keyOrOff);
 }
 
+// Every note is listed; only those of a setting that does not do what the file says count as
+// problems.
 unsigned reportSettings(const GameFolder& game, std::string& out) {
     const FolderEntry* ini = game.iniEntry();
     const Settings settings = game.platform.settings(game.iniPath());
     out += ini != nullptr ? "\nSettings in Glowmender\\" + ini->name + ":\n"
                           : "\nSettings: no Glowmender\\Glowmender.ini, so the defaults:\n";
-    bool keyWrong = false;
     for (const SettingRow& row : settingRows) {
-        line(out, row.name, shownValue(row, row.value(settings), keyWrong));
+        line(out, row.name, shownValue(row, row.value(settings)));
     }
-    for (const std::string& problem : settings.problems) {
-        out += "  " + withoutColourCodes(problem) + "\n";
+    unsigned problems = 0;
+    for (const SettingNote& note : settings.notes) {
+        out += "  " + withoutColourCodes(note.text) + "\n";
+        problems += note.changesSetting ? 1 : 0;
     }
-    return static_cast<unsigned>(settings.problems.size()) + (keyWrong ? 1 : 0);
+    return problems;
 }
 
 } // namespace
@@ -303,23 +306,16 @@ int checkGameFolder(const std::string& gameFolder, const CheckerPlatform& platfo
 std::string settingsInEffect(const std::string& gameFolder, const CheckerPlatform& platform) {
     const Settings settings = platform.settings(GameFolder(gameFolder, platform).iniPath());
     std::string out;
-    std::string notes;
     for (const SettingRow& row : settingRows) {
-        const std::uint32_t value = row.value(settings);
-        out += std::string(row.name) + "=" + std::to_string(value) + "\n";
-        bool wrong = false;
-        const std::string shown = shownValue(row, value, wrong);
-        if (wrong) {
-            notes += "note=" + std::string(row.name) + " " + shown + "\n";
-        }
+        out += std::string(row.name) + "=" + std::to_string(row.value(settings)) + "\n";
     }
-    for (const std::string& problem : settings.problems) {
+    for (const SettingNote& note : settings.notes) {
         // The report's text of the note, without the label the report puts before it.
-        std::string text = withoutColourCodes(problem);
+        std::string text = withoutColourCodes(note.text);
         if (text.starts_with("Note: ")) {
             text.erase(0, 6);
         }
-        notes += "note=" + text + "\n";
+        out += "note=" + text + "\n";
     }
-    return out + notes;
+    return out;
 }

@@ -12,8 +12,8 @@ namespace {
 Settings settingsAt(const std::string& iniPath) {
     // The Windows INI functions' rules, applied to the file's text.
     std::string bytes;
-    systemFolderAccess().readFile(iniPath.c_str(), bytes, fileSizeLimit);
-    return settingsFromIniText(bytes);
+    const FileState state = systemFolderAccess().readFile(iniPath.c_str(), bytes, fileSizeLimit);
+    return settingsFromIniText(bytes, state == FileState::unreadable);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "check/platform.h"
+#include "settings/inifile.h"
 
 // Text is UTF-8 throughout and goes through the wide functions, so a game folder with a name the
 // ANSI code page cannot spell is checked like any other; the plugin itself reaches its files by
@@ -31,7 +32,7 @@ std::string utf8(const wchar_t* text, int length = -1) {
 
 constexpr wchar_t section[] = L"GLOBAL";
 
-std::string iniText(const void* user, const char* key) {
+std::string iniString(const void* user, const char* key) {
     wchar_t text[256] = {};
     GetPrivateProfileStringW(section, wide(key).c_str(), L"", text, 256,
                              static_cast<const std::wstring*>(user)->c_str());
@@ -47,7 +48,16 @@ Settings settingsAt(const std::string& iniPath) {
     // The Windows INI functions, which the plugin reads its settings with; their wide forms
     // answer as the plugin's 8-bit ones do for every name and number a setting may hold.
     const std::wstring path = wide(iniPath);
-    return settingsFrom(SettingsSource{iniText, iniInteger, &path});
+    std::string bytes;
+    const FileState state = systemFolderAccess().readFile(iniPath.c_str(), bytes, fileSizeLimit);
+    const std::vector<IniEntry> entries = iniEntries(iniText(bytes));
+    SettingsSource source;
+    source.entries = &entries;
+    source.text = iniString;
+    source.integer = iniInteger;
+    source.user = &path;
+    source.unreadable = state == FileState::unreadable;
+    return settingsFrom(source);
 }
 
 } // namespace

@@ -66,6 +66,16 @@ bool logInfo(const char* text) {
     return true;
 }
 
+bool logWarn(const char* text) {
+    std::FILE* file = openEntry("WARN");
+    if (file == nullptr) {
+        return false;
+    }
+    std::fputs(text, file);
+    std::fclose(file);
+    return true;
+}
+
 bool logInfoWide(const wchar_t* text) {
     std::FILE* file = openEntry("INFO");
     if (file == nullptr) {

@@ -17,6 +17,9 @@ bool createLogFile();
 // "[time] [INFO] " and the text, written unchanged ("%" has no meaning here).
 bool logInfo(const char* text);
 
+// "[time] [WARN] " and the text, written unchanged: what went wrong in a reload.
+bool logWarn(const char* text);
+
 // "[time] [INFO] " and a UTF-16 text, each code unit written as the byte of the same value;
 // a unit above 255 becomes "?".
 bool logInfoWide(const wchar_t* text);

@@ -23,8 +23,12 @@ void postToFeed(void*, const char* message) {
     showNotification("%s", message);
 }
 
-void writeLog(void*, LogLevel, const char* text) {
-    logInfo(text);
+void writeLog(void*, LogLevel level, const char* text) {
+    if (level == LogLevel::warning) {
+        logWarn(text);
+    } else {
+        logInfo(text);
+    }
 }
 
 } // namespace

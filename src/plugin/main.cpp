@@ -2,6 +2,8 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
+
 #include "game/addresses.h"
 #include "game/redirect.h"
 #include "game/resolve.h"
@@ -12,8 +14,10 @@
 #include "plugin/host.h"
 #include "plugin/keyboard.h"
 #include "plugin/modulepath.h"
+#include "plugin/ready.h"
 #include "plugin/state.h"
 #include "reload/notify.h"
+#include "text/feedtext.h"
 
 std::atomic<PluginState*> pluginState;
 
@@ -54,6 +58,19 @@ void buildHooks(PluginState& state) {
     }
 }
 
+// The game's folder, as the note on an empty plugin folder names it.
+std::string gameFolderText() {
+    const DWORD length = GetCurrentDirectoryW(0, nullptr);
+    std::wstring folder(length, L'\0');
+    folder.resize(length == 0 ? 0 : GetCurrentDirectoryW(length, folder.data()));
+    const int size = WideCharToMultiByte(CP_UTF8, 0, folder.data(), static_cast<int>(folder.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, folder.data(), static_cast<int>(folder.size()), text.data(),
+                        size, nullptr, nullptr);
+    return text;
+}
+
 // A pass of these steps over the plugin's files (in a save pass, reading only the files that
 // changed); while the game's own files are shown, the switch back to the plugin's, which reloads
 // every file: the game holds its own versions of all.
@@ -68,6 +85,17 @@ void reloadPluginFiles(PluginState& state, ReloadCause cause, StepMask steps,
     pass.steps = steps;
     pass.changed = changed;
     runReload(state.pass, pass, state.hooks);
+    // The first key pass that finds nothing says where the files go; later ones say nothing.
+    if (cause == ReloadCause::key && !state.keyPassMade) {
+        state.keyPassMade = true;
+        const bool none =
+            std::all_of(std::begin(pass.runs), std::end(pass.runs), [](const StepRun& run) {
+                return run.outcome == StepOutcome::absent || run.outcome == StepOutcome::notRun;
+            });
+        if (none && state.settings.showProblems) {
+            state.pass.host.postMessage(noFileNote(gameFolderText()));
+        }
+    }
 }
 
 // What the folders told since the last tick, handed to whoever keeps track: live editing's files
@@ -172,17 +200,54 @@ void tick(PluginState& state, const KeyPoll& poll) {
     }
 }
 
+// How long the script tries again to read a settings file another program holds, and how long it
+// waits between tries: the game goes on meanwhile.
+constexpr std::uint32_t settingsRetryMs = 2000;
+constexpr std::uint32_t settingsRetryWaitMs = 100;
+
+// Reads the settings; a file that is there but cannot be read yet (an editor saving it) is tried
+// again on later ticks for a while before the defaults are taken.
+Settings readSettingsWhenReadable() {
+    const FolderAccess folder = systemFolderAccess();
+    const std::uint32_t start = GetTickCount();
+    while (folder.testFile(settingsPath) == FileState::unreadable &&
+           GetTickCount() - start < settingsRetryMs) {
+        scriptWait(settingsRetryWaitMs);
+    }
+    return readSettings();
+}
+
+// The settings' notes: on screen with show_problems, in the log with log_reloads (without it the
+// log says nothing of the settings).
+void tellSettingNotes(const PluginState& state) {
+    const Settings& settings = state.settings;
+    for (const SettingNote& note : settings.notes) {
+        if (settings.showProblems) {
+            state.pass.host.postMessage(note.text);
+        }
+        if (settings.logReloads) {
+            state.pass.host.logEntry(note.changesSetting ? LogLevel::warning : LogLevel::info,
+                                     withoutColourCodes(note.text) + "\n");
+        }
+    }
+}
+
+// How many of the files a pass reloads are there now.
+std::size_t presentFileCount(const FolderAccess& folder) {
+    std::size_t present = 0;
+    for (const StepFile& file : passFiles) {
+        present += folder.testFile(file.path) != FileState::absent ? 1 : 0;
+    }
+    return present;
+}
+
 void scriptMain() {
     PluginState* const state = new PluginState;
     pluginState.store(state);
-    state->settings = readSettings();
     state->pass.host = gameHost();
+    state->settings = readSettingsWhenReadable();
     buildHooks(*state);
-    if (state->settings.showProblems) {
-        for (const std::string& problem : state->settings.problems) {
-            showNotification("%s", problem.c_str());
-        }
-    }
+    tellSettingNotes(*state);
     bindGame(*state);
     state->compare.gameTexts = keepGameTexts(gameAddresses);
     redirectDataPaths(gameAddresses);
@@ -195,6 +260,10 @@ void scriptMain() {
     }
     if (state->settings.reloadOnSave) {
         startLiveEditing(state->live, state->pass.host, now);
+    }
+    if (state->settings.showProblems) {
+        state->pass.host.postMessage(
+            readyLine(state->settings, presentFileCount(state->pass.host.folder)));
     }
     std::optional<KeyPoll> poll;
     for (;;) {

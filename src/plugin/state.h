@@ -33,6 +33,7 @@ struct PluginState {
     // pass does not flip the game back right after; since when.
     bool compareWaiting = false;
     std::uint32_t compareAskedAt = 0;
+    bool keyPassMade = false; // a pass of the reload key ran this session
 };
 
 // Null until the script starts; the script writes it once, detach takes it.

@@ -17,7 +17,7 @@ bool isFailedOutcome(LoggedOutcome outcome) {
 }
 
 std::string reloadLogEntry(const char* cause, const char* name, LoggedOutcome outcome,
-                           double elapsed, TextPosition position) {
+                           double elapsed, TextPosition position, const char* words) {
     std::string entry = std::string("Reload (") + cause + "): " + name;
     switch (outcome) {
     case LoggedOutcome::ok:
@@ -28,7 +28,8 @@ std::string reloadLogEntry(const char* cause, const char* name, LoggedOutcome ou
         break;
     case LoggedOutcome::notValidXml:
         entry += " not valid XML (line " + std::to_string(position.line) + ", column " +
-                 std::to_string(position.column) + ")";
+                 std::to_string(position.column) +
+                 (*words != '\0' ? std::string(": ") + words : "") + ")";
         break;
     case LoggedOutcome::tooLarge:
         entry += " too large to check (over " + fileSizeLimitText() + ")";
@@ -92,27 +93,28 @@ void stepDone(void* user, const ReloadPass& pass, std::size_t step) {
     bool any = false;
     bool failed = false;
     const auto entry = [&](const char* name, LoggedOutcome outcome, double milliseconds,
-                           TextPosition position) {
-        pass.host->logEntry(LogLevel::info,
-                            reloadLogEntry(cause, name, outcome, milliseconds, position));
+                           TextPosition position, const char* words) {
+        pass.host->logEntry(isFailedOutcome(outcome) ? LogLevel::warning : LogLevel::info,
+                            reloadLogEntry(cause, name, outcome, milliseconds, position, words));
         any = true;
         failed = failed || isFailedOutcome(outcome);
     };
     for (const FileHandOver& file : log.stepFiles) {
-        entry(file.file->shown, loggedRefusal(file), 0, file.refusal.position);
+        entry(file.file->shown, loggedRefusal(file), 0, file.refusal.position,
+              file.refusal.description);
     }
     log.stepFiles.clear();
     const StepRun& run = pass.runs[step];
     const char* name = reloadSteps[step].name;
     switch (run.outcome) {
     case StepOutcome::ranOk:
-        entry(name, LoggedOutcome::ok, run.milliseconds, {});
+        entry(name, LoggedOutcome::ok, run.milliseconds, {}, "");
         break;
     case StepOutcome::loaderFailed:
-        entry(name, LoggedOutcome::failed, run.milliseconds, {});
+        entry(name, LoggedOutcome::failed, run.milliseconds, {}, "");
         break;
     case StepOutcome::noGameTarget:
-        entry(name, LoggedOutcome::noWeatherEntry, run.milliseconds, {});
+        entry(name, LoggedOutcome::noWeatherEntry, run.milliseconds, {}, "");
         break;
     default:
         break; // absent, or its refusals were told above
@@ -125,8 +127,9 @@ void stepDone(void* user, const ReloadPass& pass, std::size_t step) {
 
 void passEnded(void* user, const ReloadPass& pass, FileMask) {
     const ReloadLog& log = *static_cast<ReloadLog*>(user);
-    pass.host->logEntry(LogLevel::info, reloadLogClosing(causeName(pass), log.steps, log.failed,
-                                                         pass.host->milliseconds() - log.start));
+    pass.host->logEntry(log.failed > 0 ? LogLevel::warning : LogLevel::info,
+                        reloadLogClosing(causeName(pass), log.steps, log.failed,
+                                         pass.host->milliseconds() - log.start));
 }
 
 } // namespace

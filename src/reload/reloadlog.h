@@ -18,10 +18,10 @@ enum class LoggedOutcome {
 
 // "Reload (key): clouds.xml ok, 0.42 ms" and its siblings, with a line end. `cause` is "key",
 // "save", "compare: the game's files" or "compare: your files"; `name` names the file as the feed
-// does. `position` counts only for
-// notValidXml, `milliseconds` only for ok and failed.
+// does. A refusal for notValidXml names `position` and the parser's `words`. `position` counts only
+// for notValidXml, `milliseconds` only for ok and failed.
 std::string reloadLogEntry(const char* cause, const char* name, LoggedOutcome outcome,
-                           double milliseconds, TextPosition position = {});
+                           double milliseconds, TextPosition position = {}, const char* words = "");
 
 // "Reload (key) done: S steps, F failed, T ms", with a line end; refusals count as failed.
 std::string reloadLogClosing(const char* cause, unsigned steps, unsigned failed,
@@ -31,7 +31,8 @@ std::string reloadLogClosing(const char* cause, unsigned steps, unsigned failed,
 bool isFailedOutcome(LoggedOutcome outcome);
 
 // The reload log as a feature of the pass (log_reloads): one entry per step that ran or refused a
-// file, then the closing entry.
+// file, then the closing entry. An entry that tells of a failure, and the closing entry of a pass
+// with one, are warnings.
 struct ReloadLog {
     double start = 0;    // when the pass began, by the host's clock
     unsigned steps = 0;  // steps with an entry

@@ -1,6 +1,7 @@
 #include "settings/inifile.h"
 
 #include "settings/keynames.h"
+#include "text/encoding.h"
 #include "text/names.h"
 
 namespace {
@@ -21,35 +22,33 @@ std::string_view trimmed(std::string_view text) {
 
 } // namespace
 
-std::optional<std::string> iniValue(std::string_view bytes, std::string_view section,
-                                    std::string_view key, std::size_t room) {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        bytes.remove_prefix(3);
-    }
-    bool inSection = false;
-    while (!bytes.empty()) {
-        const std::size_t end = bytes.find('\n');
-        std::string_view line = trimmed(bytes.substr(0, end));
-        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+std::string iniText(std::string_view bytes) {
+    return textAsUtf8(bytes);
+}
+
+std::vector<IniEntry> iniEntries(std::string_view text) {
+    std::vector<IniEntry> entries;
+    std::vector<std::string> sections; // every section met so far, for the repeat counts
+    std::string section;
+    unsigned sectionCount = 0;
+    for (const std::string_view raw : linesOf(text)) {
+        const std::string_view line = trimmed(raw);
         if (line.empty()) {
             continue;
         }
         const std::size_t close = line.rfind(']');
         if (line.front() == '[' && close != std::string_view::npos) {
-            // The first section of the name holds the answer; a later one of the same name is
-            // not looked at.
-            if (inSection) {
-                return std::nullopt;
+            section = std::string(trimmed(line.substr(1, close - 1)));
+            sectionCount = 0;
+            for (const std::string& earlier : sections) {
+                sectionCount += sameName(earlier, section) ? 1 : 0;
             }
-            inSection = sameName(trimmed(line.substr(1, close - 1)), section);
-            continue;
-        }
-        if (!inSection) {
+            sections.push_back(section);
             continue;
         }
         // A line without "=" names no value: the INI function answers as for a missing key.
         const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos || !sameName(trimmed(line.substr(0, equals)), key)) {
+        if (equals == std::string_view::npos) {
             continue;
         }
         std::string_view value = trimmed(line.substr(equals + 1));
@@ -57,26 +56,50 @@ std::optional<std::string> iniValue(std::string_view bytes, std::string_view sec
             value.back() == value.front()) {
             value = value.substr(1, value.size() - 2);
         }
-        if (room == 0) {
-            return std::string();
+        entries.push_back({section, sectionCount, std::string(trimmed(line.substr(0, equals))),
+                           std::string(value)});
+    }
+    return entries;
+}
+
+std::optional<std::string> iniValue(std::string_view bytes, std::string_view section,
+                                    std::string_view key, std::size_t room) {
+    const std::string text = iniText(bytes);
+    for (const IniEntry& entry : iniEntries(text)) {
+        // The first section of the name holds the answer; a later one of the same name is not
+        // looked at.
+        if (entry.sectionCount == 0 && sameName(entry.section, section) &&
+            sameName(entry.key, key)) {
+            return room == 0 ? std::string() : entry.value.substr(0, room - 1);
         }
-        return std::string(value.substr(0, room - 1));
     }
     return std::nullopt;
 }
 
-Settings settingsFromIniText(std::string_view bytes) {
-    const SettingsSource source{
-        [](const void* user, const char* key) {
-            return iniValue(*static_cast<const std::string_view*>(user), "GLOBAL", key)
-                .value_or("");
-        },
-        [](const void* user, const char* key, std::uint32_t fallback) {
-            const std::optional<std::string> value =
-                iniValue(*static_cast<const std::string_view*>(user), "GLOBAL", key);
-            return value ? iniIntegerOf(*value, fallback) : fallback;
-        },
-        &bytes,
+Settings settingsFromIniText(std::string_view bytes, bool unreadable) {
+    const std::string text = iniText(bytes);
+    const std::vector<IniEntry> entries = iniEntries(text);
+    SettingsSource source;
+    source.entries = &entries;
+    source.user = &entries;
+    source.unreadable = unreadable;
+    source.text = [](const void* user, const char* key) {
+        for (const IniEntry& entry : *static_cast<const std::vector<IniEntry>*>(user)) {
+            if (entry.sectionCount == 0 && sameName(entry.section, "GLOBAL") &&
+                sameName(entry.key, key)) {
+                return entry.value.substr(0, 255);
+            }
+        }
+        return std::string();
+    };
+    source.integer = [](const void* user, const char* key, std::uint32_t fallback) {
+        for (const IniEntry& entry : *static_cast<const std::vector<IniEntry>*>(user)) {
+            if (entry.sectionCount == 0 && sameName(entry.section, "GLOBAL") &&
+                sameName(entry.key, key)) {
+                return iniIntegerOf(entry.value.substr(0, 255), fallback);
+            }
+        }
+        return fallback;
     };
     return settingsFrom(source);
 }

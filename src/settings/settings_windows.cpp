@@ -1,13 +1,16 @@
-// The settings through the Windows INI functions, which the plugin reads them with in the game.
+// The settings through the Windows INI functions, which the plugin reads them with in the game; the
+// file's text besides, for the notes on its layout, which the INI functions cannot tell.
 #include <windows.h>
 
+#include "host/host.h"
+#include "settings/inifile.h"
 #include "settings/settings.h"
 
 namespace {
 
 constexpr char section[] = "GLOBAL";
 
-std::string iniText(const void* user, const char* key) {
+std::string iniString(const void* user, const char* key) {
     char text[256] = {};
     GetPrivateProfileStringA(section, key, "", text, sizeof text, static_cast<const char*>(user));
     return text;
@@ -21,5 +24,14 @@ std::uint32_t iniInteger(const void* user, const char* key, std::uint32_t fallba
 } // namespace
 
 Settings readSettings(const char* iniPath) {
-    return settingsFrom(SettingsSource{iniText, iniInteger, iniPath});
+    std::string bytes;
+    const FileState state = systemFolderAccess().readFile(iniPath, bytes, fileSizeLimit);
+    const std::vector<IniEntry> entries = iniEntries(iniText(bytes));
+    SettingsSource source;
+    source.entries = &entries;
+    source.text = iniString;
+    source.integer = iniInteger;
+    source.user = iniPath;
+    source.unreadable = state == FileState::unreadable;
+    return settingsFrom(source);
 }

@@ -57,10 +57,16 @@ Files the plugin does not reload:
 Settings in Glowmender\\Glowmender.ini:
   reload_key                  PageUp (33)
   compare_key                 off
+  previous_key                off
+  hour_key                    off
+  hour_back_key               off
+  release_key                 off
   check_files                 on
   log_reloads                 on
   show_problems               off
   reload_on_save              off
+  show_panel                  off
+  follow_weather              off
   Note: compare_key Foo is not a key; compare is off
 
 8 problems found.
@@ -138,10 +144,16 @@ Files the plugin reloads, in its order:
 Settings: no Glowmender\\Glowmender.ini, so the defaults:
   reload_key                  F10 (121)
   compare_key                 off
+  previous_key                off
+  hour_key                    off
+  hour_back_key               off
+  release_key                 off
   check_files                 off
   log_reloads                 off
   show_problems               off
   reload_on_save              off
+  show_panel                  off
+  follow_weather              off
 
 No problems found.
 """)
@@ -153,11 +165,32 @@ No problems found.
         self.assertIn("  clouds.xml                  reload\n", out)
         self.assertEqual(status, 0)
 
-    def test_a_key_that_never_fires_and_a_missing_plugin_folder_are_problems(self):
-        folder = game_folder("checker-key", {"Glowmender/Glowmender.ini": "[GLOBAL]\r\nreload_key=300\r\n"})
+    def test_keys_that_are_off_and_a_missing_plugin_folder(self):
+        # Codes of 255 or more turn a key off, as the INI file says: no problem. A code no
+        # keyboard sends, and 0 for the reload key, are noted, but do what they say.
+        for ini, shown_key, note in [
+            ("reload_key=300", "off (a code of 255 or more)", None),
+            ("reload_key=255", "off (a code of 255 or more)", None),
+            ("reload_key=-1", "off (a code of 255 or more)", None),
+            ("reload_key=1", "1 (no keyboard key sends this code: it never fires)",
+             "Note: reload_key 1 names no keyboard key; it is off"),
+            ("reload_key=0", "0 (no keyboard key sends this code: it never fires)",
+             "Note: reload_key 0 names no keyboard key; it is off"),
+        ]:
+            with self.subTest(ini):
+                folder = game_folder("checker-key", {"Glowmender/Glowmender.ini": f"[GLOBAL]\r\n{ini}\r\n"})
+                status, out, _ = run_checker(str(folder))
+                self.assertIn(f"  reload_key                  {shown_key}\n", out)
+                if note:
+                    self.assertIn(f"  {note}\n", out)
+                self.assertIn("  (none)\n", out)
+                self.assertTrue(out.endswith("\nNo problems found.\n"), out)
+                self.assertEqual(status, 0)
+
+        # A note of a setting that does not do what the file says is a problem.
+        folder = game_folder("checker-word", {"Glowmender/Glowmender.ini": "[GLOBAL]\r\ncheck_files=maybe\r\n"})
         status, out, _ = run_checker(str(folder))
-        self.assertIn("  reload_key                  300 (no key sends this code: it never fires)\n", out)
-        self.assertIn("  (none)\n", out)
+        self.assertIn("  Note: check_files maybe is not on or off; using off\n", out)
         self.assertTrue(out.endswith("\n1 problem found.\n"), out)
         self.assertEqual(status, 1)
 
@@ -169,19 +202,23 @@ No problems found.
 
     def test_settings_in_effect_for_scripts(self):
         # What play mode shows the player: the settings as the report reads them, one per line.
-        defaults = ("reload_key=121\ncompare_key=0\ncheck_files=0\nlog_reloads=0\nshow_problems=0\n"
-                    "reload_on_save=0\n")
+        keys = "previous_key=0\nhour_key=0\nhour_back_key=0\nrelease_key=0\n"
+        switches = "show_panel=0\nfollow_weather=0\n"
+        defaults = ("reload_key=121\ncompare_key=0\n" + keys + "check_files=0\nlog_reloads=0\nshow_problems=0\n"
+                    "reload_on_save=0\n" + switches)
         for case, ini, expected in [
             ("no plugin folder", None, defaults),
             # Only the first section of a name counts, as for the INI functions.
-            ("a second GLOBAL section", "[GLOBAL]\r\nother=1\r\n[GLOBAL]\r\nreload_key=F5\r\n", defaults),
+            ("a second GLOBAL section", "[GLOBAL]\r\nother=1\r\n[GLOBAL]\r\nreload_key=F5\r\n",
+             defaults + "note=other is not a Glowmender setting\n"
+             "note=reload_key is in a second [GLOBAL]; Glowmender reads only the first\n"),
             ("the fixture's", FIXTURE["Glowmender/Glowmender.ini"],
-             "reload_key=33\ncompare_key=0\ncheck_files=1\nlog_reloads=1\nshow_problems=0\n"
-             "reload_on_save=0\nnote=compare_key Foo is not a key; compare is off\n"),
-            ("a key that never fires", "[GLOBAL]\r\nreload_key=300\r\ncompare_key=F9\r\n"
+             "reload_key=33\ncompare_key=0\n" + keys + "check_files=1\nlog_reloads=1\nshow_problems=0\n"
+             "reload_on_save=0\n" + switches + "note=compare_key Foo is not a key; compare is off\n"),
+            ("a key that is off", "[GLOBAL]\r\nreload_key=300\r\ncompare_key=F9\r\n"
              "show_problems=1\r\nreload_on_save=1\r\nreload_key=F5\r\n",
-             "reload_key=300\ncompare_key=120\ncheck_files=0\nlog_reloads=0\nshow_problems=1\n"
-             "reload_on_save=1\nnote=reload_key 300 (no key sends this code: it never fires)\n"),
+             "reload_key=300\ncompare_key=120\n" + keys + "check_files=0\nlog_reloads=0\nshow_problems=1\n"
+             "reload_on_save=1\n" + switches + "note=reload_key is set twice; the first, 300, is used\n"),
         ]:
             with self.subTest(case):
                 # Found as the report finds them: folder and file in any case.

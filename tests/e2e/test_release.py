@@ -164,17 +164,27 @@ class ReleaseZip(unittest.TestCase):
         self.zip.extractall(folder)
         write_file(folder, "Glowmender/clouds.xml", "<clouds/>\n")
         run = run_game(folder, "frames 6\nat 2 key 121 press\nat 4 key 65 press\n")
-        self.assertEqual(run.lines("feed: "), ["feed: ~g~Successfully~w~ reloaded clouds.xml"])
-        self.assertEqual([frame for frame, lines in run.frames().items() if any(l.startswith("feed:") for l in lines)], [2])
+        # The shipped settings say the plugin is ready, with its keys, before anything else.
+        feed = run.lines("feed: ")
+        self.assertTrue(feed[0].startswith("feed: ~b~Glowmender ready:~w~ F10 reloads, F9 shows "
+                                           "the game's files"), feed)
+        self.assertEqual(feed[1:], ["feed: ~g~Successfully~w~ reloaded clouds.xml"])
+        self.assertEqual(reload_frames(run), [2])
 
         # A player edits the shipped file as its comments tell: the new key takes over.
         ini = folder / "Glowmender" / "Glowmender.ini"
         ini.write_bytes(ini.read_bytes().replace(b"reload_key=121", b"reload_key=65"))
         run = run_game(folder, "frames 6\nat 2 key 121 press\nat 4 key 65 press\n")
-        self.assertEqual([frame for frame, lines in run.frames().items() if any(l.startswith("feed:") for l in lines)], [4])
+        self.assertEqual(reload_frames(run), [4])
         # The plugin only reads its settings file.
         self.assertEqual(ini.read_bytes(), self.zip.read("Glowmender/Glowmender.ini").replace(
             b"reload_key=121", b"reload_key=65"))
+
+
+def reload_frames(run):
+    """The frames in which a reload message was posted."""
+    return [frame for frame, lines in run.frames().items()
+            if any(line.startswith("feed: ~g~") or line.startswith("feed: ~r~") for line in lines)]
 
 
 def demo_captions():
@@ -316,8 +326,8 @@ class PlayAndDemoThroughAPipe(unittest.TestCase):
         self.assertIn(f"A new play folder with the sample files: {folder}", first)
         self.assertIn("It keeps your edits for the next session.", first)
         self.assertIn("Press F10 here to reload the files (reload_key=121)", first)
-        self.assertIn("reload_key=121, compare_key=120, check_files=1, log_reloads=1, show_problems=1,",
-                      first)
+        self.assertIn("reload_key=121, compare_key=120, previous_key=0, hour_key=0, hour_back_key=0, "
+                      "release_key=0,\ncheck_files=1, log_reloads=1, show_problems=1,", first)
         self.assertNotIn("RESET", first)
         # The shipped settings reload a saved file by themselves, and the banner says so.
         self.assertIn("Saving a file also reloads it", first)
@@ -363,7 +373,7 @@ class PlayBannerKey(unittest.TestCase):
         # The INI, and what the banner must say besides naming the key, if anything.
         cases = [(f"[GLOBAL]\r\nreload_key={text}\r\n", "") for text in
                  ("121", "0x79", "121abc", " 9", "+65", "-1", "PageUp", "numpad5", "")] + [
-            ("[GLOBAL]\r\nreload_key=300\r\n", "Note: reload_key 300 (no key sends this code: it never fires)"),
+            ("[GLOBAL]\r\nreload_key=1\r\n", "Note: reload_key 1 names no keyboard key; it is off"),
             ("[GLOBAL]\r\nreload_key=Foo\r\n", "Note: reload_key Foo is not a key; using F10"),
             # Only the first section of a name counts: the plugin keeps F10.
             ("[GLOBAL]\r\nother=1\r\n[GLOBAL]\r\nreload_key=F5\r\n", "Press F10 here"),

@@ -1,11 +1,12 @@
-"""log_reloads in the stand-in game: one INFO entry per step that ran or was refused, then a
+"""log_reloads in the stand-in game: one entry per step that ran or was refused, then a
 closing one, each on a line of its own; none with the switch off."""
 import re
 import unittest
 
 from gamerun import make_game_folder, run_game, write_file
 
-ENTRY = re.compile(r"^\[<time>\] \[INFO\] (Reload .*)$")
+# An entry that tells of a failure, and the closing entry of a pass with one, is a warning.
+ENTRY = re.compile(r"^\[<time>\] \[(INFO|WARN)\] (Reload .*)$")
 TIME = re.compile(r"\d+\.\d\d ms")
 
 
@@ -15,7 +16,11 @@ def reload_entries(run):
     for line in run.normalized_log():
         match = ENTRY.match(line)
         if match:
-            entries.append(TIME.sub("<t> ms", match.group(1)))
+            entry = TIME.sub("<t> ms", match.group(2))
+            closing = " done: " in entry
+            failed = " 0 failed" not in entry if closing else not entry.endswith(" ok, <t> ms")
+            assert (match.group(1) == "WARN") == failed, f"{match.group(1)} for {entry}"
+            entries.append(entry)
     return entries
 
 
@@ -42,11 +47,11 @@ class ReloadLog(unittest.TestCase):
         run = run_game(game_with("log", "[GLOBAL]\r\ncheck_files=1\r\nlog_reloads=1\r\n", FILES), SCENARIO)
         first = [
             "Reload (key): visualsettings.dat failed, <t> ms",
-            "Reload (key): watertune.xml not valid XML (line 2, column 8)",
+            "Reload (key): watertune.xml not valid XML (line 2, column 8: mismatched tag)",
             "Reload (key): clouds.xml ok, <t> ms",
             "Reload (key): vfxlightningsettings.xml in use or unreadable",
             "Reload (key): weather.xml not reloaded: no weather entry",
-            "Reload (key): timecycle\\w_clear.xml not valid XML (line 1, column 4)",
+            "Reload (key): timecycle\\w_clear.xml not valid XML (line 1, column 4: no element found)",
             "Reload (key): timecycles ok, <t> ms",
             "Reload (key) done: 6 steps, 5 failed, <t> ms",
         ]
@@ -68,8 +73,8 @@ class ReloadLog(unittest.TestCase):
                                "at 5 write Glowmender/timecycle/w_rain.xml <t>\n"
                                "at 6 write Glowmender/timecycle/w_snow.xml <t>\n"
                                "at 90 key 120 press\nat 95 key 120 press\n")
-        refused = ["Reload ({}): timecycle\\w_rain.xml not valid XML (line 1, column 4)",
-                   "Reload ({}): timecycle\\w_snow.xml not valid XML (line 1, column 4)"]
+        refused = ["Reload ({}): timecycle\\w_rain.xml not valid XML (line 1, column 4: no element found)",
+                   "Reload ({}): timecycle\\w_snow.xml not valid XML (line 1, column 4: no element found)"]
         self.assertEqual(reload_entries(run), [
             *[entry.format("save") for entry in refused],
             "Reload (save) done: 1 steps, 1 failed, <t> ms",

@@ -217,8 +217,9 @@ class Hotkey(unittest.TestCase):
             "feed: ~y~Note:~w~ reload_key Foo is not a key; using F10",
             "feed: ~y~Note:~w~ compare_key Page Up is not a key; compare is off",
         ])
+        # Posted at start, once, before the line that says the plugin is ready.
         self.assertEqual([line for line in run.frames()[0] if line.startswith("feed: ")],
-                         run.lines("feed: ~y~"), "posted at start, once")
+                         run.lines("feed: ~y~") + ["feed: ~b~Glowmender ready:~w~ F10 reloads (1 file)"])
         self.assertEqual(reload_passes(run), [2])
 
     def test_each_release_fires_once_within_its_window(self):

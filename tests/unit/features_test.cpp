@@ -114,18 +114,22 @@ TEST_F(Features, TheReloadLogCountsStepsAndTheFailedAmongThem) {
     run(ReloadCause::save);
     const std::vector<std::string> entries = logEntries();
     ASSERT_EQ(entries.size(), 7u);
-    EXPECT_EQ(entries[0], "INFO Reload (save): visualsettings.dat failed, <t>\n");
-    EXPECT_EQ(entries[1], "INFO Reload (save): watertune.xml in use or unreadable\n");
+    EXPECT_EQ(entries[0], "WARN Reload (save): visualsettings.dat failed, <t>\n");
+    EXPECT_EQ(entries[1], "WARN Reload (save): watertune.xml in use or unreadable\n");
     EXPECT_EQ(entries[2], "INFO Reload (save): clouds.xml ok, <t>\n");
     EXPECT_EQ(
-        entries[3].rfind("INFO Reload (save): timecycle\\w_clear.xml not valid XML (line 1", 0),
+        entries[3].rfind("WARN Reload (save): timecycle\\w_clear.xml not valid XML (line 1", 0),
         0u);
     EXPECT_EQ(
-        entries[4].rfind("INFO Reload (save): timecycle\\w_rain.xml not valid XML (line 1", 0), 0u);
+        entries[4].rfind("WARN Reload (save): timecycle\\w_rain.xml not valid XML (line 1", 0), 0u);
     EXPECT_EQ(entries[5], "INFO Reload (save): timecycles ok, <t>\n");
     // Four steps had entries; the visual settings, the water tune and the timecycles (two refused
     // files, one step) failed.
-    EXPECT_EQ(entries[6], "INFO Reload (save) done: 4 steps, 3 failed, <t>\n");
+    EXPECT_EQ(entries[6], "WARN Reload (save) done: 4 steps, 3 failed, <t>\n");
+    EXPECT_EQ(entries[3],
+              "WARN Reload (save): timecycle\\w_clear.xml not valid XML (line 1, column 4: "
+              "no element found)\n")
+        << "the parser's words";
 }
 
 TEST_F(Features, LiveEditingFindsEachSavedFileOnceItIsQuiet) {
@@ -209,7 +213,7 @@ TEST_F(Features, AllTogetherInTheScriptsOrder) {
     EXPECT_TRUE(later.otherNames);
     const std::vector<std::string> entries = logEntries();
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[1], "INFO Reload (save) done: 1 steps, 1 failed, <t>\n");
+    EXPECT_EQ(entries[1], "WARN Reload (save) done: 1 steps, 1 failed, <t>\n");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "settings/inifile.h"
 #include "scratch_folder.h"
+#include "settings_cases.h"
 
 namespace {
 
@@ -40,6 +41,10 @@ TEST(IniFile, ReadsValuesAsTheIniFunctionDoes) {
         "\xEF\xBB\xBF[GLOBAL]\r\nkey=1\r\n",
         "[GLOBAL]\r\nkey=" + std::string(300, 'x') + "\r\n",
         "[GLOBAL]\r\n\tkey\t=\t9\t\r\n",
+        "[GLOBAL]\rkey=cr alone\r",
+        "[OTHER]\rkey=1\r[GLOBAL]\rkey=2\r",
+        utf16("[GLOBAL]\r\nkey=wide\r\n", true),
+        utf16("[GLOBAL]\r\nkey=wide\r\n", false),
         "",
     };
     for (const std::string& text : texts) {

@@ -12,6 +12,7 @@
 #include "settings/keynames.h"
 #include "settings/settings.h"
 #include "scratch_folder.h"
+#include "settings_cases.h"
 
 namespace {
 
@@ -26,89 +27,58 @@ void writeIni(const std::string& body) {
 TEST(Settings, DefaultsWithoutAFileOrKey) {
     ScratchFolder folder("settings-defaults");
     ASSERT_TRUE(folder.entered());
-    for (const char* body : {static_cast<const char*>(nullptr), "", "[OTHER]\r\nreload_key=65\r\n",
-                             "[GLOBAL]\r\nother=1\r\n"}) {
+    for (const char* body : {static_cast<const char*>(nullptr), "", "[GLOBAL]\r\n"}) {
         if (body != nullptr) {
             writeIni(body);
         }
         const Settings settings = readSettings();
-        EXPECT_EQ(settings.reloadKey, 121u) << (body ? body : "no file");
-        EXPECT_EQ(settings.compareKey, 0u);
-        EXPECT_FALSE(settings.showProblems);
-        EXPECT_FALSE(settings.checkFiles);
-        EXPECT_FALSE(settings.logReloads);
-        EXPECT_TRUE(settings.problems.empty());
+        EXPECT_EQ(changedValues(settings), std::vector<std::string>{}) << (body ? body : "no file");
+        EXPECT_TRUE(settings.notes.empty());
     }
 }
 
+// A key setting as the INI functions return its text: blanks and quotes taken off, numbers read
+// as the integer function reads them.
 TEST(Settings, KeyByNumberOrNameAndANoteForAnythingElse) {
     ScratchFolder folder("settings-keys");
     ASSERT_TRUE(folder.entered());
     const struct {
         const char* text;
         std::uint32_t reloadKey;
-        std::uint32_t compareKey;
         bool noted;
     } cases[] = {
-        {"121", 121, 121, false},
-        {"0x79", 121, 121, false},
-        {"121abc", 121, 121, false},
-        {"9", 9, 9, false},
-        {"-1", 0xFFFFFFFFu, 0xFFFFFFFFu, false},
-        {"300", 300, 300, false},
-        {"0", 0, 0, false},
-        {"F10", 121, 121, false},
-        {"f10", 121, 121, false},
-        {"  F9  ", 120, 120, false}, // the INI function trims the blanks
-        {"\"F9\"", 120, 120, false}, // and a pair of quotes
-        {"PageUp", 0x21, 0x21, false},
-        {"NumPad5", 0x65, 0x65, false},
-        {"Foo", 121, 0, true},
-        {"Page Up", 121, 0, true},
-        {"", 121, 0, false},
+        {"121", 121, false},    {"0x79", 121, false},       {"121abc", 121, false},
+        {"9", 9, false},        {"-1", 0xFFFFFFFFu, false}, {"300", 300, false},
+        {"F10", 121, false},    {"f10", 121, false},        {"  F9  ", 120, false},
+        {"\"F9\"", 120, false}, {"PageUp", 0x21, false},    {"NumPad5", 0x65, false},
+        {"Foo", 121, true},     {"Page Up", 121, true},     {"", 121, false},
     };
     for (const auto& c : cases) {
-        writeIni(std::string("[GLOBAL]\r\nreload_key=") + c.text + "\r\ncompare_key=" + c.text +
-                 "\r\n");
+        writeIni(std::string("[GLOBAL]\r\nreload_key=") + c.text + "\r\n");
         const Settings settings = readSettings();
         EXPECT_EQ(settings.reloadKey, c.reloadKey) << c.text;
-        EXPECT_EQ(settings.compareKey, c.compareKey) << c.text;
-        if (c.noted) {
-            const std::string text = c.text;
-            EXPECT_EQ(settings.problems,
-                      (std::vector<std::string>{
-                          "~y~Note:~w~ reload_key " + text + " is not a key; using F10",
-                          "~y~Note:~w~ compare_key " + text + " is not a key; compare is off"}));
-        } else {
-            EXPECT_TRUE(settings.problems.empty()) << c.text;
+        std::vector<std::string> notes;
+        for (const SettingNote& note : settings.notes) {
+            notes.push_back(note.text);
         }
+        EXPECT_EQ(notes, c.noted ? std::vector<std::string>{"~y~Note:~w~ reload_key " +
+                                                            std::string(c.text) +
+                                                            " is not a key; using F10"}
+                                 : std::vector<std::string>{})
+            << c.text;
     }
 }
 
-TEST(Settings, Switches) {
-    ScratchFolder folder("settings-switch");
+// The platform-free reading the checker uses, held against the plugin's own through the INI
+// functions, on the rules' table.
+TEST(Settings, TheWindowsReadingAgreesOnEveryFileOfTheTable) {
+    ScratchFolder folder("settings-table");
     ASSERT_TRUE(folder.entered());
-    const struct {
-        const char* key;
-        bool Settings::*field;
-    } switches[] = {
-        {"show_problems", &Settings::showProblems},
-        {"check_files", &Settings::checkFiles},
-        {"log_reloads", &Settings::logReloads},
-    };
-    for (const auto& [key, field] : switches) {
-        for (const auto& [text, on] :
-             {std::pair{"1", true}, {"0", false}, {"2", true}, {"no", false}}) {
-            writeIni(std::string("[GLOBAL]\r\n") + key + "=" + text + "\r\n");
-            const Settings settings = readSettings();
-            EXPECT_EQ(settings.*field, on) << key << "=" << text;
-            // Each switch is its own: the others stay off.
-            int onCount = 0;
-            for (const auto& other : switches) {
-                onCount += settings.*(other.field) ? 1 : 0;
-            }
-            EXPECT_EQ(onCount, on ? 1 : 0) << key << "=" << text;
-        }
+    for (const SettingsCase& c : settingsCases()) {
+        writeIni(c.ini);
+        const Settings windows = readSettings();
+        EXPECT_EQ(changedValues(windows), c.values) << c.name;
+        EXPECT_EQ(noteTexts(windows), c.notes) << c.name;
     }
 }
 

@@ -1,0 +1,72 @@
+// The problems open now, for the panel drawn on the game screen: a file refused or that could not
+// be read, one of the files the game reads by itself deleted, a name no pass reloads, a lens-flare
+// set that is not whole, and the settings' notes for a while after the plugin said it was ready.
+// Each stays until its cause is gone. Free of any platform; the panel is drawn elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "reload/foldernames.h"
+#include "reload/steps.h"
+
+enum class ProblemKind : std::uint8_t {
+    refused,    // a check refused the file
+    unreadable, // in use by another program, or no right to read it
+    deleted,    // deleted, while the game still reads it by itself through its buffer
+    name,       // a data file under a name no pass reloads
+    lensFlares, // one or two of the three lens flares
+    setting,    // a note on the settings, for settingNotesMs after the ready line
+};
+
+struct Problem {
+    ProblemKind kind;
+    std::string subject; // what it is about: a plugin-relative path, or the note itself
+    std::string line;    // the row that says it: "clouds.xml line 6, column 3: mismatched tag"
+    // For a file that is not well-formed, its line there: at most excerptWidth characters around
+    // the column, the character at the column between "~r~" and "~w~"; every "~" of the file's
+    // own is "-". Empty otherwise.
+    std::string excerpt;
+    std::uint32_t until = 0; // for a setting note: when it closes, by the tick count
+};
+
+inline constexpr std::size_t excerptWidth = 60;
+// How long the settings' notes stay on the panel after the ready line.
+inline constexpr std::uint32_t settingNotesMs = 10000;
+
+struct Problems {
+    std::vector<Problem> open; // the order they came in, files in the pass's order
+    // Changes whenever `open` does, so the panel lays its rows out again only then.
+    std::uint64_t version = 0;
+    // Files that were there when last looked at: one found gone since is a deleted file.
+    bool wasPresent[passFileCount] = {};
+};
+
+// The hook that opens and closes the file problems as each pass finds each file.
+ReloadHooks problemsHooks(Problems& problems);
+
+// A file live editing found deleted since it was last there.
+void fileDeleted(Problems& problems, std::size_t file);
+
+// The names in the plugin's folders changed: the name and lens-flare problems are taken anew.
+void takeNames(Problems& problems, const FolderNames& names);
+
+// The settings' notes, open from now until `now` + settingNotesMs.
+void openSettingNotes(Problems& problems, const std::vector<std::string>& notes, std::uint32_t now);
+
+// Closes what has run out by `now` (the settings' notes).
+void expireProblems(Problems& problems, std::uint32_t now);
+
+// The line of `bytes` (any encoding the check reads) at `position`, as a problem shows it.
+std::string offendingLine(const std::string& bytes, TextPosition position);
+
+// The panel's rows for the open problems: each problem's line, with its excerpt in a row of its
+// own; at most maxProblemRows problems and maxPanelRows rows, then "and N more".
+inline constexpr std::size_t maxProblemRows = 6;
+inline constexpr std::size_t maxPanelRows = 8;
+struct PanelRow {
+    std::string text; // may hold the game's colour codes
+    bool excerpt;     // an offending line, drawn set in
+};
+std::vector<PanelRow> panelRows(const Problems& problems);
