@@ -11,6 +11,7 @@
 #include "log/log.h"
 #include "log/report.h"
 #include "plugin/activecopy.h"
+#include "plugin/gamecontrols.h"
 #include "plugin/host.h"
 #include "plugin/keyboard.h"
 #include "plugin/modulepath.h"
@@ -33,10 +34,15 @@ bool keepsCopies(const Settings& settings) {
     return settings.checkFiles || settings.reloadOnSave;
 }
 
-// Whether the folders are watched: for live editing's saves, and for the names the file check
-// notes, which then need no listing on every pass.
+// Whether the names in the plugin's folders are kept: for the file check's notes and the panel.
+bool keepsNames(const Settings& settings) {
+    return settings.checkFiles || settings.showPanel;
+}
+
+// Whether the folders are watched: for live editing's saves, and for the names, which then need
+// no listing on every pass.
 bool watchesFolders(const Settings& settings) {
-    return settings.checkFiles || settings.reloadOnSave;
+    return keepsNames(settings) || settings.reloadOnSave;
 }
 
 // Each feature that a setting switches on, in the order its hooks run: the check first, so a
@@ -56,6 +62,30 @@ void buildHooks(PluginState& state) {
     if (settings.logReloads) {
         state.hooks.push_back(reloadLogHooks(state.reloadLog));
     }
+    if (settings.showPanel) {
+        state.hooks.push_back(problemsHooks(state.problems));
+    }
+    if (settings.followWeather) {
+        state.hooks.push_back(followWeatherHooks(state.holds));
+    }
+}
+
+// What the panel shows from the start: the names as the folders hold them, which files are there,
+// and the settings' notes for a while.
+void startProblems(PluginState& state, std::uint32_t now) {
+    if (!state.fileCheck.names.listed) {
+        listFolderNames(state.fileCheck.names, state.pass.host.folder);
+    }
+    takeNames(state.problems, state.fileCheck.names);
+    for (std::size_t i = 0; i < passFileCount; ++i) {
+        state.problems.wasPresent[i] =
+            state.pass.host.folder.testFile(passFiles[i].path) != FileState::absent;
+    }
+    std::vector<std::string> notes;
+    for (const SettingNote& note : state.settings.notes) {
+        notes.push_back(note.text);
+    }
+    openSettingNotes(state.problems, notes, now);
 }
 
 // The game's folder, as the note on an empty plugin folder names it.
@@ -111,8 +141,11 @@ void takeNotices(PluginState& state, std::uint32_t now, bool passComing) {
     if (settings.reloadOnSave) {
         takeNotices(state.live, notices, now);
     }
-    if (settings.checkFiles) {
+    if (keepsNames(settings)) {
         takeNameNotices(state.fileCheck, notices, state.pass.host.folder);
+    }
+    if (settings.showPanel) {
+        takeNames(state.problems, state.fileCheck.names);
     }
 }
 
@@ -168,6 +201,16 @@ void tick(PluginState& state, const KeyPoll& poll) {
     if (reloadReleased) {
         reloadPluginFiles(state, ReloadCause::key, allSteps);
     }
+    // The holds' keys: off unless release_key is set, which the settings see to.
+    if (settings.hourKey != 0 && wasKeyReleased(settings.hourKey, true, poll)) {
+        stepHour(state.holds, true);
+    }
+    if (settings.hourBackKey != 0 && wasKeyReleased(settings.hourBackKey, true, poll)) {
+        stepHour(state.holds, false);
+    }
+    if (settings.releaseKey != 0 && wasKeyReleased(settings.releaseKey, true, poll)) {
+        releaseHolds(state.holds);
+    }
     if (compareReleased) {
         if (settings.reloadOnSave && saveWaiting(state.live)) {
             state.compareWaiting = true;
@@ -184,6 +227,11 @@ void tick(PluginState& state, const KeyPoll& poll) {
         const LivePoll live = pollLiveEditing(state.live, state.pass.host, later);
         if (live.vanished != 0) {
             dropCopies(state.copies, state.pass.host.folder, live.vanished);
+            for (std::size_t i = 0; i < passFileCount; ++i) {
+                if ((live.vanished & fileBit(i)) != 0) {
+                    fileDeleted(state.problems, i);
+                }
+            }
         }
         if (live.steps != 0) {
             reloadPluginFiles(state, ReloadCause::save, live.steps, live.changed);
@@ -196,6 +244,13 @@ void tick(PluginState& state, const KeyPoll& poll) {
             (!saveWaiting(state.live) || later - state.compareAskedAt >= compareWaitLimitMs)) {
             state.compareWaiting = false;
             flipCompare(state);
+        }
+    }
+    if (settings.showPanel) {
+        expireProblems(state.problems, GetTickCount());
+        // Not over what is being compared.
+        if (!state.compare.gameFilesShown) {
+            drawPanel(state.panel, state.problems);
         }
     }
 }
@@ -246,6 +301,9 @@ void scriptMain() {
     pluginState.store(state);
     state->pass.host = gameHost();
     state->settings = readSettingsWhenReadable();
+    state->holds.game = gameControls();
+    state->holds.host = &state->pass.host;
+    state->holds.releaseKey = state->settings.releaseKey;
     buildHooks(*state);
     tellSettingNotes(*state);
     bindGame(*state);
@@ -264,6 +322,9 @@ void scriptMain() {
     if (state->settings.showProblems) {
         state->pass.host.postMessage(
             readyLine(state->settings, presentFileCount(state->pass.host.folder)));
+    }
+    if (state->settings.showPanel) {
+        startProblems(*state, GetTickCount());
     }
     std::optional<KeyPoll> poll;
     for (;;) {

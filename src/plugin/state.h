@@ -9,10 +9,13 @@
 
 #include "game/resolve.h"
 #include "plugin/compare.h"
+#include "plugin/holds.h"
+#include "plugin/panel.h"
 #include "reload/copies.h"
 #include "reload/filecheck.h"
 #include "reload/folderwatch.h"
 #include "reload/liveediting.h"
+#include "reload/problems.h"
 #include "reload/reloadlog.h"
 #include "reload/steps.h"
 #include "settings/settings.h"
@@ -28,6 +31,9 @@ struct PluginState {
     LiveEditing live;
     FolderWatches watches;
     ReloadLog reloadLog;
+    Problems problems;
+    Panel panel;
+    Holds holds;
     Compare compare;
     // A compare key release waits for a save still inside its quiet window, so that the save's
     // pass does not flip the game back right after; since when.

@@ -197,17 +197,22 @@ void openSettingNotes(Problems& problems, const std::vector<std::string>& notes,
         problems.open.push_back({ProblemKind::setting, note,
                                  withoutColourCodes(note).substr(std::string("Note: ").size()), "",
                                  now + settingNotesMs});
+        ++problems.settingNotes;
         ++problems.version;
     }
 }
 
 void expireProblems(Problems& problems, std::uint32_t now) {
+    if (problems.settingNotes == 0) {
+        return;
+    }
     const auto before = problems.open.size();
     std::erase_if(problems.open, [&](const Problem& problem) {
         // Taken modulo 2^32, as tick counts wrap.
         return problem.kind == ProblemKind::setting &&
                static_cast<std::int32_t>(now - problem.until) >= 0;
     });
+    problems.settingNotes -= before - problems.open.size();
     problems.version += problems.open.size() != before ? 1 : 0;
 }
 

@@ -41,6 +41,7 @@ struct Problems {
     std::uint64_t version = 0;
     // Files that were there when last looked at: one found gone since is a deleted file.
     bool wasPresent[passFileCount] = {};
+    std::size_t settingNotes = 0; // of the open problems, the settings' notes
 };
 
 // The hook that opens and closes the file problems as each pass finds each file.

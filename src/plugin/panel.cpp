@@ -1,0 +1,76 @@
+#include "plugin/panel.h"
+
+#include <cstring>
+
+#include "hook/scripthook.h"
+
+namespace {
+
+// The game's public natives for drawing text and rectangles on the screen.
+constexpr std::uint64_t setTextFont = 0x66E0276CC5F6B9DA;
+constexpr std::uint64_t setTextScale = 0x07C837F9A01C34C9;
+constexpr std::uint64_t setTextColour = 0xBE6B23FFA53FB442;
+constexpr std::uint64_t beginTextCommandDisplayText = 0x25FBB336DF1804CB;
+constexpr std::uint64_t addTextComponentSubstringPlayerName = 0x6C188BE134E074AA;
+constexpr std::uint64_t endTextCommandDisplayText = 0xCD015E5BB0D96A57;
+constexpr std::uint64_t drawRect = 0x3A618A217E5154F0;
+
+constexpr char textLabel[] = "STRING";
+
+// Where the panel stands, as fractions of the screen: the top left, one row under another.
+constexpr float left = 0.015f;
+constexpr float top = 0.015f;
+constexpr float rowHeight = 0.026f;
+constexpr float width = 0.52f;
+constexpr float excerptIndent = 0.012f;
+constexpr float textScale = 0.3f;
+
+std::uint64_t word(std::int32_t value) {
+    return static_cast<std::uint32_t>(value);
+}
+
+// A float travels as its bits in the low half of the word, the upper half zero.
+std::uint64_t word(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+std::uint64_t word(const char* text) {
+    return reinterpret_cast<std::uintptr_t>(text);
+}
+
+template <typename... Arguments> void call(std::uint64_t hash, Arguments... arguments) {
+    nativeInit(hash);
+    (nativePush64(word(arguments)), ...);
+    nativeCall();
+}
+
+void drawRow(const PanelRow& row, std::size_t index) {
+    call(setTextFont, std::int32_t{0});
+    call(setTextScale, textScale, textScale);
+    const std::int32_t shade = row.excerpt ? 200 : 255;
+    call(setTextColour, shade, shade, shade, std::int32_t{255});
+    call(beginTextCommandDisplayText, textLabel);
+    call(addTextComponentSubstringPlayerName, row.text.c_str());
+    call(endTextCommandDisplayText, left + (row.excerpt ? excerptIndent : 0.0f),
+         top + rowHeight * static_cast<float>(index), std::int32_t{0});
+}
+
+} // namespace
+
+void drawPanel(Panel& panel, const Problems& problems) {
+    if (problems.open.empty()) {
+        return;
+    }
+    if (panel.laidOut != problems.version) {
+        panel.rows = panelRows(problems);
+        panel.laidOut = problems.version;
+    }
+    const float height = rowHeight * static_cast<float>(panel.rows.size()) + 0.01f;
+    call(drawRect, left - 0.005f + width / 2, top - 0.004f + height / 2, width, height,
+         std::int32_t{0}, std::int32_t{0}, std::int32_t{0}, std::int32_t{170}, std::int32_t{0});
+    for (std::size_t i = 0; i < panel.rows.size(); ++i) {
+        drawRow(panel.rows[i], i);
+    }
+}

@@ -1,0 +1,155 @@
+// Holding the weather and the hour, with a game of the test's own behind the natives: what each
+// key and each save asks of the game, and what the release key gives back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_game.h"
+#include "game/redirect.h"
+#include "memory_host.h"
+#include "plugin/holds.h"
+#include "reload/copies.h"
+
+namespace {
+
+// The game's clock and weather, and every call made of them.
+struct FakeControls {
+    std::int32_t hour = 14;
+    std::int32_t minute = 35;
+    bool paused = false;
+    std::uint32_t from = 0x1111;
+    std::uint32_t to = 0x2222;
+    float share = 0.25f;
+    std::string persisted;
+    std::vector<std::string> calls;
+
+    static FakeControls& self(void* user) { return *static_cast<FakeControls*>(user); }
+    GameControls controls() {
+        GameControls c;
+        c.user = this;
+        c.setWeatherNowPersist = [](void* u, const char* name) {
+            self(u).persisted = name;
+            self(u).calls.push_back(std::string("persist ") + name);
+        };
+        c.clearWeatherPersist = [](void* u) {
+            self(u).persisted.clear();
+            self(u).calls.emplace_back("clear persist");
+        };
+        c.weatherState = [](void* u, std::uint32_t& a, std::uint32_t& b, float& s) {
+            a = self(u).from;
+            b = self(u).to;
+            s = self(u).share;
+            self(u).calls.emplace_back("get state");
+        };
+        c.setWeatherState = [](void* u, std::uint32_t a, std::uint32_t b, float s) {
+            self(u).calls.push_back("set state " + std::to_string(a) + " " + std::to_string(b) +
+                                    " " + std::to_string(s));
+        };
+        c.clockHours = [](void* u) { return self(u).hour; };
+        c.clockMinutes = [](void* u) { return self(u).minute; };
+        c.setClock = [](void* u, std::int32_t h, std::int32_t m, std::int32_t s) {
+            self(u).hour = h;
+            self(u).minute = m;
+            self(u).calls.push_back("clock " + std::to_string(h) + ":" + std::to_string(m) + ":" +
+                                    std::to_string(s));
+        };
+        c.pauseClock = [](void* u, bool pause) {
+            self(u).paused = pause;
+            self(u).calls.push_back(pause ? "pause" : "run");
+        };
+        return c;
+    }
+};
+
+class HoldsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        context_.host = folder_.host();
+        redirectDataPaths(gameAddresses);
+        holds_.game = game_controls_.controls();
+        holds_.host = &context_.host;
+        holds_.releaseKey = 122;
+        startCopies(copies_, folder_.host().folder);
+        hooks_ = {copiesHooks(copies_), followWeatherHooks(holds_)};
+    }
+    void save(StepMask steps, FileMask changed) {
+        ReloadPass pass;
+        pass.cause = ReloadCause::save;
+        pass.steps = steps;
+        pass.changed = changed;
+        runReload(context_, pass, hooks_);
+    }
+
+    MemoryHost folder_;
+    FakeGame game_{folder_};
+    PassContext context_;
+    Copies copies_;
+    FakeControls game_controls_;
+    Holds holds_;
+    std::vector<ReloadHooks> hooks_;
+};
+
+TEST_F(HoldsTest, WeatherNamesComeFromTheTimecycleFiles) {
+    EXPECT_EQ(weatherOfFile(5), "EXTRASUNNY");
+    EXPECT_EQ(weatherOfFile(11), "RAIN");
+    EXPECT_EQ(weatherOfFile(19), "HALLOWEEN");
+    EXPECT_EQ(weatherOfFile(2), "") << "clouds.xml is no timecycle";
+}
+
+TEST_F(HoldsTest, ASaveOfOneWeathersTimecycleShowsItHeldAndOnlyOnceSaysSo) {
+    folder_.write("Glowmender/timecycle/w_rain.xml", "<rain/>");
+    folder_.write("Glowmender/timecycle/w_clear.xml", "<clear/>");
+    runReload(context_, ReloadCause::key, allSteps, ReloadMode::pluginFiles, hooks_);
+    EXPECT_EQ(game_controls_.calls, std::vector<std::string>{}) << "a key pass switches nothing";
+
+    folder_.write("Glowmender/timecycle/w_rain.xml", "<rain edited/>");
+    save(stepBit(timecycleStep), fileBit(11));
+    EXPECT_EQ(game_controls_.calls, (std::vector<std::string>{"get state", "persist RAIN"}));
+    EXPECT_EQ(folder_.feed.back(), "~b~Showing RAIN~w~ (held; F11 lets go)")
+        << "after the pass's own message";
+    folder_.feed.clear();
+    folder_.write("Glowmender/timecycle/w_rain.xml", "<rain again/>");
+    save(stepBit(timecycleStep), fileBit(11));
+    EXPECT_EQ(game_controls_.calls.back(), "persist RAIN") << "switched again";
+    EXPECT_EQ(folder_.feed, std::vector<std::string>{"~g~Successfully~w~ reloaded timecycles"});
+
+    // Two weathers at once: nothing to follow.
+    game_controls_.calls.clear();
+    folder_.write("Glowmender/timecycle/w_rain.xml", "<rain 3/>");
+    folder_.write("Glowmender/timecycle/w_clear.xml", "<clear 2/>");
+    save(stepBit(timecycleStep), fileBit(11) | fileBit(6));
+    EXPECT_EQ(game_controls_.calls, std::vector<std::string>{});
+
+    // Another weather: the state kept at the first hold stays what the release gives back.
+    folder_.write("Glowmender/timecycle/w_clear.xml", "<clear 3/>");
+    game_controls_.from = 0x9999;
+    save(stepBit(timecycleStep), fileBit(6));
+    EXPECT_EQ(game_controls_.calls, std::vector<std::string>{"persist CLEAR"});
+    releaseHolds(holds_);
+    EXPECT_EQ(game_controls_.calls.back(), "set state 4369 8738 0.250000");
+    EXPECT_EQ(folder_.feed.back(), "~b~Weather and hour let go~w~");
+}
+
+TEST_F(HoldsTest, HourKeysStepFromTheHeldHourAndTheReleaseGivesTheClockBack) {
+    stepHour(holds_, true);
+    stepHour(holds_, true);
+    EXPECT_EQ(folder_.feed, (std::vector<std::string>{"~b~15:00~w~ (held; F11 lets go)",
+                                                      "~b~16:00~w~ (held; F11 lets go)"}));
+    EXPECT_TRUE(game_controls_.paused);
+    for (int i = 0; i < 18; ++i) {
+        stepHour(holds_, false);
+    }
+    EXPECT_EQ(folder_.feed.back(), "~b~22:00~w~ (held; F11 lets go)") << "around midnight";
+    game_controls_.calls.clear();
+    releaseHolds(holds_);
+    EXPECT_EQ(game_controls_.calls, (std::vector<std::string>{"run", "clock 14:35:0"}));
+    EXPECT_FALSE(game_controls_.paused);
+    game_controls_.calls.clear();
+    folder_.feed.clear();
+    releaseHolds(holds_);
+    EXPECT_EQ(game_controls_.calls, std::vector<std::string>{}) << "nothing held: nothing done";
+    EXPECT_EQ(folder_.feed, std::vector<std::string>{});
+}
+
+} // namespace

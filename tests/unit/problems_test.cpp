@@ -1,0 +1,152 @@
+// The problems the panel shows: each opened by what a pass or the folder found, each closed when
+// its cause is gone, and the rows they make, cut to fit.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_game.h"
+#include "game/redirect.h"
+#include "memory_host.h"
+#include "reload/filecheck.h"
+#include "reload/problems.h"
+
+namespace {
+
+std::vector<std::string> lines(const Problems& problems) {
+    std::vector<std::string> texts;
+    for (const Problem& problem : problems.open) {
+        texts.push_back(problem.line + (problem.excerpt.empty() ? "" : " | " + problem.excerpt));
+    }
+    return texts;
+}
+
+class OpenProblems : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        context_.host = folder_.host();
+        redirectDataPaths(gameAddresses);
+        hooks_ = {fileCheckHooks(check_), problemsHooks(problems_)};
+    }
+    void key() { runReload(context_, ReloadCause::key, allSteps, ReloadMode::pluginFiles, hooks_); }
+
+    MemoryHost folder_;
+    FakeGame game_{folder_};
+    PassContext context_;
+    FileCheck check_;
+    Problems problems_;
+    std::vector<ReloadHooks> hooks_;
+};
+
+TEST_F(OpenProblems, ARefusalStaysOpenUntilTheNextGoodHandOver) {
+    folder_.write("Glowmender/clouds.xml", "<clouds>\r\n  <a n=\"~r~\"></b>\r\n</clouds>\r\n");
+    key();
+    ASSERT_EQ(problems_.open.size(), 1u);
+    EXPECT_EQ(problems_.open[0].line, "clouds.xml line 2, column 16: mismatched tag");
+    EXPECT_EQ(problems_.open[0].excerpt, "  <a n=\"-r-\"></~r~b~w~>")
+        << "the file's own codes are taken apart; the column's character is red";
+    const std::uint64_t version = problems_.version;
+    key();
+    EXPECT_EQ(problems_.version, version) << "the same refusal changes nothing";
+    folder_.write("Glowmender/clouds.xml", "<clouds/>");
+    key();
+    EXPECT_EQ(lines(problems_), std::vector<std::string>{});
+}
+
+TEST_F(OpenProblems, AHeldFileAndADeletedOneTheGameReadsByItself) {
+    folder_.write("Glowmender/watertune.xml", "<w/>");
+    folder_.write("Glowmender/timecycle/w_rain.xml", "<t/>");
+    key();
+    folder_.hold("Glowmender/watertune.xml");
+    folder_.erase("Glowmender/timecycle/w_rain.xml");
+    key();
+    EXPECT_EQ(
+        lines(problems_),
+        std::vector<std::string>{"watertune.xml is in use by another program or cannot be read"})
+        << "a timecycle is read only at a reload: deleting it is no problem";
+    folder_.hold("Glowmender/watertune.xml", false);
+    folder_.erase("Glowmender/watertune.xml");
+    key();
+    EXPECT_EQ(lines(problems_),
+              std::vector<std::string>{"watertune.xml was deleted: the game finds no file when it "
+                                       "loads it by itself"});
+    folder_.write("Glowmender/watertune.xml", "<w/>");
+    key();
+    EXPECT_TRUE(problems_.open.empty());
+}
+
+TEST_F(OpenProblems, NamesAndLensFlaresFollowTheFolder) {
+    FolderNames names;
+    folder_.write("Glowmender/cloud.xml", "<c/>");
+    folder_.write("Glowmender/lensflare_m.xml", "<m/>");
+    listFolderNames(names, folder_.host().folder);
+    takeNames(problems_, names);
+    EXPECT_EQ(
+        lines(problems_),
+        (std::vector<std::string>{
+            "Glowmender\\cloud.xml is not a file Glowmender reloads; did you mean clouds.xml?",
+            "lens flares reload only when lensflare_m.xml, lensflare_f.xml and "
+            "lensflare_t.xml are all present; missing: lensflare_f.xml, lensflare_t.xml"}));
+    folder_.erase("Glowmender/cloud.xml");
+    noticeName(names, folder_.host().folder, "Glowmender/cloud.xml");
+    folder_.write("Glowmender/lensflare_f.xml", "<f/>");
+    folder_.write("Glowmender/lensflare_t.xml", "<t/>");
+    noticeName(names, folder_.host().folder, "Glowmender/lensflare_f.xml");
+    noticeName(names, folder_.host().folder, "Glowmender/lensflare_t.xml");
+    takeNames(problems_, names);
+    EXPECT_TRUE(problems_.open.empty());
+}
+
+TEST_F(OpenProblems, SettingsNotesCloseAfterTheirTime) {
+    openSettingNotes(problems_, {"~y~Note:~w~ relaod_key: did you mean reload_key?"}, 5000);
+    EXPECT_EQ(lines(problems_), std::vector<std::string>{"relaod_key: did you mean reload_key?"});
+    expireProblems(problems_, 5000 + settingNotesMs - 1);
+    EXPECT_EQ(problems_.open.size(), 1u);
+    expireProblems(problems_, 5000 + settingNotesMs);
+    EXPECT_TRUE(problems_.open.empty());
+}
+
+TEST(PanelRows, AtMostSixProblemsAndEightRowsThenHowManyMore) {
+    Problems problems;
+    const auto add = [&](int count, bool excerpt) {
+        for (int i = 0; i < count; ++i) {
+            problems.open.push_back({ProblemKind::refused, "f" + std::to_string(i),
+                                     "problem " + std::to_string(problems.open.size()),
+                                     excerpt ? "<~r~x~w~>" : "", 0});
+        }
+    };
+    add(6, false);
+    EXPECT_EQ(panelRows(problems).size(), 6u) << "six fit";
+    add(1, false);
+    std::vector<PanelRow> rows = panelRows(problems);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows.back().text, "and 1 more");
+    problems.open.clear();
+    add(5, true);
+    rows = panelRows(problems);
+    ASSERT_EQ(rows.size(), 7u) << "three problems with their lines, then the rest summed up";
+    EXPECT_TRUE(rows[1].excerpt);
+    EXPECT_EQ(rows[6].text, "and 2 more");
+    problems.open.clear();
+    add(4, true);
+    EXPECT_EQ(panelRows(problems).size(), 8u) << "four with their lines fill all eight rows";
+    problems.open[0].line = "~r~file~w~";
+    EXPECT_EQ(panelRows(problems)[0].text, "-r-file-w-") << "no code in a problem's own line";
+}
+
+TEST(OffendingLine, TrimmedAroundTheColumnInTheFilesOwnCharacters) {
+    const std::string longLine = std::string(100, 'a') + "<" + std::string(100, 'b');
+    EXPECT_EQ(offendingLine(longLine, {1, 101}),
+              std::string(30, 'a') + "~r~<~w~" + std::string(29, 'b'));
+    // UTF-16 with its mark, CR LF line ends, characters beyond ASCII.
+    std::string utf16 = "\xFF\xFE";
+    for (char16_t c : std::u16string(u"<a>\r\n  \u00e9\u0800<\r\n")) {
+        utf16 += static_cast<char>(c & 0xFF);
+        utf16 += static_cast<char>(c >> 8);
+    }
+    EXPECT_EQ(offendingLine(utf16, {2, 5}), "  \xC3\xA9\xE0\xA0\x80~r~<~w~");
+    EXPECT_EQ(offendingLine("a\tb", {1, 2}), "a~r~ ~w~b") << "control characters as blanks";
+    EXPECT_EQ(offendingLine("<a>", {5, 1}), "") << "no such line";
+}
+
+} // namespace
