@@ -17,6 +17,7 @@
 #include "plugin/modulepath.h"
 #include "plugin/ready.h"
 #include "plugin/state.h"
+#include "settings/keynames.h"
 #include "reload/notify.h"
 #include "text/feedtext.h"
 
@@ -31,7 +32,7 @@ std::string gameVersion;
 // Whether the game reads copies of what was checked rather than the modder's files: wherever bytes
 // are checked or compared, a write after the check must not reach the game.
 bool keepsCopies(const Settings& settings) {
-    return settings.checkFiles || settings.reloadOnSave;
+    return settings.checkFiles || settings.reloadOnSave || settings.previousKey != 0;
 }
 
 // Whether the names in the plugin's folders are kept: for the file check's notes and the panel.
@@ -101,11 +102,54 @@ std::string gameFolderText() {
     return text;
 }
 
+// Back from the previous versions to the last good ones, for the steps the previous key flipped.
+void showLatestSaves(PluginState& state) {
+    runReload(state.pass, ReloadCause::latest, state.previousSteps, ReloadMode::pluginFiles,
+              state.hooks);
+    state.previousShown = false;
+    state.pass.host.postMessage("~b~Showing your latest save~w~");
+}
+
+// The previous key: the version saved before the last of every file that has one, in one pass of
+// the steps concerned; pressed again, the latest. From the game's own files, every step with a
+// copy is run, so that all of them show the plugin's files again.
+void flipPrevious(PluginState& state) {
+    if (state.previousShown) {
+        showLatestSaves(state);
+        return;
+    }
+    const StepMask previous = stepsWithCopies(state.copies, true);
+    if (previous == 0) {
+        state.pass.host.postMessage("~y~Note:~w~ no previous save to show yet");
+        return;
+    }
+    StepMask steps = previous;
+    if (state.compare.gameFilesShown) {
+        redirectDataPaths(gameAddresses);
+        state.compare.gameFilesShown = false;
+        steps = stepsWithCopies(state.copies, false);
+    }
+    runReload(state.pass, ReloadCause::previous, steps, ReloadMode::pluginFiles, state.hooks);
+    state.previousShown = true;
+    state.previousSteps = steps;
+    state.pass.host.postMessage("~b~Showing your previous save~w~ (" +
+                                keyDisplayName(state.settings.previousKey) +
+                                ": back to the latest)");
+}
+
+// Whatever the player does next starts from the latest saves.
+void leavePreviousSaves(PluginState& state) {
+    if (state.previousShown) {
+        showLatestSaves(state);
+    }
+}
+
 // A pass of these steps over the plugin's files (in a save pass, reading only the files that
 // changed); while the game's own files are shown, the switch back to the plugin's, which reloads
 // every file: the game holds its own versions of all.
 void reloadPluginFiles(PluginState& state, ReloadCause cause, StepMask steps,
                        FileMask changed = ~FileMask{0}) {
+    leavePreviousSaves(state);
     if (state.compare.gameFilesShown) {
         showPluginFiles(state.compare, state.pass, state.hooks, cause);
         return;
@@ -174,6 +218,7 @@ void bindGame(PluginState& state) {
 
 // The compare key's flip: to the game's own files, or back to the plugin's.
 void flipCompare(PluginState& state) {
+    leavePreviousSaves(state);
     if (state.compare.gameFilesShown) {
         showPluginFiles(state.compare, state.pass, state.hooks, ReloadCause::compare);
     } else {
@@ -210,6 +255,9 @@ void tick(PluginState& state, const KeyPoll& poll) {
     }
     if (settings.releaseKey != 0 && wasKeyReleased(settings.releaseKey, true, poll)) {
         releaseHolds(state.holds);
+    }
+    if (settings.previousKey != 0 && wasKeyReleased(settings.previousKey, true, poll)) {
+        flipPrevious(state);
     }
     if (compareReleased) {
         if (settings.reloadOnSave && saveWaiting(state.live)) {
@@ -249,7 +297,7 @@ void tick(PluginState& state, const KeyPoll& poll) {
     if (settings.showPanel) {
         expireProblems(state.problems, GetTickCount());
         // Not over what is being compared.
-        if (!state.compare.gameFilesShown) {
+        if (!state.compare.gameFilesShown && !state.previousShown) {
             drawPanel(state.panel, state.problems);
         }
     }

@@ -40,6 +40,9 @@ struct PluginState {
     bool compareWaiting = false;
     std::uint32_t compareAskedAt = 0;
     bool keyPassMade = false; // a pass of the reload key ran this session
+    // The previous key's versions are shown, for these steps.
+    bool previousShown = false;
+    StepMask previousSteps = 0;
 };
 
 // Null until the script starts; the script writes it once, detach takes it.

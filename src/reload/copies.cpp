@@ -20,7 +20,7 @@ bool sameBytes(const HandedBytes& copy, const std::string& bytes) {
 
 // Points the game at this file's last good copy, writing the bytes read now as the new one first
 // unless they are that copy's already. The copy before stays in the other slot.
-void pointAtCopy(Copies& copies, const Host& host, FileHandOver& handOver) {
+void pointAtCopy(Copies& copies, const Host& host, ReloadCause cause, FileHandOver& handOver) {
     const std::size_t index = handOver.file->index;
     FileCopies& file = copies.files[index];
     if (handOver.fate == FileFate::handedOver) {
@@ -45,7 +45,11 @@ void pointAtCopy(Copies& copies, const Host& host, FileHandOver& handOver) {
     } else if (handOver.fate == FileFate::absent || !lastGood(file)) {
         return;
     }
-    handOver.readPath = copies.paths[index][file.latest].c_str();
+    // The previous key hands over the version before the last where there is one.
+    const std::uint8_t slot = cause == ReloadCause::previous && file.held[1 - file.latest]
+                                  ? 1 - file.latest
+                                  : file.latest;
+    handOver.readPath = copies.paths[index][slot].c_str();
 }
 
 void beforeCall(void* user, const ReloadPass& pass, StepHandOver& step) {
@@ -54,7 +58,7 @@ void beforeCall(void* user, const ReloadPass& pass, StepHandOver& step) {
     }
     Copies& copies = *static_cast<Copies*>(user);
     for (std::size_t i = 0; i < step.count; ++i) {
-        pointAtCopy(copies, *pass.host, step.files[i]);
+        pointAtCopy(copies, *pass.host, pass.cause, step.files[i]);
     }
 }
 
@@ -87,6 +91,17 @@ void startCopies(Copies& copies, const FolderAccess& folder) {
         }
         removeCopies(copies, folder, i);
     }
+}
+
+StepMask stepsWithCopies(const Copies& copies, bool previousOnly) {
+    StepMask steps = 0;
+    for (std::size_t i = 0; i < passFileCount; ++i) {
+        const FileCopies& file = copies.files[i];
+        if (previousOnly ? lastGood(file) && file.held[1 - file.latest] : lastGood(file)) {
+            steps |= stepBit(stepOfFile(i));
+        }
+    }
+    return steps;
 }
 
 void dropCopies(Copies& copies, const FolderAccess& folder, FileMask files) {

@@ -32,11 +32,16 @@ struct Copies {
 // never handed over this session keeps the game's own. Script context, once.
 void startCopies(Copies& copies, const FolderAccess& folder);
 
+// The steps with a file that has a copy (with `previousOnly`, a copy of the version before the
+// last too): what a pass of the previous key, or back from it, runs.
+StepMask stepsWithCopies(const Copies& copies, bool previousOnly);
+
 // Removes the copies of the files in `files`, which were deleted: the game is never pointed at
 // them again.
 void dropCopies(Copies& copies, const FolderAccess& folder, FileMask files);
 
 // The copies' hooks: each file handed over is first written to its copy and the game pointed at
 // that; in a timecycle call, which reloads every record, a file refused, unreadable or left
-// unread keeps its last good copy; a file found deleted loses its copies.
+// unread keeps its last good copy; a file found deleted loses its copies. A pass of the previous
+// key points every file that has one at the version before the last, the others at the last.
 ReloadHooks copiesHooks(Copies& copies);

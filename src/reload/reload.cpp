@@ -166,7 +166,9 @@ bool anyHookReadsBytes(std::span<const ReloadHooks> hooks) {
 }
 
 bool keptByAHook(const ReloadPass& pass, std::span<const ReloadHooks> hooks, const StepFile& file) {
-    if (pass.mode != ReloadMode::pluginFiles || (pass.changed & fileBit(file.index)) != 0) {
+    // A flip reads no file at all; other passes read every changed one.
+    if (pass.mode != ReloadMode::pluginFiles ||
+        (!flipsVersions(pass.cause) && (pass.changed & fileBit(file.index)) != 0)) {
         return false;
     }
     for (const ReloadHooks& hook : hooks) {
@@ -216,6 +218,10 @@ void testFile(const PassContext& context, const ReloadPass& pass,
         const bool given = context.handed[file.file->index].given ||
                            folder.testFile(file.file->path) != FileState::absent;
         file.fate = given ? FileFate::handedOver : FileFate::absent;
+        return;
+    }
+    if (flipsVersions(pass.cause)) {
+        file.fate = keptByAHook(pass, hooks, *file.file) ? FileFate::kept : FileFate::absent;
         return;
     }
     if (keptByAHook(pass, hooks, *file.file) &&
@@ -276,13 +282,15 @@ bool testStepFiles(const PassContext& context, const ReloadPass& pass,
             break;
         }
     }
+    // A flip hands the game only what is kept.
+    const bool flip = flipsVersions(pass.cause);
     switch (files.rule) {
     case StepFileRule::one:
-        return handed == 1;
+        return flip ? kept == 1 : handed == 1;
     case StepFileRule::allInOrder:
-        return handed + kept == files.count && handed > 0;
+        return handed + kept == files.count && (flip || handed > 0);
     case StepFileRule::each:
-        return handed > 0 && (pass.cause != ReloadCause::save || anyNew);
+        return flip ? kept > 0 : handed > 0 && (pass.cause != ReloadCause::save || anyNew);
     }
     return false;
 }
@@ -323,7 +331,7 @@ StepOutcome callStep(PassContext& context, const ReloadPass& pass,
     dropOversizedReadPaths(step);
     const ReloadStep& table = reloadSteps[step.step];
     const StepOutcome outcome = table.call(StepCall{pass, step});
-    if (pass.mode == ReloadMode::pluginFiles) {
+    if (pass.mode == ReloadMode::pluginFiles && !flipsVersions(pass.cause)) {
         context.host.postMessage(outcome == StepOutcome::ranOk ? table.successMessage
                                                                : table.failureMessage);
     }
@@ -397,10 +405,14 @@ FileMask runStep(PassContext& context, ReloadPass& pass, std::span<const ReloadH
         }
     }
 
+    // A flip tells only of what it handed over: a file it leaves alone is not known absent.
+    const bool flip = flipsVersions(pass.cause);
     for (const ReloadHooks& hook : hooks) {
         if (hook.fileTested != nullptr) {
             for (std::size_t i = 0; i < step.count; ++i) {
-                hook.fileTested(hook.user, pass, step.files[i]);
+                if (!flip || step.files[i].fate == FileFate::kept) {
+                    hook.fileTested(hook.user, pass, step.files[i]);
+                }
             }
         }
     }

@@ -61,6 +61,10 @@ const char* causeName(const ReloadPass& pass) {
     case ReloadCause::compare:
         return pass.mode == ReloadMode::gameFiles ? "compare: the game's files"
                                                   : "compare: your files";
+    case ReloadCause::previous:
+        return "previous save";
+    case ReloadCause::latest:
+        return "latest save";
     }
     return "key";
 }

@@ -15,10 +15,19 @@
 #include "reload/xmlcheck.h"
 
 enum class ReloadCause : std::uint8_t {
-    key,     // the reload key was released
-    save,    // files in the plugin folder changed
-    compare, // the compare key: the game reloads its own files, or the plugin's again
+    key,      // the reload key was released
+    save,     // files in the plugin folder changed
+    compare,  // the compare key: the game reloads its own files, or the plugin's again
+    previous, // the previous key: the game is handed the version saved before the last
+    latest,   // back from the previous versions: the game is handed the last good ones again
 };
+
+// Whether a pass flips the game between the versions the plugin keeps, reading no file: every
+// file a hook keeps is handed over from what it keeps, every other counts as absent, and no step
+// posts its message.
+constexpr bool flipsVersions(ReloadCause cause) {
+    return cause == ReloadCause::previous || cause == ReloadCause::latest;
+}
 
 enum class ReloadMode : std::uint8_t {
     pluginFiles, // the game's loaders read the plugin folder's copies

@@ -140,6 +140,43 @@ TEST_F(LastGood, ASaveOfOneLensFlareReadsThatOneAndKeepsTheOthers) {
                                "Glowmend.2/lensflare_f.xml=<f2/> Glowmend.1/lensflare_t.xml=<t/>"});
 }
 
+// The previous key's passes: the version before the last where a file has one, the last where
+// not, and no file read.
+TEST_F(LastGood, FlipsBetweenTheLastTwoVersionsReadingNoFile) {
+    folder_.write("Glowmender/clouds.xml", "<c1/>");
+    folder_.write("Glowmender/watertune.xml", "<w1/>");
+    folder_.write("Glowmender/timecycle/w_rain.xml", "<rain1/>");
+    folder_.write("Glowmender/timecycle/w_clear.xml", "<clear1/>");
+    key();
+    EXPECT_EQ(stepsWithCopies(copies_, true), 0u) << "one version of each so far";
+    folder_.write("Glowmender/clouds.xml", "<c2/>");
+    folder_.write("Glowmender/timecycle/w_rain.xml", "<rain2/>");
+    key();
+    const StepMask steps = stepsWithCopies(copies_, true);
+    EXPECT_EQ(steps, stepBit(cloudsStep) | stepBit(timecycleStep));
+    folder_.write("Glowmender/clouds.xml", "<c3 unsaved/>"); // the modder's file is never read
+    folder_.reads.clear();
+    game_.calls.clear();
+    const ReloadPass previous =
+        runReload(context_, ReloadCause::previous, steps, ReloadMode::pluginFiles, hooks_);
+    EXPECT_EQ(folder_.reads, std::vector<std::string>{});
+    EXPECT_EQ(game_.calls, (std::vector<std::string>{
+                               "clouds Glowmend.1/clouds.xml=<c1/>",
+                               "timecycles Glowmend.1/timecycle/w_clear.xml=<clear1/> "
+                               "Glowmend.1/timecycle/w_rain.xml=<rain1/>",
+                           }))
+        << "w_clear has one version: its last during the call";
+    EXPECT_EQ(previous.runs[waterTuneStep].outcome, StepOutcome::notRun);
+    game_.calls.clear();
+    runReload(context_, ReloadCause::latest, steps, ReloadMode::pluginFiles, hooks_);
+    EXPECT_EQ(game_.calls, (std::vector<std::string>{
+                               "clouds Glowmend.2/clouds.xml=<c2/>",
+                               "timecycles Glowmend.1/timecycle/w_clear.xml=<clear1/> "
+                               "Glowmend.2/timecycle/w_rain.xml=<rain2/>",
+                           }));
+    EXPECT_EQ(folder_.feed.size(), 6u) << "the flips post no message of their own steps";
+}
+
 // A pass over the game's own files reloads every file the game may hold the plugin's bytes of:
 // handed over, then held or deleted since, or there now.
 TEST_F(LastGood, TheGamesOwnFilesForWhatItMayHoldOfThePlugins) {
