@@ -324,11 +324,13 @@ Settings readSettingsWhenReadable() {
 // log says nothing of the settings).
 void tellSettingNotes(const PluginState& state) {
     const Settings& settings = state.settings;
+    // A file that could not be read may have switched either on: that note is always told.
+    const bool unread = settings.unreadable;
     for (const SettingNote& note : settings.notes) {
-        if (settings.showProblems) {
+        if (settings.showProblems || unread) {
             state.pass.host.postMessage(note.text);
         }
-        if (settings.logReloads) {
+        if (settings.logReloads || unread) {
             state.pass.host.logEntry(note.changesSetting ? LogLevel::warning : LogLevel::info,
                                      withoutColourCodes(note.text) + "\n");
         }

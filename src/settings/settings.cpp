@@ -226,6 +226,7 @@ void noteKeysTogether(Settings& settings) {
 Settings settingsFrom(const SettingsSource& source) {
     Settings settings;
     if (source.unreadable) {
+        settings.unreadable = true;
         note(settings, "Glowmender.ini cannot be read; using the defaults", true);
         return settings;
     }

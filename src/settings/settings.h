@@ -41,6 +41,8 @@ struct Settings {
     // In the order found: the file's layout first, then each setting's value, then what two
     // settings say together.
     std::vector<SettingNote> notes;
+    // The file was there but could not be read: the defaults are in effect.
+    bool unreadable = false;
 };
 
 // One key line of the settings file, as the file lays them out.
