@@ -8,12 +8,12 @@
 //   <ticks> text <n> [text]          text buffer n (0 to 15) holds the rest of the line, at the
 //                                    same address every time
 //   <ticks> fill <n> <value>         64-bit slot n (0 to 7, 8-byte aligned) holds the value
-// Arguments: i:<int> (its 32 bits, the upper half zero), f:<float> (its IEEE bits likewise),
-// t:<n> (the address of text buffer n), slot:<n>[+<bytes>] (the address of slot n, moved on by
-// that many bytes), w:<value> (a raw 64-bit word), null.
-// "NativeProbe.log" gets one line per call: "tick T 0x<hash> -> 0x<first result word>", then
-// " slot<n> 0x<value>" for every slot the call was handed, read after it returned. A program
-// line it cannot read stops the probe with "line N: <why>" there. Test equipment only.
+// Arguments: i:<int> (its 32 bits, signed or not, the upper half zero), f:<float> (its IEEE bits
+// likewise), t:<n> (the address of text buffer n), slot:<n>[+<bytes>] (the address of slot n, moved
+// on by that many bytes), w:<value> (a raw 64-bit word), null. "NativeProbe.log" gets one line per
+// call: "tick T 0x<hash> -> 0x<first result word>", then " slot<n> 0x<value>" for every slot the
+// call was handed, read after it returned. A program line it cannot read stops the probe with "line
+// N: <why>" there. Test equipment only.
 #include <windows.h>
 
 #include <cstdint>
@@ -75,10 +75,11 @@ bool readArgument(const std::string& word, Argument& argument) {
     const std::string kind = word.substr(0, colon);
     const std::string rest = word.substr(colon + 1);
     if (kind == "i") {
+        // Signed or not: -1 and 4294967295 are the same 32 bits, as a hash may need.
         char* end = nullptr;
-        const long number = std::strtol(rest.c_str(), &end, 0);
+        const long long number = std::strtoll(rest.c_str(), &end, 0);
         argument.word = static_cast<std::uint32_t>(number);
-        return !rest.empty() && *end == '\0';
+        return !rest.empty() && *end == '\0' && number >= INT32_MIN && number <= UINT32_MAX;
     }
     if (kind == "f") {
         char* end = nullptr;
