@@ -17,7 +17,8 @@
 namespace standin {
 namespace {
 
-// What the game uses for a text whose style no SET_TEXT_* call gave.
+// The style of a text that no SET_TEXT_* call gave one: each display text starts from it, since
+// in the game a style lasts for one text.
 struct TextStyle {
     std::int32_t font = 0;
     float scale[2] = {1.0f, 1.0f};
