@@ -49,7 +49,7 @@ TERMINAL_KEY_NAMES = {
 # What the key settings besides the reload and compare keys do, for the banner; a key setting not
 # named here is named by its setting alone.
 KEY_SETTINGS = {
-    "previous_key": "to show the previous save and, again, go back",
+    "previous_key": "to show each file as saved before the last time, and again to go back",
     "hour_key": "to hold the game's clock at the next whole hour",
     "hour_back_key": "to hold it at the previous whole hour",
     "release_key": "to let go of every hold, giving back the clock and weather from before",
