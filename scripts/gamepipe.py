@@ -5,7 +5,9 @@ On a terminal, Wine's console redraws a program's output character by character,
 escape sequence apart: the screen shows "[39m[32mSuccessfully..." instead of colours. Through a
 pipe the program's bytes arrive unchanged, and this side prints them: line by line, with Windows
 line ends made plain, a demo's captions set apart from the events, and colours only on a terminal
-(so the game may be given --color always whatever this prints to).
+(so the game may be given --color always whatever this prints to). For play mode it also keeps
+what the plugin draws on the game's screen ("panel: " lines) and the game's weather and clock
+("status: " lines) as boxes below the events, redrawn in place on a terminal.
 
     gamepipe.py [--cwd FOLDER] -- COMMAND...   runs COMMAND with no input; exits with its status
 """
@@ -17,8 +19,12 @@ import subprocess
 import sys
 import threading
 
+from panelview import Footer
+
 CAPTION = b"caption: "
 COLOUR = re.compile(rb"\x1b\[[0-9;]*m")
+PANEL = b"panel: "
+STATUS = b"status: "
 
 
 def render_line(line, colour):
@@ -41,16 +47,31 @@ class Relay:
     relay stops once the program has exited and the pipe holds nothing more.
     """
 
-    def __init__(self, process, out=None, colour=None):
+    def __init__(self, process, out=None, colour=None, footer=False):
         self.process = process
         self.out = out or sys.stdout.buffer
         self.colour = self.out.isatty() if colour is None else colour
+        self.footer = Footer(self.colour, self.out.isatty()) if footer else None
         self._thread = threading.Thread(target=self._run, daemon=True)
         self._thread.start()
 
     def _emit(self, lines):
+        shown, changed = [], False
         for line in lines:
-            self.out.write(render_line(line, self.colour) + b"\n")
+            if self.footer and line.rstrip(b"\r").startswith((PANEL, STATUS)):
+                printed = self.footer.update(line.rstrip(b"\r"))
+                changed = True
+                if not self.footer.in_place:
+                    shown += [text.encode() for text in printed]
+                continue
+            shown.append(render_line(line, self.colour))
+        in_place = self.footer and self.footer.in_place and (shown or changed)
+        if in_place:
+            self.out.write(self.footer.erase())
+        for line in shown:
+            self.out.write(line + b"\n")
+        if in_place:
+            self.out.write(self.footer.draw())
         self.out.flush()
 
     def _run(self):
@@ -79,11 +100,13 @@ class Relay:
         return code
 
 
-def start(command, cwd=None, stdin=subprocess.DEVNULL, out=None, colour=None, **popen):
-    """Starts `command` with its standard output and error in one pipe that a Relay prints."""
+def start(command, cwd=None, stdin=subprocess.DEVNULL, out=None, colour=None, footer=False,
+          **popen):
+    """Starts `command` with its standard output and error in one pipe that a Relay prints; with
+    `footer`, the panel and status lines go into play mode's boxes."""
     process = subprocess.Popen(command, cwd=cwd, stdin=stdin, stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, **popen)
-    return Relay(process, out, colour)
+    return Relay(process, out, colour, footer)
 
 
 def main():

@@ -5,8 +5,10 @@ Edit the files in the play folder with any editor while this runs, then press th
 (F10 unless the play folder's Glowmender.ini names another) here: the key goes to the game as its
 window would send it, the plugin reloads what is present, and the feed appears below in colour.
 Every other key is forwarded too. Ctrl-C or Ctrl-D quits, which unloads the plugin as the game
-would on exit. The play folder keeps your edits from one session to the next; --reset starts
-again from the samples; a folder that holds anything but play mode's marker file is refused,
+would on exit. What the plugin draws on the game's screen, and the game's weather and clock once
+the plugin asks about them, stay in boxes below the events, redrawn as they change. The play
+folder keeps your edits from one session to the next; --reset starts again from the samples; a
+folder that holds anything but play mode's marker file is refused,
 so that nothing of anyone's is overwritten. The settings the banner shows are those the plugin
 will use, as the checker program (GlowmenderCheck.exe --settings) reads them. Everything runs in
 stand-ins, not in the game.
@@ -43,6 +45,14 @@ TERMINAL_KEY_NAMES = {
     45: "Insert", 46: "Delete", 36: "Home", 35: "End", 33: "PageUp", 34: "PageDown",
     37: "Left", 38: "Up", 39: "Right", 40: "Down", 8: "Backspace", 9: "Tab", 13: "Enter",
     27: "Escape", 32: "Space",
+}
+# What the key settings besides the reload and compare keys do, for the banner; a key setting not
+# named here is named by its setting alone.
+KEY_SETTINGS = {
+    "previous_key": "to show each file as saved before the last time, and again to go back",
+    "hour_key": "to hold the game's clock at the next whole hour",
+    "hour_back_key": "to hold it at the previous whole hour",
+    "release_key": "to let go of every hold, giving back the clock and weather from before",
 }
 # Written into every folder play mode makes: a folder that holds anything else is not its own.
 MARKER = "glowmender-play-folder.txt"
@@ -218,6 +228,15 @@ def banner(folder, fresh, settings, notes):
                      "which this terminal cannot send.")
     if settings["reload_on_save"]:
         lines.append("Saving a file also reloads it, without a key press (reload_on_save).")
+    lines += other_keys(settings)
+    lines += textwrap.wrap(
+        ("With show_panel on, the plugin draws the problems it finds on the game's screen. "
+         if settings.get("show_panel") else "")
+        + "What the plugin draws on the game's screen shows in a box below the events, redrawn in "
+        "place as it changes. Once the plugin reads or sets the game's weather or clock, a box "
+        "below it shows them: the stand-in's weather drifts to the next of its cycle every 40 "
+        "frames (a little over a second) unless held, and its clock runs a game minute a frame "
+        "unless paused.", 96)
     lines += ["Other keys are forwarded to the plugin too. Ctrl-C or Ctrl-D quits.", "",
               f"The files to edit, in {plugin}:"]
     width = max(len(name) for name, _ in SAMPLE_FILES) + 2
@@ -236,6 +255,21 @@ def banner(folder, fresh, settings, notes):
                    "turns red.")
     failing += " The other loaders report nothing back, so theirs stay green."
     lines += textwrap.wrap(failing, 96) + [""]
+    return lines
+
+
+def other_keys(settings):
+    """A line for each key setting in effect besides the reload and compare keys: the key to
+    press and what it does, or that this terminal cannot send it."""
+    lines = []
+    for name, code in settings.items():
+        if not name.endswith("_key") or name in ("reload_key", "compare_key") or not 0 < code < 255:
+            continue
+        what = KEY_SETTINGS.get(name, f"for {name}")
+        if terminal_can_send(code):
+            lines.append(f"Press {key_name(code)} {what} ({name}={code}).")
+        else:
+            lines.append(f"{name}={code} names {key_name(code)}, which this terminal cannot send.")
     return lines
 
 
@@ -264,7 +298,7 @@ def main():
     relay = gamepipe.start(
         [str(args.build / "wine-run"), "GTA5.exe", "--play", "--transcript", "transcript.txt",
          "--echo", "events", "--color", "always" if colour else "never", "--frame-ms", "33"],
-        cwd=folder, stdin=gamepipe.subprocess.PIPE, colour=colour,
+        cwd=folder, stdin=gamepipe.subprocess.PIPE, colour=colour, footer=True,
         # A session of its own, so Ctrl-C reaches only this script, which then quits the game
         # properly and the plugin is unloaded.
         start_new_session=True)

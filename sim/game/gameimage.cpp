@@ -10,6 +10,7 @@
 
 #include "gamedata.h"
 #include "transcript.h"
+#include "world.h"
 
 namespace {
 
@@ -494,6 +495,9 @@ bool applySwitch(const Switch& entry, bool& hide, std::string& error) {
     if (entry.name == "hide-main-module" && entry.value.empty()) {
         hide = true;
         return true;
+    }
+    if (isWorldSwitch(entry.name)) {
+        return applyWorldSwitch(entry, error);
     }
     error = "unknown switch " + entry.name + (entry.value.empty() ? "" : " " + entry.value);
     return false;

@@ -29,6 +29,7 @@
 //                            in the big image only, middle (a page of filler code at the image's
 //                            middle) or after-signature N (the page right after signature N, not
 //                            4, which holds the rest of its block only)
+//   clock, weather, weather-drift   the clock and the weather as the run starts (world.h)
 // The big image (GTA5-big.exe) is first filled with its filler code.
 bool prepareGameImage(const std::vector<Switch>& switches, std::string& error);
 

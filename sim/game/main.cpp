@@ -17,6 +17,7 @@
 #include "scenario.h"
 #include "simhook.h"
 #include "transcript.h"
+#include "world.h"
 
 #ifndef GLOWMENDER_VERSION
 #define GLOWMENDER_VERSION "0"
@@ -307,6 +308,7 @@ int main() {
         unloadPlugin(plugin->name, stillLoaded);
     }
     const bool roomsKept = reportGameImage();
+    reportWorldAtEnd();
     stopInputThread();
     recordLine("game: ended after " + std::to_string(framesRun) + " frames; " +
                std::to_string(simRegisteredScripts()) + " script(s) and " +

@@ -10,6 +10,7 @@
 #include "scenario.h"
 #include "simhook.h"
 #include "transcript.h"
+#include "world.h"
 
 namespace {
 
@@ -69,9 +70,15 @@ unsigned playUntilQuit(unsigned frameMilliseconds) {
     // A session runs for minutes at 30 frames a second; idle frames are only counted.
     setIdleFrameCompaction(true);
     unsigned frame = 0;
+    std::string status;
     while (!quitting) {
         recordLine("frame " + std::to_string(frame));
         simRunFrame(frame++);
+        // What a player would see of the clock and the weather, once a plugin asked about them.
+        if (const std::string now = worldStatus(); now != status) {
+            showOnConsole("status: " + now);
+            status = now;
+        }
         Sleep(frameMilliseconds);
     }
     recordLine("game: the player quit after " + std::to_string(frame) + " frames");

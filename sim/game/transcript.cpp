@@ -193,6 +193,16 @@ std::string renderFeedText(const std::string& text, bool colour) {
     return out;
 }
 
+void showOnConsole(const std::string& line) {
+    ensureLock();
+    EnterCriticalSection(&lock);
+    if (echo == ConsoleEcho::Events || echo == ConsoleEcho::Everything) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+    LeaveCriticalSection(&lock);
+}
+
 void recordLine(const std::string& line) {
     ensureLock();
     EnterCriticalSection(&lock);

@@ -28,5 +28,10 @@ void setIdleFrameCompaction(bool on);
 // console as the game would show them.
 void recordLine(const std::string& line);
 
+// A line for the console only, not the transcript, shown where events are (echo events or all):
+// play mode's status of the clock and the weather, which changes with every frame the clock
+// runs.
+void showOnConsole(const std::string& line);
+
 // Renders the game's inline colour codes (~g~, ~r~, ~w~, ...) as terminal colours, or drops them.
 std::string renderFeedText(const std::string& text, bool colour);

@@ -1,6 +1,7 @@
 // Stand-in ScriptHookV.dll: runs each registered script on a fiber of its own, one tick per game
 // frame; hands keyboard messages to the registered handlers; answers natives by hash from a
-// table; and records everything a plugin asked of it, for tests to read.
+// table (the feed here, text drawing in drawing.cpp, the clock and weather in world.cpp); and
+// records everything a plugin asked of it, for tests to read.
 #define SIM_HOOK_BUILD
 #include "simhook.h"
 
@@ -16,6 +17,7 @@
 
 #include "common/transcript_text.h"
 #include "hook/scripthook.h"
+#include "natives.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ SimRecorder recorder;
 CRITICAL_SECTION recordLock;
 CRITICAL_SECTION handlerLock;
 SimTickPoint tickPoint;
+std::uint64_t callResult[4];
 
 void atTickPoint() {
     if (tickPoint != nullptr) {
@@ -30,7 +33,29 @@ void atTickPoint() {
     }
 }
 
-std::string format(const char* fmt, ...) __attribute__((format(gnu_printf, 1, 2)));
+// Whether every page of [address, address + size) is committed with one of `protections`.
+bool pagesAllow(const void* address, std::size_t size, DWORD protections) {
+    auto at = reinterpret_cast<std::uintptr_t>(address);
+    const std::uintptr_t end = at + std::max<std::size_t>(size, 1);
+    if (address == nullptr || end < at) {
+        return false;
+    }
+    while (at < end) {
+        MEMORY_BASIC_INFORMATION region;
+        if (VirtualQuery(reinterpret_cast<const void*>(at), &region, sizeof region) == 0 ||
+            region.State != MEM_COMMIT || (region.Protect & (PAGE_GUARD | PAGE_NOACCESS)) != 0 ||
+            (region.Protect & protections) == 0) {
+            return false;
+        }
+        at = reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize;
+    }
+    return true;
+}
+
+} // namespace
+
+namespace standin {
+
 std::string format(const char* fmt, ...) {
     va_list arguments;
     va_start(arguments, fmt);
@@ -49,6 +74,64 @@ void record(const std::string& line) {
     }
     LeaveCriticalSection(&recordLock);
 }
+
+std::uint64_t* resultBlock() {
+    return callResult;
+}
+
+const char* textAt(std::uint64_t word) {
+    return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(word));
+}
+
+std::string describeText(std::uint64_t word) {
+    const char* text = textAt(word);
+    return quoted(text) + " " + whereIs(text);
+}
+
+std::string expectArguments(const NativeArguments& arguments, std::size_t count) {
+    if (arguments.size() == count) {
+        return {};
+    }
+    return format(" [expected %zu argument(s), got %zu]", count, arguments.size());
+}
+
+std::uint32_t low32(const NativeArguments& arguments, std::size_t index, std::string& notes) {
+    const std::uint64_t word = arguments.at(index);
+    if ((word >> 32) != 0) {
+        notes += format(" [argument %zu has its upper half set: 0x%016llX]", index + 1,
+                        static_cast<unsigned long long>(word));
+    }
+    return static_cast<std::uint32_t>(word);
+}
+
+std::int32_t intArgument(const NativeArguments& arguments, std::size_t index, std::string& notes) {
+    return static_cast<std::int32_t>(low32(arguments, index, notes));
+}
+
+float floatArgument(const NativeArguments& arguments, std::size_t index, std::string& notes) {
+    const std::uint32_t bits = low32(arguments, index, notes);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+bool isReadable(const void* address, std::size_t size) {
+    return pagesAllow(address, size,
+                      PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                          PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY);
+}
+
+bool isWritable(const void* address, std::size_t size) {
+    return pagesAllow(address, size,
+                      PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE |
+                          PAGE_EXECUTE_WRITECOPY);
+}
+
+} // namespace standin
+
+namespace {
+
+using namespace standin;
 
 enum class ScriptState { NotStarted, Waiting, Parked, Returned };
 
@@ -112,19 +195,9 @@ std::vector<KeyboardHandler> handlers;
 struct NativeCall {
     bool open = false;
     std::uint64_t hash = 0;
-    std::vector<std::uint64_t> arguments;
+    NativeArguments arguments;
 };
 NativeCall pendingNative;
-std::uint64_t resultBlock[4];
-
-const char* textAt(std::uint64_t word) {
-    return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(word));
-}
-
-std::string describeText(std::uint64_t word) {
-    const char* text = textAt(word);
-    return quoted(text) + " " + whereIs(text);
-}
 
 struct FeedEntry {
     bool begun = false;
@@ -134,16 +207,7 @@ struct FeedEntry {
 FeedEntry feed;
 int feedPosts;
 
-using NativeHandler = std::string (*)(const std::vector<std::uint64_t>& arguments);
-
-std::string expectArguments(const std::vector<std::uint64_t>& arguments, std::size_t count) {
-    if (arguments.size() == count) {
-        return {};
-    }
-    return format(" [expected %zu argument(s), got %zu]", count, arguments.size());
-}
-
-std::string feedBegin(const std::vector<std::uint64_t>& arguments) {
+std::string feedBegin(const NativeArguments& arguments) {
     std::string problem = expectArguments(arguments, 1);
     if (!problem.empty()) {
         return "feed.begin" + problem;
@@ -152,7 +216,7 @@ std::string feedBegin(const std::vector<std::uint64_t>& arguments) {
     return "feed.begin(" + describeText(arguments[0]) + ")";
 }
 
-std::string feedAddText(const std::vector<std::uint64_t>& arguments) {
+std::string feedAddText(const NativeArguments& arguments) {
     std::string problem = expectArguments(arguments, 1);
     if (!problem.empty()) {
         return "feed.addText" + problem;
@@ -161,10 +225,25 @@ std::string feedAddText(const std::vector<std::uint64_t>& arguments) {
         feed.text += textAt(arguments[0]);
     }
     return "feed.addText(" + describeText(arguments[0]) + ")" +
-           (feed.begun ? "" : " [no feed text begun]");
+           (feed.begun ? "" : " [no feed text or display text begun]");
 }
 
-std::string feedPost(const std::vector<std::uint64_t>& arguments) {
+// ADD_TEXT_COMPONENT_SUBSTRING_PLAYER_NAME adds to whichever text command is open: a feed text
+// or a display text. With both open the game could not tell which one it is meant for.
+std::string addTextComponent(const NativeArguments& arguments) {
+    if (!displayTextOpen()) {
+        return feedAddText(arguments);
+    }
+    if (!feed.begun) {
+        return addDisplayText(arguments);
+    }
+    const std::string problem = expectArguments(arguments, 1);
+    return (problem.empty() ? "text.add(" + describeText(arguments[0]) + ")"
+                            : "text.add" + problem) +
+           " [a feed text and a display text are both begun: ignored]";
+}
+
+std::string feedPost(const NativeArguments& arguments) {
     std::string problem = expectArguments(arguments, 2);
     if (!problem.empty()) {
         return "feed.post" + problem;
@@ -177,7 +256,7 @@ std::string feedPost(const std::vector<std::uint64_t>& arguments) {
     }
     const int id = ++feedPosts;
     std::int32_t result = id;
-    std::memcpy(resultBlock, &result, sizeof result);
+    std::memcpy(resultBlock(), &result, sizeof result);
     line += format(" -> %d", id);
     if (feed.label != "STRING") {
         line += " [label " + quoted(feed.label.c_str()) + " is not \"STRING\"]";
@@ -190,11 +269,17 @@ std::string feedPost(const std::vector<std::uint64_t>& arguments) {
 
 // The hashes are the stand-in's own copies, independent of the plugin's on purpose: a wrong hash
 // shared with the plugin would agree with itself, and no test could catch it.
-const std::map<std::uint64_t, NativeHandler> natives = {
-    {0x202709F4C58A0424ull, feedBegin},
-    {0x6C188BE134E074AAull, feedAddText},
-    {0x2ED7843F8F801023ull, feedPost},
-};
+NativeTable nativeTable() {
+    NativeTable table = {
+        {0x202709F4C58A0424ull, feedBegin},
+        {0x6C188BE134E074AAull, addTextComponent},
+        {0x2ED7843F8F801023ull, feedPost},
+    };
+    addDrawingNatives(table);
+    addWorldNatives(table);
+    return table;
+}
+const NativeTable natives = nativeTable();
 
 } // namespace
 
@@ -288,10 +373,10 @@ void nativePush64(std::uint64_t value) {
 
 std::uint64_t* nativeCall() {
     atTickPoint();
-    std::memset(resultBlock, 0, sizeof resultBlock);
+    std::memset(callResult, 0, sizeof callResult);
     if (!pendingNative.open) {
         record("hook: nativeCall without nativeInit: zeroed result");
-        return resultBlock;
+        return callResult;
     }
     const NativeCall call = pendingNative;
     pendingNative = NativeCall{};
@@ -304,13 +389,13 @@ std::uint64_t* nativeCall() {
                            static_cast<unsigned long long>(call.arguments[i]));
         }
         record(line + "): zeroed result");
-        return resultBlock;
+        return callResult;
     }
     const std::string line = native->second(call.arguments);
     if (!line.empty()) {
         record("hook: native " + line);
     }
-    return resultBlock;
+    return callResult;
 }
 
 } // extern "C"
@@ -356,6 +441,8 @@ SIM_HOOK_API void simRunFrame(unsigned frame) {
     }
     inFrame = false;
     freeRemovedScripts();
+    endDrawingFrame();
+    advanceWorld();
 }
 
 SIM_HOOK_API void simKeyboardMessage(DWORD key, WORD repeats, BYTE scanCode, BOOL isExtended,

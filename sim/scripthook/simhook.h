@@ -20,8 +20,26 @@ using SimTickPoint = void (*)();
 SIM_HOOK_API void simSetTickPoint(SimTickPoint point);
 
 // One game frame on the calling thread, which becomes the frame loop's fiber: every script whose
-// wait is over runs until its next scriptWait.
+// wait is over runs until its next scriptWait. Then the frame ends: what its scripts drew is
+// recorded as one "panel: " line if it differs from the last one recorded, the clock runs a game
+// minute unless paused and the weather drifts unless persisted.
 SIM_HOOK_API void simRunFrame(unsigned frame);
+
+// The game's clock and weather as a run starts (before any frame): the time of day (default
+// 12:00), the weather by name in any case (default CLEAR; FALSE for a name that is none of the
+// fifteen), and how many frames each drift to the next weather of the cycle takes (default 40;
+// 0: the weather never drifts).
+SIM_HOOK_API BOOL simSetClock(int hour, int minute);
+SIM_HOOK_API BOOL simSetWeather(const char* name);
+SIM_HOOK_API void simSetWeatherDrift(unsigned frames);
+// Records the clock's and the weather's changes, drifts too, from the start: otherwise they are
+// recorded from the first clock or weather native a plugin calls, and a run whose plugins call
+// none records nothing of them.
+SIM_HOOK_API void simRecordWorld();
+// How the weather and the clock stand, as "weather RAIN held, 06:00 held" or "weather CLEAR to
+// CLOUDS at 0.25, 14:31 running", into `text` (cut to `size` bytes with the zero). Answers
+// whether they are recorded.
+SIM_HOOK_API BOOL simWorldStatus(char* text, unsigned size);
 
 // Hands one keyboard message to every registered handler, on the calling thread.
 SIM_HOOK_API void simKeyboardMessage(DWORD key, WORD repeats, BYTE scanCode, BOOL isExtended,

@@ -276,6 +276,10 @@ class Terminal:
             time.sleep(0.2)
         return screen
 
+    def pane(self):
+        """What the terminal shows now, without what scrolled past."""
+        return self._tmux("capture-pane", "-p", "-J", "-t", "t")
+
     def keys(self, *keys):
         self._tmux("send-keys", "-t", "t", *keys)
 

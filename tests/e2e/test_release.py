@@ -193,6 +193,37 @@ def demo_captions():
     return [(int(frame), text) for frame, text in re.findall(r"^at (\d+) caption (.*)$", scenario, re.M)]
 
 
+# NativeProbe.asi's program for a play session: a panel whose text changes at tick 41, and the
+# weather and the hour held from tick 20, as a plugin shows problems and holds them.
+PANEL_PROGRAM = """1- text 0 STRING
+1-40 text 1 ~r~Error~w~ clouds.xml: line 2
+41- text 1 ~g~All good
+1- 0x3A618A217E5154F0 f:0.5 f:0.1 f:0.4 f:0.2 i:0 i:0 i:0 i:160 i:0
+1- 0x66E0276CC5F6B9DA i:0
+1- 0x07C837F9A01C34C9 f:0.35 f:0.35
+1- 0xBE6B23FFA53FB442 i:255 i:255 i:255 i:255
+1- 0x25FBB336DF1804CB t:0
+1- 0x6C188BE134E074AA t:1
+1- 0xCD015E5BB0D96A57 f:0.31 f:0.02 i:0
+20 text 2 RAIN
+20 0xED712CA327900C8A t:2
+20 0x4055E40BD2DBEC1D i:1
+20 0x47C3B5848C3E45D8 i:6 i:0 i:0
+"""
+
+
+def panel_play_folder(name):
+    """A play folder from an earlier session, with NativeProbe.asi drawing PANEL_PROGRAM's panel
+    beside the plugin, and key settings besides the reload and compare keys."""
+    folder = make_game_folder(name, files=("NativeProbe.asi",))
+    write_file(folder, "glowmender-play-folder.txt")
+    shutil.copytree(SAMPLES, folder / "Glowmender")
+    (folder / "Glowmender/Glowmender.ini").write_bytes(
+        b"[GLOBAL]\r\nreload_key=F10\r\nhour_key=H\r\nrelease_key=J\r\nshow_panel=1\r\n")
+    write_file(folder, "NativeProbe.txt", PANEL_PROGRAM)
+    return folder
+
+
 class PlayAndDemoInATerminal(unittest.TestCase):
     """Play mode and the demo as a person sees them: colours rendered, no torn sequences."""
 
@@ -252,6 +283,37 @@ class PlayAndDemoInATerminal(unittest.TestCase):
                       f'{len((SOURCE / "sim/samples/originals/common/data/levels/gta5/clouds.xml").read_bytes())} bytes',
                       transcript)
 
+    def test_play_mode_keeps_the_panel_and_the_game_below_the_events_redrawn_in_place(self):
+        folder = panel_play_folder("play-panel-terminal")
+        self.terminal = Terminal(f"python3 {SCRIPTS / 'play.py'} --build {BUILD} --folder {folder}")
+        banner = self.terminal.wait_for("script started")
+        self.assertIn("Press H to hold the game's clock at the next whole hour (hour_key=72).", banner)
+        self.assertIn("Press J to let go of every hold", banner)
+        self.assertIn("With show_panel on, the plugin draws the problems it finds on the game's screen. "
+                      "What the plugin draws on the game's screen shows in a box below the events",
+                      " ".join(banner.split()))
+        self.terminal.wait_for("All good")
+        self.terminal.keys("F10")
+        self.terminal.wait_for("reloaded lensflare data")
+        visible = self.terminal.pane().rstrip("\n").splitlines()
+        # The boxes stay at the bottom, below the feed that came after them, with their latest
+        # text; what they showed before is gone from the screen and from what scrolled past.
+        self.assertEqual([line.strip() for line in visible[-6:]], [
+            "+- on screen -+", "| All good    |", "+-------------+",
+            "+- game ------------------------+", "| weather RAIN held, 06:00 held |",
+            "+-------------------------------+"])
+        screen = self.terminal.screen()
+        self.assertNotIn("Error clouds.xml", screen)
+        self.assertEqual(screen.count("All good"), 1)
+        self.assertEqual(screen.count("weather RAIN held, 06:00 held"), 1)
+        self.assertIn("game: weather RAIN held", screen)
+        self.assertRegex(self.terminal.screen(escapes=True), r"\x1b\[(?:[0-9;]*;)?32m(?:\x1b\[[0-9;]*m)*All good")
+        self.terminal.keys("C-d")
+        after = self.terminal.wait_for("The game ended (exit code 0)")
+        self.assertLess(after.index("All good"), after.index("The game ended"))
+        self.assertIn("game: at the end: weather RAIN held, 06:00 held",
+                      (folder / "transcript.txt").read_text().splitlines())
+
     def test_demo(self):
         folder = make_game_folder("demo-terminal", files=())
         self.terminal = Terminal(f"DEMO_DIR={folder / 'demo'} {SCRIPTS / 'demo.sh'} {BUILD}")
@@ -268,9 +330,10 @@ class PlayAndDemoThroughAPipe(unittest.TestCase):
     """Play mode's folder, banner and transcript, and the demo's captions, read without a
     terminal: then no colour either."""
 
-    def play(self, folder, *args, keys=b"", save=None):
+    def play(self, folder, *args, keys=b"", save=None, until=None):
         """One play session: `keys` as a terminal sends them once the script runs, then `save`
-        (a path and its new text) written while the game runs, then Ctrl-D."""
+        (a path and its new text) written while the game runs, then, once the output holds
+        `until`, Ctrl-D."""
         with tempfile.TemporaryFile() as output:
             play = subprocess.Popen(["python3", SCRIPTS / "play.py", "--build", BUILD, "--folder",
                                      folder, *args], stdin=subprocess.PIPE, stdout=output,
@@ -294,6 +357,9 @@ class PlayAndDemoThroughAPipe(unittest.TestCase):
                         Path(f"/proc/self/fd/{output.fileno()}").read_bytes().split(b"\n", written)[-1]:
                     self.assertLess(time.time(), deadline, "the save was not reloaded")
                     time.sleep(0.2)
+            while until and until not in Path(f"/proc/self/fd/{output.fileno()}").read_bytes():
+                self.assertLess(time.time(), deadline, f"{until!r} never came")
+                time.sleep(0.2)
             play.stdin.write(b"\x04")
             play.stdin.close()
             self.assertEqual(play.wait(timeout=90), 0)
@@ -347,6 +413,19 @@ class PlayAndDemoThroughAPipe(unittest.TestCase):
         self.assertEqual(clouds.read_bytes(), (SAMPLES / "clouds.xml").read_bytes())
         self.assertTrue((folder / "notes.txt").exists(), "reset removed what play mode did not make")
 
+    def test_the_panel_and_the_game_are_printed_when_they_change(self):
+        folder = panel_play_folder("play-panel-pipe")
+        text = self.play(folder, until=b"| All good")
+        lines = text.splitlines()
+        first = lines.index("| Error clouds.xml: line 2 |")
+        self.assertEqual(lines[first - 1:first + 2], ["+- on screen --------------+",
+                                                       "| Error clouds.xml: line 2 |",
+                                                       "+--------------------------+"])
+        self.assertGreater(lines.index("| All good    |"), first)
+        # Held, the clock does not move: the game's state is printed once.
+        self.assertEqual(lines.count("[game] weather RAIN held, 06:00 held"), 1)
+        self.assertEqual(text.count("| All good"), 1)
+
     def test_demo_captions_come_before_their_frames(self):
         folder = make_game_folder("demo-pipe", files=()) / "demo"
         result = run_program([SCRIPTS / "demo.sh", BUILD], env={**os.environ, "DEMO_DIR": str(folder)},
@@ -396,6 +475,29 @@ class PlayBannerKey(unittest.TestCase):
                 reloads = [frame for frame, lines in run.frames().items()
                            if any(line.startswith("feed:") for line in lines)]
                 self.assertEqual(reloads, [2] if code < 255 else [])
+
+
+class PanelRendering(unittest.TestCase):
+    def test_a_panel_line_is_read_back_into_rows_as_the_screen_shows_them(self):
+        sys.path.insert(0, str(SCRIPTS))
+        import panelview
+        line = ('panel: rect 0.500,0.100 0.400x0.200 rgba 0,0,0,160 | '
+                'text 0.600,0.050 font 0 scale 0.350,0.350 rgba 255,255,255,255 "right" | '
+                'text 0.100,0.200 font 0 scale 0.350,0.350 rgba 255,0,0,255 '
+                '"~y~a | b~s~ \\"q\\" caf\\xC3\\xA9~n~next" [label "X" is not "STRING"] | '
+                'text 0.100,0.050 font 4 scale 0.350,0.350 rgba 255,255,255,255 "left" | '
+                'text.end 0.100,0.200 [no display text begun] (13 natives)')
+        panel = panelview.parse_panel(line)
+        self.assertEqual(panel[2], 13)
+        # Top to bottom, a height's texts left to right; a line break; the problems last.
+        self.assertEqual(panelview.panel_rows(panel, colour=False), [
+            "left   right", 'a | b "q" café', 'next [label "X" is not "STRING"]',
+            "text.end 0.100,0.200 [no display text begun]"])
+        coloured = panelview.panel_rows(panel, colour=True)
+        self.assertEqual(coloured[1], '\x1b[31m\x1b[33ma | b\x1b[31m "q" café\x1b[0m')
+        self.assertIsNone(panelview.parse_panel("panel: (nothing)"))
+        self.assertEqual(panelview.panel_rows(panelview.parse_panel("panel: (nothing drawn) (2 natives)"),
+                                             colour=False), ["(nothing drawn)"])
 
 
 class StandInVersion(unittest.TestCase):
