@@ -217,11 +217,14 @@ class HardCases(unittest.TestCase):
             "at 45 burst Glowmender/watertune.xml 30 20 <w-n_{n}/>",
         ]))
         water = 'loader: waterTuneLoad() reads "<copy>/watertune.xml"'
-        self.assertEqual(copy_lines(run, water), [water + ": 9 bytes -> 1"], "once, the last write's bytes")
+        self.assertEqual(copy_lines(run, water), [water + ": 9 bytes -> 1"], "once")
         self.assertEqual(copy_lines(run, CLOUDS), [CLOUDS + ": 16 bytes"])
-        last_write = run.timed("game: burst write ")[-1][0]
-        loaded = [ms for ms, line in run.timed("loader: ") if as_copies([line])[0].startswith(water)][0]
-        self.assertGreaterEqual(loaded - last_write, QUIET_MS - 5)
+        # In the order of events, not by a margin of time: the game's clock and the plugin's
+        # tick count move in steps of their own.
+        order = as_copies(run.transcript).index
+        self.assertGreater(order(copy_lines(run, water)[0]), order(run.lines("game: burst write 30 of 30 ")[0]),
+                           "read while it was being written")
+        self.assertGreater(order(copy_lines(run, CLOUDS)[0]), order("game: released Glowmender/clouds.xml"))
 
     def test_a_game_folder_the_ansi_code_page_cannot_spell_is_watched(self):
         folder = make_game_folder("unspellable-live", files=()) / "日本語 emoji😀"
@@ -235,25 +238,32 @@ class HardCases(unittest.TestCase):
                                         "feed: ~g~Successfully~w~ reloaded timecycles"])
 
     def test_the_folder_deleted_and_made_again_is_watched_again(self):
-        run = run_game(live_game("folder-again", []), realtime(220, [
-            "at 4 delete Glowmender/Glowmender.ini",
-            "at 5 rmdir Glowmender",
-            "at 10 mkdir Glowmender",
-            "at 140 write Glowmender/clouds.xml <clouds-new/>",
-        ]))
-        self.assertEqual(run.lines("game: rmdir"), ["game: rmdir Glowmender"])
-        self.assertEqual(reloads(run), [CLOUDS + ": 13 bytes", "feed: ~g~Successfully~w~ reloaded clouds.xml"])
+        # The folder goes as a delete to the recycle bin takes it, files and all, and a new one of
+        # its name is made. The plugin looks for a folder gone or made again once a second: a file
+        # written at once in one made at once, or in one made after the plugin found the folder
+        # gone, comes before its new watch opens; one written later, after it.
+        for made, written in ((10, 12), (130, 132), (10, 140)):
+            with self.subTest(made=made, written=written):
+                run = run_game(live_game("folder-again", ["watertune.xml"]), realtime(320, [
+                    "at 5 rmdir Glowmender",
+                    f"at {made} mkdir Glowmender",
+                    f"at {written} write Glowmender/clouds.xml <clouds-new/>",
+                ]))
+                self.assertEqual(run.lines("game: rmdir"), ["game: rmdir Glowmender, moved to .recycle/1-Glowmender"])
+                self.assertEqual(run.lines("game: mkdir"), ["game: mkdir Glowmender"])
+                self.assertEqual(reloads(run), [CLOUDS + ": 13 bytes", "feed: ~g~Successfully~w~ reloaded clouds.xml"])
 
     def test_a_missing_folder_is_watched_once_it_appears(self):
         folder = make_game_folder("folder-appears")
         write_file(folder, "Glowmender/Glowmender.ini", ON)
         run = run_game(folder, realtime(230, [
-            "at 3 delete Glowmender/Glowmender.ini",
             "at 4 rmdir Glowmender",
             "at 60 mkdir Glowmender",
             "at 61 mkdir Glowmender/timecycle",
             "at 150 write Glowmender/timecycle/w_rain.xml <rain/>",
         ]))
+        self.assertEqual(run.lines("game: rmdir"), ["game: rmdir Glowmender, moved to .recycle/1-Glowmender"])
+        self.assertEqual(run.lines("game: mkdir"), ["game: mkdir Glowmender", "game: mkdir Glowmender/timecycle"])
         self.assertEqual(reloads(run), ["loader: timecycleReload(timecycleObject, 4)",
                                         "feed: ~g~Successfully~w~ reloaded timecycles"])
 
