@@ -97,6 +97,22 @@ class CompareKey(unittest.TestCase):
         self.assertIn('loader: weatherLoad(weatherObject, 4) reads "<copy>/weather.xml": 4 bytes', back,
                       "every file, not only the saved one")
 
+    def test_a_save_pending_when_the_key_flips(self):
+        # Saved just before the key shows the game's files: once the folder is quiet the save
+        # brings the plugin's back, as any save does. Saved just before the key brings them back:
+        # that pass hands the game every file, and the save finds nothing left to reload. Either
+        # way one pass back, which reads the saved bytes.
+        live = "[GLOBAL]\r\ncompare_key=F9\r\nreload_on_save=1\r\n"
+        for case, actions in (
+                ("to the game's files", "at 5 write Glowmender/clouds.xml edited\nat 7 key 120 press\n"),
+                ("back", "at 5 key 120 press\nat 40 write Glowmender/clouds.xml edited\nat 42 key 120 press\n")):
+            with self.subTest(case):
+                run = run_game(game_folder("compare-pending", live), f"realtime 10\nframes 130\n{actions}")
+                self.assertEqual(feed(run.transcript),
+                                 ["feed: " + GAME_FILES] + PLUGIN_MESSAGES + ["feed: " + YOUR_FILES])
+                self.assertIn('loader: cloudsLoad(1) reads "Glowmender/clouds.xml": 6 bytes',
+                              run.transcript[run.transcript.index("feed: " + GAME_FILES):])
+
     def test_the_pass_back_notes_a_held_file_as_a_key_pass_does(self):
         folder = game_folder("compare-held")
         run = run_game(folder, "frames 6\nat 2 key 120 press\n"

@@ -118,6 +118,30 @@ class SaveSteps(unittest.TestCase):
             "feed: ~g~Successfully~w~ reloaded lensflare data",
         ])
 
+    def test_a_file_reloaded_by_a_save_is_not_reloaded_again_by_an_unrelated_save(self):
+        # The pass tells live editing which files it handed over: each under its own place in the
+        # steps' table (the later steps' files lie past the fifteen timecycles), and through the
+        # reload log's hooks when that is on too.
+        keyframes = ('loader: cloudKeyframesLoad(cloudKeyframesObject, "Glowmender/cloudkeyframes.xml" in '
+                     'Glowmender.asi, 0) reads "Glowmender/cloudkeyframes.xml": 9 bytes -> 1')
+        flares = ('loader: lensFlareLoad(lensFlareObject) reads "Glowmender/lensflare_m.xml": 19 bytes, '
+                  '"Glowmender/lensflare_f.xml": 19 bytes, "Glowmender/lensflare_t.xml": 9 bytes')
+        water = 'loader: waterTuneLoad() reads "Glowmender/watertune.xml": 9 bytes -> 1'
+        cases = [("cloudkeyframes.xml", ON, [keyframes, "feed: ~g~Successfully~w~ reloaded CloudKeyframes.xml"]),
+                 ("lensflare_t.xml", ON, [flares, "feed: ~g~Successfully~w~ reloaded lensflare data"]),
+                 ("clouds.xml", ON + "log_reloads=1\r\n",
+                  [CLOUDS + ": 9 bytes", "feed: ~g~Successfully~w~ reloaded clouds.xml"])]
+        files = ["clouds.xml", "watertune.xml", "cloudkeyframes.xml", "lensflare_m.xml", "lensflare_f.xml",
+                 "lensflare_t.xml"]
+        for saved, ini, reloaded in cases:
+            with self.subTest(saved=saved, ini=ini):
+                run = run_game(live_game("saved-once", files, ini), realtime(170, [
+                    f"at 5 write Glowmender/{saved} <edited/>",
+                    "at 80 write Glowmender/watertune.xml <edited/>",
+                ]))
+                self.assertEqual(reloads(run), reloaded + [
+                    water, "feed: ~g~Successfully~w~ reloaded watertune.xml"])
+
     def test_two_files_saved_together_reload_in_step_order_in_one_pass(self):
         run = run_game(live_game("two", ["clouds.xml", "visualsettings.dat", "weather.xml"]), realtime(90, [
             "at 5 write Glowmender/weather.xml <w2/>",
@@ -196,7 +220,7 @@ class KeyAndSave(unittest.TestCase):
         self.assertEqual(copy_lines(run, CLOUDS), [CLOUDS + ": 22 bytes"])
 
 
-class HardCases(unittest.TestCase):
+class HeldFiles(unittest.TestCase):
     def test_a_file_held_exclusively_is_reloaded_once_released_without_a_note(self):
         run = run_game(live_game("held", ["clouds.xml"]), realtime(150, [
             "at 5 write Glowmender/clouds.xml <clouds-edited/>",
@@ -207,6 +231,18 @@ class HardCases(unittest.TestCase):
         loaded = [ms for ms, line in run.timed("loader: ") if as_copies([line])[0].startswith(CLOUDS)][0]
         self.assertGreaterEqual(loaded, released)
         self.assertLess(loaded - released, 1500)
+
+    def test_a_file_held_when_watching_starts_is_reloaded_only_once_it_changes(self):
+        # Held before the script's first tick, released long before the save: nothing changed it
+        # in between, so nothing is reloaded before the save.
+        run = run_game(live_game("held-at-start", ["clouds.xml"]), realtime(220, [
+            "at 0 hold Glowmender/clouds.xml 300",
+            "at 130 write Glowmender/clouds.xml <clouds edited/>",
+        ]))
+        order = run.transcript.index
+        self.assertLess(order("game: released Glowmender/clouds.xml"), order(run.lines("frame 130")[0]))
+        self.assertEqual(reloads(run), [CLOUDS + ": 16 bytes", "feed: ~g~Successfully~w~ reloaded clouds.xml"])
+        self.assertGreater(order(run.lines(CLOUDS)[0]), order("game: wrote Glowmender/clouds.xml (16 bytes)"))
 
     def test_retrying_a_held_file_reads_no_other_file_while_it_is_being_written(self):
         # The held file's retries (every 250 ms from the first scan, at about 350 ms) fall inside
@@ -226,6 +262,23 @@ class HardCases(unittest.TestCase):
                            "read while it was being written")
         self.assertGreater(order(copy_lines(run, CLOUDS)[0]), order("game: released Glowmender/clouds.xml"))
 
+    def test_a_new_name_is_noted_once_the_folder_is_quiet_even_while_a_held_file_is_retried(self):
+        # The held file's retries fall inside the writes to a misspelt name, as in the test above.
+        folder = live_game("held-and-note", ["clouds.xml"], ini=ON + "check_files=1\r\n")
+        run = run_game(folder, realtime(200, [
+            "at 5 write Glowmender/clouds.xml <clouds>edited</clouds>",
+            "at 6 hold Glowmender/clouds.xml 1200",
+            "at 45 burst Glowmender/cloud.xml 30 20 <clouds n={n}/>",
+        ]))
+        note = "feed: ~y~Note:~w~ Glowmender\\cloud.xml is not a file Glowmender reloads; did you mean clouds.xml?"
+        self.assertEqual(run.lines("feed: ~y~"), [note])
+        order = run.transcript.index
+        self.assertGreater(order(note), order(run.lines("game: burst write 30 of 30 ")[0]),
+                           "noted while the folder was still changing")
+        self.assertEqual(run.lines(CLOUDS), [CLOUDS + ": 23 bytes"])
+
+
+class Folders(unittest.TestCase):
     def test_a_game_folder_the_ansi_code_page_cannot_spell_is_watched(self):
         folder = make_game_folder("unspellable-live", files=()) / "日本語 emoji😀"
         folder.mkdir()
