@@ -118,15 +118,16 @@ class SaveSteps(unittest.TestCase):
             "feed: ~g~Successfully~w~ reloaded lensflare data",
         ])
 
-    def test_a_file_reloaded_by_a_save_is_not_reloaded_again_by_an_unrelated_save(self):
+    def test_a_file_reloaded_by_a_save_is_not_reloaded_again_by_a_later_save(self):
         # The pass tells live editing which files it handed over: each under its own place in the
         # steps' table (the later steps' files lie past the fifteen timecycles), and through the
-        # reload log's hooks when that is on too.
-        keyframes = ('loader: cloudKeyframesLoad(cloudKeyframesObject, "Glowmender/cloudkeyframes.xml" in '
-                     'Glowmender.asi, 0) reads "Glowmender/cloudkeyframes.xml": 9 bytes -> 1')
-        flares = ('loader: lensFlareLoad(lensFlareObject) reads "Glowmender/lensflare_m.xml": 19 bytes, '
-                  '"Glowmender/lensflare_f.xml": 19 bytes, "Glowmender/lensflare_t.xml": 9 bytes')
-        water = 'loader: waterTuneLoad() reads "Glowmender/watertune.xml": 9 bytes -> 1'
+        # reload log's hooks when that is on too. Saved again with the same bytes, then another
+        # file saved: neither brings the file back.
+        keyframes = ('loader: cloudKeyframesLoad(cloudKeyframesObject, "<copy>/cloudkeyframes.xml" outside '
+                     'any module, 0) reads "<copy>/cloudkeyframes.xml": 9 bytes -> 1')
+        flares = ('loader: lensFlareLoad(lensFlareObject) reads "<copy>/lensflare_m.xml": 19 bytes, '
+                  '"<copy>/lensflare_f.xml": 19 bytes, "<copy>/lensflare_t.xml": 9 bytes')
+        water = 'loader: waterTuneLoad() reads "<copy>/watertune.xml": 9 bytes -> 1'
         cases = [("cloudkeyframes.xml", ON, [keyframes, "feed: ~g~Successfully~w~ reloaded CloudKeyframes.xml"]),
                  ("lensflare_t.xml", ON, [flares, "feed: ~g~Successfully~w~ reloaded lensflare data"]),
                  ("clouds.xml", ON + "log_reloads=1\r\n",
@@ -137,7 +138,8 @@ class SaveSteps(unittest.TestCase):
             with self.subTest(saved=saved, ini=ini):
                 run = run_game(live_game("saved-once", files, ini), realtime(170, [
                     f"at 5 write Glowmender/{saved} <edited/>",
-                    "at 80 write Glowmender/watertune.xml <edited/>",
+                    f"at 80 touch Glowmender/{saved}",
+                    "at 82 write Glowmender/watertune.xml <edited/>",
                 ]))
                 self.assertEqual(reloads(run), reloaded + [
                     water, "feed: ~g~Successfully~w~ reloaded watertune.xml"])
@@ -237,12 +239,12 @@ class HeldFiles(unittest.TestCase):
         # in between, so nothing is reloaded before the save.
         run = run_game(live_game("held-at-start", ["clouds.xml"]), realtime(220, [
             "at 0 hold Glowmender/clouds.xml 300",
-            "at 130 write Glowmender/clouds.xml <clouds edited/>",
+            "at 130 write Glowmender/clouds.xml <clouds-edited/>",
         ]))
-        order = run.transcript.index
+        order = as_copies(run.transcript).index
         self.assertLess(order("game: released Glowmender/clouds.xml"), order(run.lines("frame 130")[0]))
         self.assertEqual(reloads(run), [CLOUDS + ": 16 bytes", "feed: ~g~Successfully~w~ reloaded clouds.xml"])
-        self.assertGreater(order(run.lines(CLOUDS)[0]), order("game: wrote Glowmender/clouds.xml (16 bytes)"))
+        self.assertGreater(order(copy_lines(run, CLOUDS)[0]), order("game: wrote Glowmender/clouds.xml (16 bytes)"))
 
     def test_retrying_a_held_file_reads_no_other_file_while_it_is_being_written(self):
         # The held file's retries (every 250 ms from the first scan, at about 350 ms) fall inside
@@ -275,7 +277,7 @@ class HeldFiles(unittest.TestCase):
         order = run.transcript.index
         self.assertGreater(order(note), order(run.lines("game: burst write 30 of 30 ")[0]),
                            "noted while the folder was still changing")
-        self.assertEqual(run.lines(CLOUDS), [CLOUDS + ": 23 bytes"])
+        self.assertEqual(copy_lines(run, CLOUDS), [CLOUDS + ": 23 bytes"])
 
 
 class Folders(unittest.TestCase):

@@ -91,15 +91,15 @@ class ReloadLog(unittest.TestCase):
 
     def test_the_pass_back_from_the_games_files_is_logged_with_what_started_it(self):
         ini = "[GLOBAL]\r\nlog_reloads=1\r\nreload_on_save=1\r\ncompare_key=F9\r\n"
-        for cause, action in (("compare", "key 120 press"), ("key", "key 121 press"),
+        for cause, action in (("compare: your files", "key 120 press"), ("key", "key 121 press"),
                               ("save", "write Glowmender/clouds.xml <c2/>")):
             with self.subTest(cause):
                 folder = game_with("log-back", ini, {"clouds.xml": "<clouds/>"})
                 write_file(folder, "originals/common/data/levels/gta5/clouds.xml", "game's")
                 run = run_game(folder, f"realtime 10\nframes 90\nat 5 key 120 press\nat 20 {action}\n")
                 self.assertEqual(reload_entries(run), [
-                    "Reload (compare): clouds.xml ok, <t> ms",
-                    "Reload (compare) done: 1 steps, 0 failed, <t> ms",
+                    "Reload (compare: the game's files): clouds.xml ok, <t> ms",
+                    "Reload (compare: the game's files) done: 1 steps, 0 failed, <t> ms",
                     f"Reload ({cause}): clouds.xml ok, <t> ms",
                     f"Reload ({cause}) done: 1 steps, 0 failed, <t> ms",
                 ])
@@ -111,8 +111,8 @@ class ReloadLog(unittest.TestCase):
             write_file(folder, "originals/common/data/levels/gta5/" + original, "game's")
         run = run_game(folder, "switch datafile-weather absent\nframes 4\nat 2 key 120 press\n")
         self.assertEqual(reload_entries(run), [
-            "Reload (compare): clouds.xml ok, <t> ms",
-            "Reload (compare) done: 1 steps, 0 failed, <t> ms",
+            "Reload (compare: the game's files): clouds.xml ok, <t> ms",
+            "Reload (compare: the game's files) done: 1 steps, 0 failed, <t> ms",
         ])
 
     def test_a_press_with_nothing_to_reload_logs_only_its_closing_entry(self):
