@@ -13,8 +13,17 @@ set(GLOWMENDER_WINE_RUN "${CMAKE_BINARY_DIR}/wine-run")
 set(CMAKE_CROSSCOMPILING_EMULATOR "${GLOWMENDER_WINE_RUN}")
 
 # Every test that starts a Windows program requires this fixture, so the prefix exists before
-# the first of them runs.
-add_test(NAME wine_prefix COMMAND ${GLOWMENDER_WINE_RUN} cmd /c exit 0)
+# the first of them runs. The program that starts Wine's server also starts Wine's own
+# processes, which inherit its output and end only with the server, once the last program of
+# the whole run has ended: its output goes to a file, so that no test's output pipe stays open
+# that long. The tests that follow find the server running and start none of their own.
+add_test(NAME wine_prefix COMMAND sh -c [[
+    out=$(mktemp) || exit 1
+    "$0" cmd /c exit 0 </dev/null >"$out" 2>&1
+    status=$?
+    cat "$out"
+    rm -f "$out"
+    exit $status]] ${GLOWMENDER_WINE_RUN})
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
 
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

@@ -242,6 +242,39 @@ void holdFile(const Action& action) {
     startInBackground(std::move(work));
 }
 
+// As a player's delete in a file manager does: the folder, with all it holds, is moved to the
+// recycle bin, here `.recycle` in the game folder. A plain RemoveDirectory would not do: under
+// Wine a folder that a plugin's change notification still has open is only marked for deletion,
+// stays where it is, and no folder of its name can be made until the plugin lets go of it.
+void removeFolder(const Action& action) {
+    static unsigned removed = 0;
+    const std::wstring path = wideText(action.path);
+    std::string folder = action.path;
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) {
+        folder.pop_back();
+    }
+    const std::size_t slash = folder.find_last_of("/\\");
+    // Numbered, so that a folder removed twice keeps both.
+    const std::string name =
+        std::to_string(++removed) + "-" + folder.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::wstring bin = gameFolder() + L".recycle";
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    std::string problem;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        problem = failure("finding the folder");
+    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        problem = " (failed: not a folder)";
+    } else if (!CreateDirectoryW(bin.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        problem = failure("making .recycle");
+    } else if (!MoveFileExW(path.c_str(), (bin + L"\\" + wideText(name)).c_str(), 0)) {
+        problem = failure("moving");
+    } else if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        problem = " (failed: still there after the move)";
+    }
+    recordLine("game: rmdir " + action.path +
+               (problem.empty() ? ", moved to .recycle/" + name : problem));
+}
+
 void startBurst(const Action& action) {
     recordLine("game: burst of " + std::to_string(action.count) + " writes to " + action.path +
                ", " + std::to_string(action.milliseconds) + " ms apart");
@@ -333,6 +366,9 @@ void performAction(const Action& action) {
     case ActionKind::Key:
         deliver(action.message);
         break;
+    case ActionKind::KeyHold:
+        // The parser turns a held key into its messages; none reaches here.
+        break;
     case ActionKind::Sleep:
         recordLine("game: sleep " + std::to_string(action.milliseconds) + " ms");
         Sleep(action.milliseconds);
@@ -367,8 +403,7 @@ void performAction(const Action& action) {
                    (CreateDirectoryW(wideText(action.path).c_str(), nullptr) ? "" : " (failed)"));
         break;
     case ActionKind::RemoveDirectory:
-        recordLine("game: rmdir " + action.path +
-                   (RemoveDirectoryW(wideText(action.path).c_str()) ? "" : " (failed)"));
+        removeFolder(action);
         break;
     case ActionKind::ChangeDirectory: {
         // Relative to the game folder, wherever the current directory is now.

@@ -79,7 +79,7 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
     if (verb == "key") {
         std::string how;
         if (!readUnsigned(in, value) || value > 0xFFFFFFFFull || !(in >> how)) {
-            reason = "expected: key <vk> down|up|press";
+            reason = "expected: key <vk> down|up|press|hold <ms>";
             return false;
         }
         action.kind = ActionKind::Key;
@@ -93,7 +93,18 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
             release->message = keyMessageFor(static_cast<DWORD>(value), true);
             return true;
         }
-        reason = "expected down, up or press";
+        if (how == "hold") {
+            const DWORD key = static_cast<DWORD>(value);
+            if (!readUnsigned(in, value) || value == 0 || value > 60000) {
+                reason = "expected: key <vk> hold <ms> (1 to 60000)";
+                return false;
+            }
+            action.kind = ActionKind::KeyHold;
+            action.message = keyMessageFor(key, false);
+            action.milliseconds = static_cast<unsigned>(value);
+            return true;
+        }
+        reason = "expected down, up, press or hold";
         return false;
     }
     if (verb == "keymsg") {
@@ -209,6 +220,25 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
     return false;
 }
 
+// A key held down as a keyboard sends it: the down, then after the keyboard's delay a repeat
+// at its rate (each with the key down before and not up now), then the up, each before the
+// first frame that begins at or after its time. Frames are `period` ms apart.
+void expandKeyHold(const Action& hold, unsigned period, std::vector<Action>& actions) {
+    const auto frameAt = [&](unsigned ms) { return hold.frame + (ms + period - 1) / period; };
+    Action message = hold;
+    message.kind = ActionKind::Key;
+    message.milliseconds = 0;
+    actions.push_back(message);
+    message.message.wasDownBefore = TRUE;
+    for (unsigned ms = keyRepeatDelayMs; ms < hold.milliseconds; ms += keyRepeatPeriodMs) {
+        message.frame = frameAt(ms);
+        actions.push_back(message);
+    }
+    message.frame = frameAt(hold.milliseconds);
+    message.message = keyMessageFor(hold.message.key, true);
+    actions.push_back(message);
+}
+
 } // namespace
 
 KeyMessage keyMessageFor(DWORD key, bool release) {
@@ -310,13 +340,17 @@ bool parseScenario(const std::string& text, Scenario& scenario, std::string& err
             }
         } else if (word == "on") {
             LoaderAction entry;
+            std::optional<Action> release;
             if (!(in >> entry.loader)) {
                 reason = "expected: on <loader> <action>";
-            } else if (std::optional<Action> release;
-                       parseAction(in, entry.action, release, reason)) {
-                scenario.loaderActions.push_back(entry);
-                if (release) {
-                    scenario.loaderActions.push_back({entry.loader, *release});
+            } else if (parseAction(in, entry.action, release, reason)) {
+                if (entry.action.kind == ActionKind::KeyHold) {
+                    reason = "a held key spans frames: hold it with \"at <frame>\"";
+                } else {
+                    scenario.loaderActions.push_back(entry);
+                    if (release) {
+                        scenario.loaderActions.push_back({entry.loader, *release});
+                    }
                 }
             }
         } else {
@@ -327,6 +361,21 @@ bool parseScenario(const std::string& text, Scenario& scenario, std::string& err
             return false;
         }
     }
+    // Held keys last: their messages' frames follow from the frame period, which any line may
+    // set.
+    std::vector<Action> actions;
+    for (const Action& action : scenario.actions) {
+        if (action.kind == ActionKind::KeyHold) {
+            expandKeyHold(action,
+                          scenario.realtimeMilliseconds != 0 ? scenario.realtimeMilliseconds
+                                                             : flatOutFrameMs,
+                          actions);
+            lastFrame = std::max(lastFrame, actions.back().frame);
+        } else {
+            actions.push_back(action);
+        }
+    }
+    scenario.actions = std::move(actions);
     std::stable_sort(scenario.actions.begin(), scenario.actions.end(),
                      [](const Action& a, const Action& b) { return a.frame < b.frame; });
     if (!framesGiven && !scenario.actions.empty()) {

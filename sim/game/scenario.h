@@ -19,6 +19,7 @@ struct KeyMessage {
 
 enum class ActionKind {
     Key,
+    KeyHold, // parsed only: the scenario holds the key's messages as Key actions
     Sleep,
     Write,
     Append,
@@ -41,6 +42,12 @@ enum class ActionKind {
     UnloadPlugin,
     CountHandles,
 };
+
+// A held key repeats as a keyboard does at its shortest delay and fastest rate. A scenario that
+// runs frames flat out counts a hold's time in frames of this length, as play mode runs them.
+inline constexpr unsigned keyRepeatDelayMs = 250;
+inline constexpr unsigned keyRepeatPeriodMs = 33;
+inline constexpr unsigned flatOutFrameMs = 33;
 
 struct Action {
     ActionKind kind;
@@ -89,6 +96,12 @@ struct Scenario {
 //                                             or none registers a script, unless expected so;
 //                                             and when what is expected does not happen)
 //   at <frame> key <vk> down|up|press
+//   at <frame> key <vk> hold <ms>            (down now; from keyRepeatDelayMs on, a repeat every
+//                                             keyRepeatPeriodMs, with "was down" 1 and "up" 0;
+//                                             the up <ms> after the down. Each message goes out
+//                                             before the first frame that begins at or after
+//                                             its time, in frames of the realtime period, else
+//                                             of flatOutFrameMs; never from a loader)
 //   at <frame> keymsg <vk> <repeats> <scan> <extended> <alt> <wasDown> <isUp>
 //   at <frame> sleep <ms>
 //   at <frame> write|append <path> [text]     (text: rest of line; \n \r \t \\ escapes)
@@ -102,7 +115,10 @@ struct Scenario {
 //                                             {n} in the text becomes the write's number)
 //   at <frame> hold <path> <ms>              (opened with no sharing, closed <ms> later in
 //                                             the background, frames going on)
-//   at <frame> delete|mkdir|rmdir <path>
+//   at <frame> delete|mkdir <path>
+//   at <frame> rmdir <path>                  (the folder and all in it moved to .recycle/N-<name>
+//                                             in the game folder, as a delete to the recycle bin
+//                                             does: gone at once, watched or not)
 //   at <frame> chdir <path>                  (the game's current directory, from the game folder)
 //   at <frame> wake
 //   at <frame> replace-lightning-object      (the game moves its lightning object)

@@ -263,6 +263,7 @@ void tick(PluginState& state, const KeyPoll& poll) {
         if (settings.reloadOnSave && saveWaiting(state.live)) {
             state.compareWaiting = true;
             state.compareAskedAt = now;
+            state.compareToGameFiles = !state.compare.gameFilesShown;
         } else {
             state.compareWaiting = false;
             flipCompare(state);
@@ -291,7 +292,9 @@ void tick(PluginState& state, const KeyPoll& poll) {
         if (state.compareWaiting &&
             (!saveWaiting(state.live) || later - state.compareAskedAt >= compareWaitLimitMs)) {
             state.compareWaiting = false;
-            flipCompare(state);
+            if (state.compare.gameFilesShown != state.compareToGameFiles) {
+                flipCompare(state);
+            }
         }
     }
     if (settings.showPanel) {

@@ -39,6 +39,9 @@ struct PluginState {
     // pass does not flip the game back right after; since when.
     bool compareWaiting = false;
     std::uint32_t compareAskedAt = 0;
+    // Where the waiting release goes: to the game's files, or back to the plugin's, which the
+    // save's own pass may already have done.
+    bool compareToGameFiles = false;
     bool keyPassMade = false; // a pass of the reload key ran this session
     // The previous key's versions are shown, for these steps.
     bool previousShown = false;

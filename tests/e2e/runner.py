@@ -54,6 +54,10 @@ def main():
     program = unittest.main(module=sys.argv[1], argv=[sys.argv[0], *sys.argv[2:]], verbosity=2,
                             exit=False, testRunner=TidyingRunner)
     result = program.result
+    if result.testsRun == 0:
+        # A class renamed or emptied: its test entry would pass while testing nothing.
+        print(f"{' '.join(sys.argv[1:])}: no test ran", file=sys.stderr)
+        sys.exit(1)
     if result.wasSuccessful():
         remove(gamerun.made_folders)
     else:

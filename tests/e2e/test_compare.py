@@ -97,6 +97,25 @@ class CompareKey(unittest.TestCase):
         self.assertIn('loader: weatherLoad(weatherObject, 4) reads "<copy>/weather.xml": 4 bytes', back,
                       "every file, not only the saved one")
 
+    def test_a_save_pending_when_the_key_flips(self):
+        # A save still inside its quiet window is reloaded first. Before the game's files are
+        # shown: its own pass, then the flip, and the game's files stay shown. Before going back
+        # to the plugin's: its pass is the switch back, every file with the saved bytes, and the
+        # key has nothing left to do.
+        live = "[GLOBAL]\r\ncompare_key=F9\r\nreload_on_save=1\r\n"
+        saved = 'loader: cloudsLoad(1) reads "<copy>/clouds.xml": 9 bytes'
+        for case, actions, expected in (
+                ("to the game's files", "at 5 write Glowmender/clouds.xml <edited/>\nat 7 key 120 press\n",
+                 [PLUGIN_MESSAGES[0], "feed: " + GAME_FILES]),
+                ("back", "at 5 key 120 press\nat 40 write Glowmender/clouds.xml <edited/>\nat 42 key 120 press\n",
+                 ["feed: " + GAME_FILES] + PLUGIN_MESSAGES + ["feed: " + YOUR_FILES])):
+            with self.subTest(case):
+                run = run_game(game_folder("compare-pending", live), f"realtime 10\nframes 130\n{actions}")
+                self.assertEqual(feed(run.transcript), expected)
+                lines = as_copies(run.transcript)
+                self.assertEqual(lines.count(saved), 1)
+                self.assertLess(lines.index(saved), lines.index(expected[-1]))
+
     def test_the_pass_back_notes_a_held_file_as_a_key_pass_does(self):
         folder = game_folder("compare-held")
         run = run_game(folder, "frames 6\nat 2 key 120 press\n"

@@ -118,6 +118,32 @@ class SaveSteps(unittest.TestCase):
             "feed: ~g~Successfully~w~ reloaded lensflare data",
         ])
 
+    def test_a_file_reloaded_by_a_save_is_not_reloaded_again_by_a_later_save(self):
+        # The pass tells live editing which files it handed over: each under its own place in the
+        # steps' table (the later steps' files lie past the fifteen timecycles), and through the
+        # reload log's hooks when that is on too. Saved again with the same bytes, then another
+        # file saved: neither brings the file back.
+        keyframes = ('loader: cloudKeyframesLoad(cloudKeyframesObject, "<copy>/cloudkeyframes.xml" outside '
+                     'any module, 0) reads "<copy>/cloudkeyframes.xml": 9 bytes -> 1')
+        flares = ('loader: lensFlareLoad(lensFlareObject) reads "<copy>/lensflare_m.xml": 19 bytes, '
+                  '"<copy>/lensflare_f.xml": 19 bytes, "<copy>/lensflare_t.xml": 9 bytes')
+        water = 'loader: waterTuneLoad() reads "<copy>/watertune.xml": 9 bytes -> 1'
+        cases = [("cloudkeyframes.xml", ON, [keyframes, "feed: ~g~Successfully~w~ reloaded CloudKeyframes.xml"]),
+                 ("lensflare_t.xml", ON, [flares, "feed: ~g~Successfully~w~ reloaded lensflare data"]),
+                 ("clouds.xml", ON + "log_reloads=1\r\n",
+                  [CLOUDS + ": 9 bytes", "feed: ~g~Successfully~w~ reloaded clouds.xml"])]
+        files = ["clouds.xml", "watertune.xml", "cloudkeyframes.xml", "lensflare_m.xml", "lensflare_f.xml",
+                 "lensflare_t.xml"]
+        for saved, ini, reloaded in cases:
+            with self.subTest(saved=saved, ini=ini):
+                run = run_game(live_game("saved-once", files, ini), realtime(170, [
+                    f"at 5 write Glowmender/{saved} <edited/>",
+                    f"at 80 touch Glowmender/{saved}",
+                    "at 82 write Glowmender/watertune.xml <edited/>",
+                ]))
+                self.assertEqual(reloads(run), reloaded + [
+                    water, "feed: ~g~Successfully~w~ reloaded watertune.xml"])
+
     def test_two_files_saved_together_reload_in_step_order_in_one_pass(self):
         run = run_game(live_game("two", ["clouds.xml", "visualsettings.dat", "weather.xml"]), realtime(90, [
             "at 5 write Glowmender/weather.xml <w2/>",
@@ -196,7 +222,7 @@ class KeyAndSave(unittest.TestCase):
         self.assertEqual(copy_lines(run, CLOUDS), [CLOUDS + ": 22 bytes"])
 
 
-class HardCases(unittest.TestCase):
+class HeldFiles(unittest.TestCase):
     def test_a_file_held_exclusively_is_reloaded_once_released_without_a_note(self):
         run = run_game(live_game("held", ["clouds.xml"]), realtime(150, [
             "at 5 write Glowmender/clouds.xml <clouds-edited/>",
@@ -208,6 +234,18 @@ class HardCases(unittest.TestCase):
         self.assertGreaterEqual(loaded, released)
         self.assertLess(loaded - released, 1500)
 
+    def test_a_file_held_when_watching_starts_is_reloaded_only_once_it_changes(self):
+        # Held before the script's first tick, released long before the save: nothing changed it
+        # in between, so nothing is reloaded before the save.
+        run = run_game(live_game("held-at-start", ["clouds.xml"]), realtime(220, [
+            "at 0 hold Glowmender/clouds.xml 300",
+            "at 130 write Glowmender/clouds.xml <clouds-edited/>",
+        ]))
+        order = as_copies(run.transcript).index
+        self.assertLess(order("game: released Glowmender/clouds.xml"), order(run.lines("frame 130")[0]))
+        self.assertEqual(reloads(run), [CLOUDS + ": 16 bytes", "feed: ~g~Successfully~w~ reloaded clouds.xml"])
+        self.assertGreater(order(copy_lines(run, CLOUDS)[0]), order("game: wrote Glowmender/clouds.xml (16 bytes)"))
+
     def test_retrying_a_held_file_reads_no_other_file_while_it_is_being_written(self):
         # The held file's retries (every 250 ms from the first scan, at about 350 ms) fall inside
         # the burst of writes (450 ms to 1030 ms).
@@ -217,12 +255,32 @@ class HardCases(unittest.TestCase):
             "at 45 burst Glowmender/watertune.xml 30 20 <w-n_{n}/>",
         ]))
         water = 'loader: waterTuneLoad() reads "<copy>/watertune.xml"'
-        self.assertEqual(copy_lines(run, water), [water + ": 9 bytes -> 1"], "once, the last write's bytes")
+        self.assertEqual(copy_lines(run, water), [water + ": 9 bytes -> 1"], "once")
         self.assertEqual(copy_lines(run, CLOUDS), [CLOUDS + ": 16 bytes"])
-        last_write = run.timed("game: burst write ")[-1][0]
-        loaded = [ms for ms, line in run.timed("loader: ") if as_copies([line])[0].startswith(water)][0]
-        self.assertGreaterEqual(loaded - last_write, QUIET_MS - 5)
+        # In the order of events, not by a margin of time: the game's clock and the plugin's
+        # tick count move in steps of their own.
+        order = as_copies(run.transcript).index
+        self.assertGreater(order(copy_lines(run, water)[0]), order(run.lines("game: burst write 30 of 30 ")[0]),
+                           "read while it was being written")
+        self.assertGreater(order(copy_lines(run, CLOUDS)[0]), order("game: released Glowmender/clouds.xml"))
 
+    def test_a_new_name_is_noted_once_the_folder_is_quiet_even_while_a_held_file_is_retried(self):
+        # The held file's retries fall inside the writes to a misspelt name, as in the test above.
+        folder = live_game("held-and-note", ["clouds.xml"], ini=ON + "check_files=1\r\n")
+        run = run_game(folder, realtime(200, [
+            "at 5 write Glowmender/clouds.xml <clouds>edited</clouds>",
+            "at 6 hold Glowmender/clouds.xml 1200",
+            "at 45 burst Glowmender/cloud.xml 30 20 <clouds n={n}/>",
+        ]))
+        note = "feed: ~y~Note:~w~ Glowmender\\cloud.xml is not a file Glowmender reloads; did you mean clouds.xml?"
+        self.assertEqual(run.lines("feed: ~y~"), [note])
+        order = run.transcript.index
+        self.assertGreater(order(note), order(run.lines("game: burst write 30 of 30 ")[0]),
+                           "noted while the folder was still changing")
+        self.assertEqual(copy_lines(run, CLOUDS), [CLOUDS + ": 23 bytes"])
+
+
+class Folders(unittest.TestCase):
     def test_a_game_folder_the_ansi_code_page_cannot_spell_is_watched(self):
         folder = make_game_folder("unspellable-live", files=()) / "日本語 emoji😀"
         folder.mkdir()
@@ -235,25 +293,32 @@ class HardCases(unittest.TestCase):
                                         "feed: ~g~Successfully~w~ reloaded timecycles"])
 
     def test_the_folder_deleted_and_made_again_is_watched_again(self):
-        run = run_game(live_game("folder-again", []), realtime(220, [
-            "at 4 delete Glowmender/Glowmender.ini",
-            "at 5 rmdir Glowmender",
-            "at 10 mkdir Glowmender",
-            "at 140 write Glowmender/clouds.xml <clouds-new/>",
-        ]))
-        self.assertEqual(run.lines("game: rmdir"), ["game: rmdir Glowmender"])
-        self.assertEqual(reloads(run), [CLOUDS + ": 13 bytes", "feed: ~g~Successfully~w~ reloaded clouds.xml"])
+        # The folder goes as a delete to the recycle bin takes it, files and all, and a new one of
+        # its name is made. The plugin looks for a folder gone or made again once a second: a file
+        # written at once in one made at once, or in one made after the plugin found the folder
+        # gone, comes before its new watch opens; one written later, after it.
+        for made, written in ((10, 12), (130, 132), (10, 140)):
+            with self.subTest(made=made, written=written):
+                run = run_game(live_game("folder-again", ["watertune.xml"]), realtime(320, [
+                    "at 5 rmdir Glowmender",
+                    f"at {made} mkdir Glowmender",
+                    f"at {written} write Glowmender/clouds.xml <clouds-new/>",
+                ]))
+                self.assertEqual(run.lines("game: rmdir"), ["game: rmdir Glowmender, moved to .recycle/1-Glowmender"])
+                self.assertEqual(run.lines("game: mkdir"), ["game: mkdir Glowmender"])
+                self.assertEqual(reloads(run), [CLOUDS + ": 13 bytes", "feed: ~g~Successfully~w~ reloaded clouds.xml"])
 
     def test_a_missing_folder_is_watched_once_it_appears(self):
         folder = make_game_folder("folder-appears")
         write_file(folder, "Glowmender/Glowmender.ini", ON)
         run = run_game(folder, realtime(230, [
-            "at 3 delete Glowmender/Glowmender.ini",
             "at 4 rmdir Glowmender",
             "at 60 mkdir Glowmender",
             "at 61 mkdir Glowmender/timecycle",
             "at 150 write Glowmender/timecycle/w_rain.xml <rain/>",
         ]))
+        self.assertEqual(run.lines("game: rmdir"), ["game: rmdir Glowmender, moved to .recycle/1-Glowmender"])
+        self.assertEqual(run.lines("game: mkdir"), ["game: mkdir Glowmender", "game: mkdir Glowmender/timecycle"])
         self.assertEqual(reloads(run), ["loader: timecycleReload(timecycleObject, 4)",
                                         "feed: ~g~Successfully~w~ reloaded timecycles"])
 

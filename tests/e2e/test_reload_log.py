@@ -44,7 +44,9 @@ SCENARIO = ("frames 6\nswitch datafile-weather absent\n"
 
 class ReloadLog(unittest.TestCase):
     def test_each_outcome_has_its_entry_and_each_pass_its_closing_one(self):
-        run = run_game(game_with("log", "[GLOBAL]\r\ncheck_files=1\r\nlog_reloads=1\r\n", FILES), SCENARIO)
+        # Every refusal counts its step as failed; a step counts once, however many entries.
+        files = dict(FILES, **{"cloudkeyframes.xml": b"<c>" + b" " * (16 << 20) + b"</c>"})
+        run = run_game(game_with("log", "[GLOBAL]\r\ncheck_files=1\r\nlog_reloads=1\r\n", files), SCENARIO)
         first = [
             "Reload (key): visualsettings.dat failed, <t> ms",
             "Reload (key): watertune.xml not valid XML (line 2, column 8: mismatched tag)",
@@ -53,12 +55,13 @@ class ReloadLog(unittest.TestCase):
             "Reload (key): weather.xml not reloaded: no weather entry",
             "Reload (key): timecycle\\w_clear.xml not valid XML (line 1, column 4: no element found)",
             "Reload (key): timecycles ok, <t> ms",
-            "Reload (key) done: 6 steps, 5 failed, <t> ms",
+            "Reload (key): cloudkeyframes.xml too large to check (over 16 MB)",
+            "Reload (key) done: 7 steps, 6 failed, <t> ms",
         ]
         # The second press finds the lightning file free again.
         second = list(first)
         second[3] = "Reload (key): vfxlightningsettings.xml ok, <t> ms"
-        second[-1] = "Reload (key) done: 6 steps, 4 failed, <t> ms"
+        second[-1] = "Reload (key) done: 7 steps, 5 failed, <t> ms"
         self.assertEqual(reload_entries(run), first + second)
 
     def test_save_and_compare_passes_name_their_cause_and_the_closing_entry_counts_steps(self):
@@ -84,6 +87,32 @@ class ReloadLog(unittest.TestCase):
             "Reload (compare: your files): clouds.xml ok, <t> ms",
             *[entry.format("compare: your files") for entry in refused],
             "Reload (compare: your files) done: 2 steps, 1 failed, <t> ms",
+        ])
+
+    def test_the_pass_back_from_the_games_files_is_logged_with_what_started_it(self):
+        ini = "[GLOBAL]\r\nlog_reloads=1\r\nreload_on_save=1\r\ncompare_key=F9\r\n"
+        for cause, action in (("compare: your files", "key 120 press"), ("key", "key 121 press"),
+                              ("save", "write Glowmender/clouds.xml <c2/>")):
+            with self.subTest(cause):
+                folder = game_with("log-back", ini, {"clouds.xml": "<clouds/>"})
+                write_file(folder, "originals/common/data/levels/gta5/clouds.xml", "game's")
+                run = run_game(folder, f"realtime 10\nframes 90\nat 5 key 120 press\nat 20 {action}\n")
+                self.assertEqual(reload_entries(run), [
+                    "Reload (compare: the game's files): clouds.xml ok, <t> ms",
+                    "Reload (compare: the game's files) done: 1 steps, 0 failed, <t> ms",
+                    f"Reload ({cause}): clouds.xml ok, <t> ms",
+                    f"Reload ({cause}) done: 1 steps, 0 failed, <t> ms",
+                ])
+
+    def test_a_compare_pass_without_the_weather_entry_logs_only_the_steps_it_ran(self):
+        folder = game_with("log-compare-weather", "[GLOBAL]\r\nlog_reloads=1\r\ncompare_key=F9\r\n",
+                           {"clouds.xml": "<clouds/>", "weather.xml": "<weather/>"})
+        for original in ("clouds.xml", "weather.xml"):
+            write_file(folder, "originals/common/data/levels/gta5/" + original, "game's")
+        run = run_game(folder, "switch datafile-weather absent\nframes 4\nat 2 key 120 press\n")
+        self.assertEqual(reload_entries(run), [
+            "Reload (compare: the game's files): clouds.xml ok, <t> ms",
+            "Reload (compare: the game's files) done: 1 steps, 0 failed, <t> ms",
         ])
 
     def test_a_press_with_nothing_to_reload_logs_only_its_closing_entry(self):

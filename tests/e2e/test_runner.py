@@ -74,6 +74,11 @@ class Runner(unittest.TestCase):
         self.assertEqual([kind for kind, path in made.items() if path.exists()], [])
         self.assertNotIn("kept", result.stderr)
 
+    def test_a_class_with_no_test_fails(self):
+        result, _ = self.run_module(MODULE + "\nclass Empty(unittest.TestCase):\n    pass\n", "Empty")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("module_under_test Empty: no test ran", result.stderr)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -234,6 +234,17 @@ class Hotkey(unittest.TestCase):
                         "at 10 key 121 press\nat 11 key 121 press\n")  # consecutive frames: two
         self.assertEqual(reload_passes(run), [2, 4, 8, 10, 11])
 
+    def test_a_held_key_reloads_once_on_its_release_and_never_on_its_repeats(self):
+        # Held for 20 frames of 33 ms: the keyboard repeats the key from the ninth on, once a frame.
+        run = self.play("held-key", "frames 26\nat 2 key 121 hold 650\n")
+        keys = [i for i, line in enumerate(run.transcript) if line.startswith("input: key 121 ")]
+        repeats = [i for i in keys if run.transcript[i].endswith("was down 1, up 0)")]
+        self.assertGreaterEqual(len(repeats), 10)
+        self.assertTrue(run.transcript[keys[-1]].endswith("was down 1, up 1)"), run.transcript[keys[-1]])
+        passes = [i for i, line in enumerate(run.transcript) if line.startswith("loader: cloudsLoad(")]
+        self.assertEqual(len(passes), 1, "one pass, whatever the repeats")
+        self.assertGreater(passes[0], keys[-1], "on the release, not before it")
+
     def test_a_release_from_before_the_loop_expires_after_100_ms(self):
         for wait, passes in ((0, [0]), (150, [])):
             with self.subTest(wait=wait):

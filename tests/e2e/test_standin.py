@@ -44,9 +44,10 @@ class SaveStyles(unittest.TestCase):
     def test_failures_are_recorded_not_hidden(self):
         folder = make_game_folder("save-failures")
         run = run_game(folder, "frames 2\nat 1 touch none.xml\nat 1 recreate none.xml x\n"
-                               "at 1 hold none.xml 10\n")
+                               "at 1 hold none.xml 10\nat 1 rmdir none.xml\n")
         self.assertEqual([line.split(" (")[0] for line in run.lines("game: ") if "none.xml" in line], [
-            "game: touched none.xml", "game: deleted and created none.xml", "game: cannot hold none.xml"])
+            "game: touched none.xml", "game: deleted and created none.xml", "game: cannot hold none.xml",
+            "game: rmdir none.xml"])
         self.assertTrue(all("failed, error 2)" in line for line in run.lines("game: ") if "none.xml" in line))
         self.assertFalse((folder / "none.xml").exists())
 
@@ -88,6 +89,48 @@ class HeldFiles(unittest.TestCase):
         run = run_game(folder, "frames 2\nat 1 hold f.xml 400\n")
         lines = run.transcript
         self.assertLess(lines.index("game: released f.xml"), lines.index("game: unloading Glowmender.asi"))
+
+
+class HeldKeys(unittest.TestCase):
+    def test_a_held_key_repeats_as_a_keyboard_does_then_goes_up(self):
+        # The shortest delay and the fastest rate a keyboard offers: 250 ms, then every 33 ms.
+        run = run_game(make_game_folder("held-key"), "realtime 10\nframes 90\nat 5 key 121 hold 600\n")
+        messages = run.timed("input: key 121 ")
+        kinds = [line.split("was down ")[1] for _, line in messages]
+        repeats = list(range(250, 600, 33))
+        self.assertEqual(kinds, ["0, up 0)"] + ["1, up 0)"] * len(repeats) + ["1, up 1)"])
+        down = messages[0][0]
+        for (ms, line), due in zip(messages[1:], repeats + [600]):
+            self.assertGreaterEqual(ms - down, due - 2, line)  # the clock's ms rounding
+        # Each before the first frame that begins at or after it is due.
+        frames = run.frames()
+        self.assertEqual([n for n, lines in frames.items() for line in lines
+                          if line.startswith("input: key 121 ")],
+                         [5] + [5 + -(-due // 10) for due in repeats + [600]])
+
+    def test_a_key_cannot_be_held_from_inside_a_loader(self):
+        run = run_game(make_game_folder("held-key-loader"), "frames 3\non cloudsLoad key 121 hold 100\n",
+                       check=False)
+        self.assertEqual(run.returncode, 2)
+        self.assertIn("line 2: a held key spans frames", run.stderr)
+
+
+class FolderRemoval(unittest.TestCase):
+    def test_a_removed_folder_goes_with_its_files_even_while_the_plugin_watches_it(self):
+        folder = make_game_folder("rmdir", plugin={"clouds.xml": "<clouds/>"},
+                                  ini="[GLOBAL]\r\nreload_on_save=1\r\n")
+        run = run_game(folder, "realtime 10\nframes 30\nat 5 rmdir Glowmender\nat 6 mkdir Glowmender\n"
+                               "at 7 rmdir Glowmender/\nat 8 write Glowmender x\nat 9 rmdir Glowmender\n")
+        self.assertEqual(run.lines("game: rmdir "), [
+            "game: rmdir Glowmender, moved to .recycle/1-Glowmender",
+            "game: rmdir Glowmender/, moved to .recycle/2-Glowmender",
+            "game: rmdir Glowmender (failed: not a folder)",
+        ])
+        self.assertEqual(run.lines("game: mkdir "), ["game: mkdir Glowmender"])
+        self.assertEqual(sorted(p.name for p in (folder / ".recycle/1-Glowmender").iterdir()),
+                         ["Glowmender.ini", "clouds.xml"])
+        self.assertEqual(list((folder / ".recycle/2-Glowmender").iterdir()), [])
+        self.assertTrue((folder / "Glowmender").is_file())
 
 
 class RealTime(unittest.TestCase):

@@ -52,6 +52,9 @@ TEST(KeyState, ReleaseWindowIsHundredMillisecondsExclusiveAcrossTheWrap) {
         {"expired long before the wrap", 0x10000000u, 0x00000010u, false},
         {"stored at the very last tick", 0xFFFFFFFFu, 0x00000062u, true},
         {"stored at the very last tick, 100 ms on", 0xFFFFFFFFu, 0x00000063u, false},
+        // Tick 0 marks an empty slot: a message of tick 0 is kept, as of tick 1.
+        {"stored at tick 0", 0x00000000u, 0x00000050u, true},
+        {"stored at tick 0, 100 ms after tick 1", 0x00000000u, 0x00000065u, false},
     };
     for (const WindowCase& c : cases) {
         Slots s;

@@ -74,12 +74,13 @@ TEST(NameCheck, DistanceIsCaseInsensitiveLevenshtein) {
 }
 
 TEST(NameCheck, OnlyDataFileNamesCount) {
-    for (const char* name : {"a.xml", "A.XML", "b.dat", "x.Dat"}) {
+    for (const char* name : {"a.xml", "A.XML", "b.dat", "x.Dat", ".xml", ".DAT"}) {
         EXPECT_TRUE(isDataFileName(name)) << name;
     }
-    for (const char* name : {"Glowmender.ini", "readme.txt", "clouds.xml~", "clouds.xml.tmp",
-                             ".clouds.xml.swp", "4913", "xml", "clouds.xmlx", "", ".#clouds.xml",
-                             "~$clouds.xml", "~$W_RAIN.XML", ".#visualsettings.dat"}) {
+    for (const char* name :
+         {"Glowmender.ini", "readme.txt", "clouds.xml~", "clouds.xml.tmp", ".clouds.xml.swp",
+          "4913", "axml", "a.xm", "xml", "clouds.xmlx", "", ".#clouds.xml", "~$clouds.xml",
+          "~$W_RAIN.XML", ".#visualsettings.dat"}) {
         EXPECT_FALSE(isDataFileName(name)) << name;
     }
 }
@@ -152,6 +153,17 @@ TEST(NameCheck, NotesIncompleteLensFlaresOncePerSession) {
         EXPECT_EQ(nameNotes(c.present, known, lensFlares, memory), std::vector<std::string>{})
             << "told twice: " << c.note;
     }
+}
+
+TEST(NameCheck, APassWithAllThreeLensFlaresLeavesTheNoteForLater) {
+    NameNoteMemory memory;
+    const std::vector<std::string> all(std::begin(lensFlares), std::end(lensFlares));
+    EXPECT_EQ(nameNotes(all, known, lensFlares, memory), std::vector<std::string>{});
+    const std::vector<std::string> two(all.begin(), all.begin() + 2);
+    EXPECT_EQ(nameNotes(two, known, lensFlares, memory),
+              std::vector<std::string>{"~y~Note:~w~ lens flares reload only when lensflare_m.xml, "
+                                       "lensflare_f.xml and lensflare_t.xml are all present; "
+                                       "missing: lensflare_t.xml"});
 }
 
 TEST(NameCheck, DisplaysPathsWithBackslashes) {

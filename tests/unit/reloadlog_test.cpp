@@ -1,4 +1,5 @@
 // The reload log's texts: one per outcome, two decimals of milliseconds, each with its line end.
+// Which steps the closing entry counts as failed is what a pass logs: tests/e2e/test_reload_log.py.
 #include <gtest/gtest.h>
 
 #include "reload/reloadlog.h"
@@ -64,15 +65,6 @@ TEST(ReloadLog, EntryTextPerOutcome) {
               "Reload (key) done: 3 steps, 1 failed, 2.00 ms\n");
     EXPECT_EQ(reloadLogClosing("save", 0, 0, 0.004),
               "Reload (save) done: 0 steps, 0 failed, 0.00 ms\n");
-}
-
-TEST(ReloadLog, RefusalsCountAsFailed) {
-    EXPECT_FALSE(isFailedOutcome(LoggedOutcome::ok));
-    for (LoggedOutcome outcome :
-         {LoggedOutcome::failed, LoggedOutcome::notValidXml, LoggedOutcome::tooLarge,
-          LoggedOutcome::unreadable, LoggedOutcome::noWeatherEntry}) {
-        EXPECT_TRUE(isFailedOutcome(outcome));
-    }
 }
 
 } // namespace

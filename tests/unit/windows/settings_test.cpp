@@ -52,6 +52,7 @@ TEST(Settings, KeyByNumberOrNameAndANoteForAnythingElse) {
         {"F10", 121, false},    {"f10", 121, false},        {"  F9  ", 120, false},
         {"\"F9\"", 120, false}, {"PageUp", 0x21, false},    {"NumPad5", 0x65, false},
         {"Foo", 121, true},     {"Page Up", 121, true},     {"", 121, false},
+        {"\" \"", 121, false}, // a quoted blank: no value, as an empty one
     };
     for (const auto& c : cases) {
         writeIni(std::string("[GLOBAL]\r\nreload_key=") + c.text + "\r\n");
