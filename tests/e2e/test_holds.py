@@ -1,0 +1,106 @@
+"""Weather and hour held in the stand-in game, whose clock runs a game minute a frame and whose
+weather drifts on its own: a saved timecycle's weather held, the hour keys, the release key, and
+the holds kept while files are compared or the previous save is shown."""
+import unittest
+
+from gamerun import make_game_folder, run_game
+
+INI = ("[GLOBAL]\r\nreload_on_save=1\r\nfollow_weather=1\r\nhour_key=F7\r\nhour_back_key=F6\r\n"
+       "release_key=F11\r\ncompare_key=F9\r\nprevious_key=F8\r\n")
+
+
+def realtime(frames, actions, switches=("clock 14:30", "weather-drift 30")):
+    return ("realtime 10\n" + "".join(f"switch {s}\n" for s in switches) + f"frames {frames}\n"
+            + "".join(line + "\n" for line in actions))
+
+
+def world(run):
+    """The stand-in's clock and weather lines, in order."""
+    return [line for line in run.transcript if line.startswith(("game: clock", "game: weather"))]
+
+
+def feed(run):
+    return [line[len("feed: "):] for line in run.lines("feed: ")]
+
+
+class FollowWeather(unittest.TestCase):
+    def test_a_saved_timecycle_shows_its_weather_held_while_the_games_own_would_have_moved_on(self):
+        folder = make_game_folder("follow", ini=INI, plugin={"timecycle/w_rain.xml": "<rain/>"})
+        run = run_game(folder, realtime(150, ["at 5 write Glowmender/timecycle/w_rain.xml <rain2/>"]))
+        self.assertIn("~b~Showing RAIN~w~ (held; F11 lets go)", feed(run))
+        after = world(run)[world(run).index("game: weather RAIN held"):]
+        self.assertFalse([line for line in after if "drifts" in line], after)
+        self.assertTrue(run.transcript[-1].startswith("game: ") and
+                        "game: at the end: weather RAIN held" in "\n".join(run.transcript))
+        # The game's own weather drifted before the hold.
+        self.assertTrue([line for line in world(run) if "drifts" in line])
+
+    def test_a_key_pass_of_the_whole_folder_switches_nothing(self):
+        folder = make_game_folder("follow-key", ini=INI, plugin={"timecycle/w_rain.xml": "<rain/>"})
+        run = run_game(folder, realtime(40, ["at 5 key 121 press"], switches=("clock 14:30",)))
+        self.assertIn("~g~Successfully~w~ reloaded timecycles", feed(run))
+        self.assertFalse([line for line in world(run) if "held" in line])
+
+
+class HourAndRelease(unittest.TestCase):
+    def test_two_hour_presses_hold_h_plus_two_and_the_release_gives_everything_back(self):
+        folder = make_game_folder("hours", ini=INI, plugin={"timecycle/w_rain.xml": "<rain/>"})
+        run = run_game(folder, realtime(200, [
+            "at 5 write Glowmender/timecycle/w_rain.xml <rain2/>",
+            "at 60 key 118 press", "at 62 key 118 press",
+            "at 150 key 122 press",
+        ], switches=("clock 14:30", "weather CLOUDS", "weather-drift 0")))
+        messages = feed(run)
+        self.assertIn("~b~16:00~w~ (held; F11 lets go)", messages)
+        self.assertIn("~b~17:00~w~ (held; F11 lets go)", messages)
+        self.assertEqual(messages[-1], "~b~Weather and hour let go~w~")
+        lines = world(run)
+        release = [line for line in lines if line.startswith("game: clock runs from")]
+        self.assertEqual(release, ["game: clock runs from 17:00:00"])
+        # The hour and minute of before the first hold: 14:30 plus the minutes run until the
+        # first press, whatever they were, and the clock runs again.
+        set_back = [line for line in lines if line.startswith("game: clock set to ") and "running" in line]
+        self.assertTrue(set_back, lines)
+        self.assertNotIn("17:00", set_back[-1])
+        self.assertIn("game: weather persistence cleared", lines)
+        self.assertIn("game: weather state CLOUDS", "\n".join(lines))
+
+    def test_the_compare_key_and_the_previous_key_leave_weather_and_hour_as_they_were(self):
+        folder = make_game_folder("hours-compare", ini=INI, plugin={"timecycle/w_rain.xml": "<rain/>"})
+        run = run_game(folder, realtime(200, [
+            "at 5 write Glowmender/timecycle/w_rain.xml <rain2/>",
+            "at 45 write Glowmender/timecycle/w_rain.xml <rain3/>",
+            "at 90 key 118 press",
+            "at 100 key 120 press", "at 110 key 120 press",
+            "at 120 key 119 press", "at 130 key 119 press",
+        ]))
+        messages = feed(run)
+        self.assertIn("~b~Showing the game's own files~w~ (press F9 to go back)", messages)
+        self.assertIn("~b~Showing your previous save~w~ (F8: back to the latest)", messages)
+        # From the hour's hold on, nothing moves: the clock stays held, the weather does not drift
+        # and is not let go, whatever was compared or flipped.
+        lines = world(run)
+        first_hold = next(i for i, line in enumerate(lines) if line.startswith("game: clock") and
+                          line.endswith(" held"))
+        self.assertFalse([line for line in lines[first_hold:] if "runs" in line or "drifts" in line
+                          or "cleared" in line], lines[first_hold:])
+        self.assertIn("game: at the end: weather RAIN held", "\n".join(run.transcript))
+
+    def test_without_the_keys_no_clock_or_weather_native_is_called(self):
+        folder = make_game_folder("hours-off", ini="[GLOBAL]\r\nreload_on_save=1\r\n",
+                                  plugin={"timecycle/w_rain.xml": "<rain/>"})
+        run = run_game(folder, "realtime 10\nframes 60\nat 5 write Glowmender/timecycle/w_rain.xml <rain2/>\n"
+                               "at 40 key 118 press\nat 45 key 122 press\n")
+        self.assertEqual(world(run), [])
+        self.assertFalse([line for line in run.transcript if "at the end" in line])
+
+    def test_a_hold_key_like_another_is_off_with_a_note(self):
+        ini = "[GLOBAL]\r\nshow_problems=1\r\ncompare_key=F9\r\nhour_key=F9\r\nrelease_key=F11\r\n"
+        folder = make_game_folder("hours-alike", ini=ini)
+        run = run_game(folder, "frames 4\nat 2 key 120 press\n")
+        self.assertIn("~y~Note:~w~ hour_key and compare_key are both F9; hour_key is off", feed(run))
+        self.assertEqual(world(run), [])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,78 @@
+"""The problems panel in the stand-in game: drawn every frame while a problem is open, as the
+stand-in hook records a frame's drawing (one `panel:` line when it changes), gone when its cause
+is, never drawn without show_panel or over the game's own files."""
+import re
+import unittest
+
+from gamerun import make_game_folder, run_game
+
+PANEL_INI = "[GLOBAL]\r\ncheck_files=1\r\nshow_panel=1\r\n"
+BROKEN = '<clouds>\r\n  <a n="~r~"></b>\r\n</clouds>\r\n'
+TEXTS = re.compile(r'"((?:[^"\\]|\\.)*)"')
+NATIVES = re.compile(r"\((\d+) natives\)$")
+
+
+def panel_lines(run):
+    return run.lines("panel: ")
+
+
+def texts(line):
+    """The texts a panel line shows, in order."""
+    return [re.sub(r"\\(.)", r"\1", text) for text in TEXTS.findall(line)]
+
+
+class Panel(unittest.TestCase):
+    def test_a_refusal_is_drawn_until_the_good_save_and_codes_of_the_file_are_taken_apart(self):
+        folder = make_game_folder("panel", ini=PANEL_INI, plugin={"clouds.xml": BROKEN})
+        run = run_game(folder, "frames 8\nat 2 key 121 press\nat 5 write Glowmender/clouds.xml <clouds/>\n"
+                               "at 5 key 121 press\n")
+        lines = panel_lines(run)
+        self.assertEqual(len(lines), 2, lines)
+        self.assertEqual(texts(lines[0]), ["clouds.xml line 2, column 16: mismatched tag",
+                                           '  <a n="-r-"></~r~b~w~>'])
+        self.assertTrue(lines[0].startswith("panel: rect "), "one backing rectangle")
+        self.assertEqual(NATIVES.search(lines[0]).group(1), "13", "one rectangle, six natives a row")
+        self.assertEqual(lines[1], "panel: (nothing)")
+        # Drawn on every frame it was open: the hook records a line only when the drawing changes,
+        # so the frames between say nothing, and the refusal's frame comes first.
+        frames = run.frames()
+        self.assertTrue(any(line.startswith("panel: ") for line in frames[2]))
+        self.assertTrue(any(line == "panel: (nothing)" for line in frames[5]))
+
+    def test_nothing_is_drawn_without_the_switch(self):
+        folder = make_game_folder("panel-off", ini="[GLOBAL]\r\ncheck_files=1\r\n", plugin={"clouds.xml": BROKEN})
+        run = run_game(folder, "frames 4\nat 2 key 121 press\n")
+        self.assertEqual(panel_lines(run), [])
+        self.assertTrue(run.lines("feed: ~r~Error:~w~ clouds.xml is not valid XML"))
+
+    def test_at_most_six_problems_then_how_many_more(self):
+        names = [f"Glowmender/cloud{n}.xml" for n in range(8)]
+        folder = make_game_folder("panel-many", ini=PANEL_INI, plugin={name[len("Glowmender/"):]: "<c/>" for name in names})
+        run = run_game(folder, "frames 3\n")
+        shown = texts(panel_lines(run)[0])
+        self.assertEqual(len(shown), 7, shown)
+        self.assertEqual(shown[-1], "and 2 more")
+        self.assertTrue(shown[0].startswith("Glowmender\\cloud0.xml is not a file Glowmender reloads"))
+        natives = int(NATIVES.search(panel_lines(run)[0]).group(1))
+        self.assertLessEqual(natives, 1 + 6 * 8)
+
+    def test_not_over_the_game_files_and_back_afterwards(self):
+        folder = make_game_folder("panel-compare", ini=PANEL_INI + "compare_key=F9\r\n",
+                                  plugin={"clouds.xml": BROKEN})
+        run = run_game(folder, "frames 10\nat 2 key 121 press\nat 4 key 120 press\nat 7 key 120 press\n")
+        lines = panel_lines(run)
+        self.assertEqual([line == "panel: (nothing)" for line in lines], [False, True, False], lines)
+        self.assertEqual(texts(lines[0]), texts(lines[2]))
+
+    def test_a_deleted_file_the_game_reads_itself_and_the_settings_notes(self):
+        ini = PANEL_INI + "reload_on_save=1\r\nrelaod_key=F11\r\n"
+        folder = make_game_folder("panel-deleted", ini=ini, plugin={"watertune.xml": "<w/>"})
+        run = run_game(folder, "realtime 10\nframes 60\nat 5 delete Glowmender/watertune.xml\n")
+        lines = panel_lines(run)
+        self.assertEqual(texts(lines[0]), ["relaod_key: did you mean reload_key?"])
+        self.assertEqual(texts(lines[-1]), ["relaod_key: did you mean reload_key?",
+                                            "watertune.xml was deleted: the game finds no file when it loads it by itself"])
+
+
+if __name__ == "__main__":
+    unittest.main()
