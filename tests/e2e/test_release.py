@@ -67,12 +67,17 @@ class ReleaseZip(unittest.TestCase):
         ini.read_string(text)
         self.assertEqual(ini.sections(), ["GLOBAL"])
         self.assertEqual(dict(ini["GLOBAL"]), {"reload_key": "121", "compare_key": "120",
-                                               "show_problems": "1", "check_files": "1",
-                                               "log_reloads": "1", "reload_on_save": "1"})
+                                               "previous_key": "119", "hour_key": "118",
+                                               "hour_back_key": "117", "release_key": "122",
+                                               "show_problems": "1", "show_panel": "1",
+                                               "check_files": "1", "log_reloads": "1",
+                                               "reload_on_save": "1", "follow_weather": "1"})
         comments = "\n".join(line for line in text.splitlines() if line.startswith(";"))
-        # The release turns the checks on, each with a comment saying what it does.
-        for key in ("check_files", "log_reloads", "reload_on_save"):
+        # The release turns the features on, each with a comment saying what it does.
+        for key in ("check_files", "log_reloads", "reload_on_save", "show_panel", "follow_weather",
+                    "previous_key", "release_key"):
             self.assertIn(f"; {key}: ", comments)
+        self.assertIn("; hour_key and hour_back_key: ", comments)
         for number, code in enumerate(range(112, 124), start=1):
             self.assertRegex(comments, rf"F{number}\s*=\s*{code}\b")
         self.assertIn("decimal", comments)
@@ -168,7 +173,8 @@ class ReleaseZip(unittest.TestCase):
         feed = run.lines("feed: ")
         self.assertTrue(feed[0].startswith("feed: ~b~Glowmender ready:~w~ F10 reloads, F9 shows "
                                            "the game's files"), feed)
-        self.assertEqual(feed[1:], ["feed: ~g~Successfully~w~ reloaded clouds.xml"])
+        self.assertEqual(feed[1:], ["feed: ~g~Successfully~w~ reloaded clouds.xml"],
+                         "no note: the shipped settings mean what they say")
         self.assertEqual(reload_frames(run), [2])
 
         # A player edits the shipped file as its comments tell: the new key takes over.
@@ -392,8 +398,9 @@ class PlayAndDemoThroughAPipe(unittest.TestCase):
         self.assertIn(f"A new play folder with the sample files: {folder}", first)
         self.assertIn("It keeps your edits for the next session.", first)
         self.assertIn("Press F10 here to reload the files (reload_key=121)", first)
-        self.assertIn("reload_key=121, compare_key=120, previous_key=0, hour_key=0, hour_back_key=0, "
-                      "release_key=0,\ncheck_files=1, log_reloads=1, show_problems=1,", first)
+        self.assertIn("reload_key=121, compare_key=120, previous_key=119, hour_key=118, "
+                      "hour_back_key=117,\nrelease_key=122, check_files=1, log_reloads=1, show_problems=1,",
+                      first)
         self.assertNotIn("RESET", first)
         # The shipped settings reload a saved file by themselves, and the banner says so.
         self.assertIn("Saving a file also reloads it", first)
