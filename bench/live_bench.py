@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Live editing's cost and latency, measured in the stand-in game under Wine with the real plugin.
 
-Three runs in a fresh game folder: idle frames with reload_on_save off and on (the script's time
-per tick, as the stand-in game times each frame's scripts), and twenty saves of one file (from
-each write to the loader call, by the times of the real-time transcript).
+Runs in a fresh game folder: idle frames with reload_on_save off and on (the script's time per
+tick, as the stand-in game times each frame's scripts); twenty saves of one file (from each write
+to the loader call, by the times of the real-time transcript); frames with the problems panel
+drawn, against the same frames with show_panel=0; idle frames with the hold keys and
+follow_weather set, with and without an hour held, against frames without them.
 """
 import argparse
 import importlib.util
@@ -43,19 +45,24 @@ class Game:
         self.folder = gamerun.make_game_folder(
             "live-bench", plugin={sample: f"<{Path(sample).stem}/>\n" for sample in SAMPLES})
 
-    def run(self, reload_on_save, scenario, tick_times=False):
+    def run(self, settings, scenario, tick_times=False):
         """The run's transcript (its lines with their times taken off) and, with `tick_times`,
-        each frame's script time in ns."""
+        each frame's script time in ns. `settings` are the [GLOBAL] lines of the INI, or a
+        reload_on_save value."""
+        if isinstance(settings, int):
+            settings = [f"reload_on_save={settings}"]
         self.gamerun.write_file(self.folder, "Glowmender/Glowmender.ini",
-                                f"[GLOBAL]\r\nreload_on_save={reload_on_save}\r\n")
+                                "[GLOBAL]\r\n" + "".join(line + "\r\n" for line in settings))
+        args = ("--tick-times", "ticks.txt", "--standin-times", "standin.txt") if tick_times else ()
         try:
-            run = self.gamerun.run_game(self.folder, scenario, timeout=600,
-                                        args=("--tick-times", "ticks.txt") if tick_times else ())
+            run = self.gamerun.run_game(self.folder, scenario, timeout=600, args=args)
         except AssertionError as failure:
             sys.exit(str(failure))
         ticks = None
         if tick_times:
-            ticks = [int(line) for line in (self.folder / "ticks.txt").read_text().split()]
+            read = lambda name: [int(line) for line in (self.folder / name).read_text().split()]
+            self.standin = read("standin.txt")
+            ticks = read("ticks.txt")
         return run, ticks
 
 
@@ -81,6 +88,75 @@ def latency(game, saves, spacing_ms, period_ms):
     if len(writes) != saves or len(loads) != saves:
         sys.exit(f"expected {saves} writes and reloads, saw {len(writes)} and {len(loads)}")
     return [load - write for write, load in zip(writes, loads)]
+
+
+def interleaved(game, settings_pair, scenario, rounds, own=False):
+    """Script time per tick of each of two settings, their runs taken in turn `rounds` times (a
+    run's median moves by microseconds from one run to the next under Wine, so a pair measured
+    once would show that, not the settings), the first 20 frames of each left out; with `own`,
+    less the time the stand-in hook spent serving the frame's natives. Returns each side's
+    per-round medians and all its ticks."""
+    sides = ([], []), ([], [])
+    for _ in range(rounds):
+        for (medians, ticks), settings in zip(sides, settings_pair):
+            _, times = game.run(settings, scenario, tick_times=True)
+            if own:
+                times = [total - standin for total, standin in zip(times, game.standin)]
+            medians.append(statistics.median(times[20:]))
+            ticks.extend(times[20:])
+    return sides
+
+
+def print_pair(names, sides):
+    for name, (medians, ticks) in zip(names, sides):
+        print(f"  {name}: median {statistics.median(ticks) / 1000:.2f} us, 99th percentile "
+              f"{percentile(ticks, 0.99) / 1000:.2f} us (medians of the runs "
+              + ", ".join(f"{value / 1000:.2f}" for value in medians) + " us)")
+    difference = statistics.median(sides[1][1]) - statistics.median(sides[0][1])
+    paired = statistics.median(b - a for a, b in zip(sides[0][0], sides[1][0]))
+    print(f"  difference of the medians: {difference / 1000:+.2f} us "
+          f"(median of the runs' differences {paired / 1000:+.2f} us)")
+    return difference
+
+
+def panel(game, ticks, period_ms, rounds):
+    """A drawn frame's script time: a refused clouds.xml keeps a problem open from frame 5 on,
+    so every later frame draws the panel; the same frames with show_panel=0 draw nothing."""
+    game.gamerun.write_file(game.folder, "Glowmender/clouds.xml", "<clouds><a></b>\n")
+    scenario = f"realtime {period_ms}\nframes {ticks}\nat 5 key 121 press\n"
+    base = ["reload_on_save=0", "check_files=1"]
+    pair = (base + ["show_panel=0"], base + ["show_panel=1"])
+    sides = interleaved(game, pair, scenario, rounds)
+    own = interleaved(game, pair, scenario, rounds, own=True)
+    # The panel was drawn: the stand-in hook names what a changed frame drew.
+    run, _ = game.run(base + ["show_panel=1"], f"frames 12\nat 5 key 121 press\n")
+    if not any(line.startswith("panel: rect") for line in run.transcript):
+        sys.exit("the panel was not drawn: its frames measure nothing")
+    game.gamerun.write_file(game.folder, "Glowmender/clouds.xml", "<clouds/>\n")
+    print(f"Problems panel ({len(sides[0][1])} frames each, one refused file on screen, its two "
+          "rows drawn with 13 natives):")
+    print_pair(("show_panel=0", "show_panel=1, drawn"), sides)
+    print("  the same less the stand-in hook's own time in its natives (each checks the memory it is "
+          "given and formats what it drew, which the game's do not):")
+    print_pair(("show_panel=0", "show_panel=1, drawn"), own)
+    print("  (goal: a drawn frame within 20 us)")
+
+
+def holds(game, ticks, period_ms, rounds):
+    """An idle tick's script time with the hold keys and follow_weather set, against none."""
+    keys = ["release_key=122", "hour_key=118", "hour_back_key=117", "follow_weather=1"]
+    base = ["reload_on_save=1"]
+    scenario = f"realtime {period_ms}\nframes {ticks}\n"
+    set_only = interleaved(game, (base, base + keys), scenario, rounds)
+    held = interleaved(game, (base, base + keys), scenario + "at 5 key 118 press\n", rounds)
+    run, _ = game.run(base + keys, "frames 12\nat 5 key 118 press\n")
+    if not run.lines("game: clock") or not any("held" in line for line in run.lines("game: clock")):
+        sys.exit("the hour was not held: its frames measure nothing")
+    print(f"Weather and hour holds ({len(set_only[0][1])} idle ticks each, reload_on_save=1):")
+    print_pair(("without the hold keys", "with the hold keys and follow_weather, nothing held"),
+               set_only)
+    print_pair(("without the hold keys", "with the hold keys and follow_weather, an hour held"), held)
+    print("  (goal: within 1 us)")
 
 
 def main():
@@ -115,6 +191,10 @@ def main():
     print(f"  last write to loader call over {saves} saves {spacing_ms} ms apart: median "
           f"{statistics.median(delays):.0f} ms, worst {max(delays)} ms, best {min(delays)} ms "
           f"(quiet window 250 ms; goal: worst within 400 ms)")
+
+    rounds = 1 if args.quick else 3
+    panel(game, ticks // rounds, period_ms, rounds)
+    holds(game, ticks // rounds, period_ms, rounds)
     shutil.rmtree(game.folder)
 
 

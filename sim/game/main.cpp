@@ -33,7 +33,8 @@ struct Options {
     ConsoleEcho echo = ConsoleEcho::FeedOnly;
     std::string colour = "auto";
     unsigned frameMilliseconds = 0;
-    std::string tickTimesPath; // each frame's script time, for the benchmark
+    std::string tickTimesPath;    // each frame's script time, for the benchmark
+    std::string standInTimesPath; // the part of it the stand-in hook spent, likewise
 };
 
 int usage(const char* problem) {
@@ -42,7 +43,7 @@ int usage(const char* problem) {
                  "usage: GTA5.exe [--scenario FILE | --play] [--transcript FILE]\n"
                  "                [--echo feed|events|all|none]\n"
                  "                [--color auto|always|never] [--frame-ms N] [--addresses FILE]\n"
-                 "                [--tick-times FILE] [--version]\n",
+                 "                [--tick-times FILE] [--standin-times FILE] [--version]\n",
                  problem);
     return 2;
 }
@@ -176,6 +177,8 @@ int main() {
             }
         } else if (arg == "--tick-times" && hasValue) {
             options.tickTimesPath = argv[++i];
+        } else if (arg == "--standin-times" && hasValue) {
+            options.standInTimesPath = argv[++i];
         } else if (arg == "--frame-ms" && hasValue) {
             options.frameMilliseconds =
                 static_cast<unsigned>(std::strtoul(argv[++i].c_str(), nullptr, 10));
@@ -250,6 +253,7 @@ int main() {
     // The time the frame spends in the scripts, kept in memory and written after the last frame
     // so that writing it costs no frame anything.
     std::vector<LONGLONG> tickTimes;
+    std::vector<LONGLONG> standInTimes;
     LARGE_INTEGER counterFrequency;
     QueryPerformanceFrequency(&counterFrequency);
     // Paced by the performance counter: Wine's tick count moves in steps of about 16 ms.
@@ -282,19 +286,26 @@ int main() {
         if (!options.tickTimesPath.empty()) {
             tickTimes.push_back(tickEnd.QuadPart - tickStart.QuadPart);
         }
+        if (!options.standInTimesPath.empty()) {
+            standInTimes.push_back(simLastFrameStandInTime());
+        }
         finishFrameKeys();
         if (options.frameMilliseconds != 0) {
             Sleep(options.frameMilliseconds);
         }
     }
     finishBackgroundActions();
-    if (!options.tickTimesPath.empty()) {
-        // Nanoseconds, one frame a line.
-        std::ofstream times(options.tickTimesPath, std::ios::binary);
-        for (const LONGLONG ticks : tickTimes) {
-            times << ticks * 1000000000 / counterFrequency.QuadPart << "\n";
+    // Nanoseconds, one frame a line.
+    const auto writeTimes = [&](const std::string& path, const std::vector<LONGLONG>& counts) {
+        if (!path.empty()) {
+            std::ofstream times(path, std::ios::binary);
+            for (const LONGLONG ticks : counts) {
+                times << ticks * 1000000000 / counterFrequency.QuadPart << "\n";
+            }
         }
-    }
+    };
+    writeTimes(options.tickTimesPath, tickTimes);
+    writeTimes(options.standInTimesPath, standInTimes);
 
     for (auto plugin = plugins.rbegin(); plugin != plugins.rend(); ++plugin) {
         // Another plugin or the scenario may have unloaded this one already, and the scenario

@@ -281,6 +281,24 @@ NativeTable nativeTable() {
 }
 const NativeTable natives = nativeTable();
 
+LONGLONG frameStandInTime; // this frame's, for simLastFrameStandInTime
+
+// Adds the time from its making to its end to the frame's stand-in time.
+class StandInTimer {
+public:
+    StandInTimer() { QueryPerformanceCounter(&start_); }
+    ~StandInTimer() {
+        LARGE_INTEGER end;
+        QueryPerformanceCounter(&end);
+        frameStandInTime += end.QuadPart - start_.QuadPart;
+    }
+    StandInTimer(const StandInTimer&) = delete;
+    StandInTimer& operator=(const StandInTimer&) = delete;
+
+private:
+    LARGE_INTEGER start_;
+};
+
 } // namespace
 
 extern "C" {
@@ -373,6 +391,7 @@ void nativePush64(std::uint64_t value) {
 
 std::uint64_t* nativeCall() {
     atTickPoint();
+    const StandInTimer timer;
     std::memset(callResult, 0, sizeof callResult);
     if (!pendingNative.open) {
         record("hook: nativeCall without nativeInit: zeroed result");
@@ -409,6 +428,7 @@ SIM_HOOK_API void simSetTickPoint(SimTickPoint point) {
 }
 
 SIM_HOOK_API void simRunFrame(unsigned frame) {
+    frameStandInTime = 0;
     if (frameFiber == nullptr) {
         frameFiber = ConvertThreadToFiber(nullptr);
     }
@@ -441,8 +461,13 @@ SIM_HOOK_API void simRunFrame(unsigned frame) {
     }
     inFrame = false;
     freeRemovedScripts();
+    const StandInTimer timer;
     endDrawingFrame();
     advanceWorld();
+}
+
+SIM_HOOK_API LONGLONG simLastFrameStandInTime() {
+    return frameStandInTime;
 }
 
 SIM_HOOK_API void simKeyboardMessage(DWORD key, WORD repeats, BYTE scanCode, BOOL isExtended,

@@ -24,6 +24,10 @@ SIM_HOOK_API void simSetTickPoint(SimTickPoint point);
 // recorded as one "panel: " line if it differs from the last one recorded, the clock runs a game
 // minute unless paused and the weather drifts unless persisted.
 SIM_HOOK_API void simRunFrame(unsigned frame);
+// Performance-counter time the last simRunFrame spent in the stand-in itself: serving natives and
+// ending the frame. A benchmark takes it from the frame's time to leave the plugin's own, since
+// the stand-in's natives check and format what they are given where the game's just draw.
+SIM_HOOK_API LONGLONG simLastFrameStandInTime();
 
 // The game's clock and weather as a run starts (before any frame): the time of day (default
 // 12:00), the weather by name in any case (default CLEAR; FALSE for a name that is none of the
