@@ -18,10 +18,10 @@ class Operands {
     template <typename Function>
     Function function(const void* base, std::ptrdiff_t displacementOffset) {
         const std::uint8_t* target =
-            sound(base) ? checkedCodeTarget(layout_, bytes(base), displacementOffset,
-                                            displacementOffset + 4)
-                        : nullptr;
-        sound_ = target != nullptr;
+            canFollow(base) ? checkedCodeTarget(layout_, bytes(base), displacementOffset,
+                                                displacementOffset + 4)
+                            : nullptr;
+        allInImage_ = target != nullptr;
         return reinterpret_cast<Function>(const_cast<std::uint8_t*>(target));
     }
 
@@ -29,23 +29,24 @@ class Operands {
     template <typename Data>
     Data data(const void* base, std::ptrdiff_t displacementOffset, std::size_t size = 1) {
         const std::uint8_t* target =
-            sound(base) ? checkedDataTarget(layout_, bytes(base), displacementOffset,
-                                            displacementOffset + 4, size)
-                        : nullptr;
-        sound_ = target != nullptr;
+            canFollow(base) ? checkedDataTarget(layout_, bytes(base), displacementOffset,
+                                                displacementOffset + 4, size)
+                            : nullptr;
+        allInImage_ = target != nullptr;
         return reinterpret_cast<Data>(const_cast<std::uint8_t*>(target));
     }
 
-    bool sound() const { return sound_; }
+    // Whether every operand followed so far could be read and led to its place in the image.
+    bool allInImage() const { return allInImage_; }
 
   private:
-    bool sound(const void* base) const { return sound_ && base != nullptr; }
+    bool canFollow(const void* base) const { return allInImage_ && base != nullptr; }
     static const std::uint8_t* bytes(const void* address) {
         return static_cast<const std::uint8_t*>(address);
     }
 
     const ImageLayout& layout_;
-    bool sound_ = true;
+    bool allInImage_ = true;
 };
 
 template <typename Function> const void* code(Function function) {
@@ -98,7 +99,7 @@ bool bindSignature(std::size_t index, const std::uint8_t* m, const std::uint8_t*
         // +0xF2 call weatherLoad, after +0xE9 a rip-relative lea of weatherObject.
         a.weatherLoad = op.function<WeatherLoadFunction>(m, 0xF3);
         a.weatherObject = op.data<void*>(m, 0xEC);
-        a.weatherPath = op.sound() ? findWeatherEntry(dataFileListMatch, layout) : nullptr;
+        a.weatherPath = op.allInImage() ? findWeatherEntry(dataFileListMatch, layout) : nullptr;
         // +0x10C call timecycleReload, after +0x103 a rip-relative lea of timecycleObject;
         // inside the reload, +0x1C0 a rip-relative lea of timecycleFiles.
         a.timecycleReload = op.function<TimecycleReloadFunction>(m, 0x10D);
@@ -145,7 +146,7 @@ bool bindSignature(std::size_t index, const std::uint8_t* m, const std::uint8_t*
     default:
         return false;
     }
-    if (!op.sound()) {
+    if (!op.allInImage()) {
         return false;
     }
     addresses = a;

@@ -13,7 +13,9 @@ namespace {
 std::uint64_t scanSpan(ScanPath path, const KernelPlan& plan, const std::uint8_t* base,
                        std::uint64_t from, std::uint64_t to, bool cached) {
     if (plan.anchorCount == 0) {
-        // Nothing to compare: the first offset that leaves room for the pattern matches.
+        // Wildcards alone, answered here for every path and route: the first offset that leaves
+        // room for the pattern matches. (The filter needs no such case: a fingerprint of
+        // wildcards passes its first position, where the pattern then matches.)
         return from < to ? from : noMatch;
     }
     switch (path) {
@@ -32,7 +34,9 @@ ScanPath runnable(ScanPath path) {
 }
 
 // The three consecutive bytes of `elements` that are rarest together; a wildcard, or a place past
-// a short pattern's end, matches anything.
+// a short pattern's end, matches anything. Chosen by whole bytes although the filter compares the
+// last by its low nibble: weighing that byte by its nibble's frequency picks first bytes that are
+// rare one by one but common together in code (six times the filter hits on the benchmark's).
 Fingerprint fingerprintOf(const std::vector<PatternByte>& elements,
                           const ByteFrequency& frequency) {
     Fingerprint best{};
@@ -57,26 +61,18 @@ Fingerprint fingerprintOf(const std::vector<PatternByte>& elements,
     return best;
 }
 
-// A pattern of a batched scan, prepared once for all regions.
-struct BatchPattern {
-    std::size_t index; // into the caller's patterns and results
-    ScanPlan plan;
-    KernelPlan kernel; // reads plan's storage
-    Fingerprint fingerprint;
-};
-
-// Pending patterns' fingerprints, pending[i] in bucket i % bucketCount.
-NibbleTables nibbleTables(const std::vector<const BatchPattern*>& pending) {
+// The fingerprints of `patterns`, patterns[i] in bucket i % bucketCount.
+NibbleTables nibbleTables(const std::vector<BatchPattern*>& patterns) {
     NibbleTables t{};
-    for (std::size_t i = 0; i < pending.size(); ++i) {
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
         const auto bit = static_cast<std::uint8_t>(1u << (i % bucketCount));
-        const Fingerprint& f = pending[i]->fingerprint;
+        const Fingerprint& f = patterns[i]->fingerprint;
         for (int j = 0; j < fingerprintLength; ++j) {
             for (int n = 0; n < 32; ++n) {
                 if (!f.fixed[j] || n % 16 == (f.value[j] & 0x0F)) {
                     t.low[j][n] |= bit;
                 }
-                if (!f.fixed[j] || n % 16 == f.value[j] >> 4) {
+                if (j < fingerprintLength - 1 && (!f.fixed[j] || n % 16 == f.value[j] >> 4)) {
                     t.high[j][n] |= bit;
                 }
             }
@@ -85,97 +81,60 @@ NibbleTables nibbleTables(const std::vector<const BatchPattern*>& pending) {
     return t;
 }
 
-// The patterns of `pending` found in `region` get their result and leave `pending`.
-void scanRegionFiltered(const MemoryRegion& region, std::vector<const BatchPattern*>& pending,
-                        const std::uint8_t** results) {
+// Finds `patterns` in `region` through the filter, each with room in the region.
+void scanRegionFiltered(const MemoryRegion& region, std::vector<BatchPattern*> patterns) {
     const std::uint8_t* base = region.base;
-    const std::uint64_t size = region.size;
-    // The patterns with room in the region; the others wait for the next one.
-    std::vector<const BatchPattern*> inRegion;
-    std::vector<TeddyPattern> state;
-    for (const BatchPattern* p : pending) {
-        if (p->plan.length <= size) {
-            inRegion.push_back(p);
-            state.push_back({p->kernel, size - p->plan.length + 1, p->fingerprint.start, false, 0});
-        }
-    }
-    const std::uint64_t filterEnd = size > 33 ? size - 33 : 0;
+    const std::uint64_t filterEnd = region.size > 33 ? region.size - 33 : 0;
     std::uint64_t position = 0;
-    while (!state.empty()) {
+    while (!patterns.empty()) {
         std::uint64_t reach = 0;
-        for (const TeddyPattern& p : state) {
-            reach = std::max(reach, p.end + p.fingerprintStart);
+        for (const BatchPattern* p : patterns) {
+            reach = std::max(reach, p->end + p->fingerprint.start);
         }
         const std::uint64_t to = std::min(filterEnd, reach);
         if (position >= to) {
             break;
         }
-        bool matched = false;
-        position = teddyFilterAvx2(nibbleTables(inRegion), base, state.data(), state.size(),
-                                   position, to, matched);
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < state.size(); ++i) {
-            if (state[i].found) {
-                results[inRegion[i]->index] = base + state[i].match;
-            } else {
-                state[kept] = state[i];
-                inRegion[kept] = inRegion[i];
-                ++kept;
-            }
-        }
-        state.resize(kept);
-        inRegion.resize(kept);
-        if (!matched) {
-            break;
-        }
+        position = teddyFilterAvx2(nibbleTables(patterns), base, patterns.data(), patterns.size(),
+                                   position, to);
+        std::erase_if(patterns, [](const BatchPattern* p) { return p->match != noMatch; });
     }
     // The filter has seen every fingerprint position before `position`; the offsets left near
     // the end of the region go one pattern at a time.
-    for (std::size_t i = 0; i < state.size(); ++i) {
-        const std::uint64_t lead = state[i].fingerprintStart;
+    for (BatchPattern* p : patterns) {
+        const std::uint64_t lead = p->fingerprint.start;
         const std::uint64_t from = position > lead ? position - lead : 0;
-        if (from < state[i].end) {
-            const std::uint64_t at =
-                scanSpan(ScanPath::avx2, state[i].plan, base, from, state[i].end, true);
-            if (at != noMatch) {
-                results[inRegion[i]->index] = base + at;
-            }
+        if (from < p->end) {
+            p->match = scanSpan(ScanPath::avx2, p->kernel, base, from, p->end, true);
         }
     }
-    std::erase_if(pending, [&](const BatchPattern* p) { return results[p->index] != nullptr; });
 }
 
-// Without the filter, the batch goes block by block, every pending pattern over each block in
-// turn, so that only the first pattern over a block reads it from memory.
+// Without the filter, the batch goes block by block, every pattern not yet found over each block
+// in turn, so that only the first pattern over a block reads it from memory.
 constexpr std::uint64_t batchBlockSize = 64 * 1024;
 
 void scanRegionInBlocks(ScanPath path, const MemoryRegion& region,
-                        std::vector<const BatchPattern*>& pending, const std::uint8_t** results) {
-    std::vector<const BatchPattern*> inRegion;
-    for (const BatchPattern* p : pending) {
-        if (p->plan.length <= region.size) {
-            inRegion.push_back(p);
-        }
-    }
-    for (std::uint64_t block = 0; !inRegion.empty(); block += batchBlockSize) {
+                        std::vector<BatchPattern*> patterns) {
+    for (std::uint64_t block = 0; !patterns.empty(); block += batchBlockSize) {
         bool cached = false;
-        std::erase_if(inRegion, [&](const BatchPattern* p) {
-            const std::uint64_t end = region.size - p->plan.length + 1;
-            const std::uint64_t to = std::min(end, block + batchBlockSize);
-            const std::uint64_t at = scanSpan(path, p->kernel, region.base, block, to, cached);
+        std::erase_if(patterns, [&](BatchPattern* p) {
+            const std::uint64_t to = std::min(p->end, block + batchBlockSize);
+            p->match = scanSpan(path, p->kernel, region.base, block, to, cached);
             cached = true;
-            if (at != noMatch) {
-                results[p->index] = region.base + at;
-                return true;
-            }
-            return to == end;
+            return p->match != noMatch || to == p->end;
         });
     }
-    std::erase_if(pending, [&](const BatchPattern* p) { return results[p->index] != nullptr; });
 }
 
 // Up to this many patterns, scanning each over cached blocks costs less than the filter.
 constexpr std::size_t fewPatterns = 2;
+
+// A pattern of a batch with the plan whose storage its kernel plan reads.
+struct PlannedPattern {
+    ScanPlan plan;
+    BatchPattern pattern;
+};
 
 } // namespace
 
@@ -232,48 +191,59 @@ void scanRegionsForPatternsOn(ScanPath path, const MemoryRegion* regions, std::s
     for (std::size_t r = 0; r < regionCount; ++r) {
         largest = std::max(largest, regions[r].size);
     }
-    std::vector<std::size_t> scanned;
-    std::vector<std::vector<PatternByte>> parsed(count);
+    // The patterns that parse and fit in some region; the frequencies are sampled only for them,
+    // and the table made once, in place: the scan runs on the script's small stack.
+    std::vector<PatternByte> elements;
+    const auto scanned = [&](std::size_t i) {
+        return parsePattern(patterns[i], elements) && largest != 0 && elements.size() <= largest;
+    };
+    bool any = false;
     for (std::size_t i = 0; i < count; ++i) {
         results[i] = nullptr;
-        if (parsePattern(patterns[i], parsed[i]) && largest != 0 && parsed[i].size() <= largest) {
-            scanned.push_back(i);
-        }
+        any = any || scanned(i);
     }
-    if (scanned.empty()) {
+    if (!any) {
         return;
     }
     const ByteFrequency frequency = estimateFrequency(regions, regionCount);
-    std::vector<BatchPattern> prepared;
-    prepared.reserve(scanned.size());
-    for (std::size_t i : scanned) {
-        prepared.push_back({i, planScan(parsed[i], frequency), {}, {}});
-        BatchPattern& p = prepared.back();
-        p.kernel = kernelPlan(p.plan);
-        p.fingerprint = fingerprintOf(parsed[i], frequency);
+    std::vector<PlannedPattern> batch;
+    batch.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!scanned(i)) {
+            continue;
+        }
+        PlannedPattern& p = batch.emplace_back();
+        p.plan = planScan(elements, frequency);
+        p.pattern = {i, kernelPlan(p.plan), fingerprintOf(elements, frequency), 0, noMatch};
     }
-    std::vector<const BatchPattern*> pending;
-    for (const BatchPattern& p : prepared) {
-        pending.push_back(&p);
+    std::vector<BatchPattern*> pending;
+    for (PlannedPattern& p : batch) {
+        pending.push_back(&p.pattern);
     }
     for (std::size_t r = 0; r < regionCount && !pending.empty(); ++r) {
         const MemoryRegion& region = regions[r];
         if (region.size == 0) {
             continue;
         }
-        // Nothing to compare: a pattern of wildcards alone matches where it has room.
-        std::erase_if(pending, [&](const BatchPattern* p) {
-            if (p->plan.anchorCount == 0 && p->plan.length <= region.size) {
-                results[p->index] = region.base;
-                return true;
+        std::vector<BatchPattern*> inRegion;
+        for (BatchPattern* p : pending) {
+            if (p->kernel.length <= region.size) {
+                p->end = region.size - p->kernel.length + 1;
+                inRegion.push_back(p);
             }
-            return false;
-        });
-        if (path == ScanPath::avx2 && pending.size() > fewPatterns) {
-            scanRegionFiltered(region, pending, results);
-        } else {
-            scanRegionInBlocks(path, region, pending, results);
         }
+        if (path == ScanPath::avx2 && inRegion.size() > fewPatterns) {
+            scanRegionFiltered(region, inRegion);
+        } else {
+            scanRegionInBlocks(path, region, inRegion);
+        }
+        std::erase_if(pending, [&](const BatchPattern* p) {
+            if (p->match == noMatch) {
+                return false;
+            }
+            results[p->index] = region.base + p->match;
+            return true;
+        });
     }
 }
 

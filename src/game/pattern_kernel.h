@@ -2,7 +2,6 @@
 // file of its own, compiled for that set alone, which includes this file with its traits type:
 //   Vec                  the vector type
 //   width                bytes (offsets) per vector
-//   prefetchDistance     how far ahead a streaming scan prefetches; 0 for none
 //   splat, load (aligned), loadUnaligned, equal, both (and), either (or), zero, none, mask
 // Everything here has internal linkage, so that the linker cannot take a copy compiled for AVX2
 // for the SSE2 scan, and nothing here calls library code for the same reason.
@@ -57,11 +56,15 @@ inline std::uint64_t scanScalar(const KernelPlan& plan, const std::uint8_t* base
 }
 
 // The vector scans stream through the range with aligned loads of the first anchor's bytes, as
-// memchr does, eight vectors to a step. Streaming from memory (`Lazy`), they load the second
-// anchor's bytes only for steps where the first anchor holds somewhere: a second load for every
-// vector would halve how far ahead the CPU keeps memory reads in flight. Over data already cached,
-// comparing both at once costs less than the mispredicted branches to the second compare.
+// memchr does, eight vectors to a step, and compare both anchors on every vector: the step's one
+// branch is taken only where both hold, rarely enough to be predicted. Branching on the first
+// anchor alone before loading the second costs more than the second load saves: in x86-64 code
+// even the rarest byte of a signature turns up in one step of every four to eight, and each
+// mispredicted branch also throws away the loads issued behind it. A scan that streams from memory
+// prefetches this far ahead, which keeps more reads in flight than the hardware prefetcher does
+// alone; at a quarter of the distance the prefetches come too late and cost more than they save.
 constexpr int vectorsPerStep = 8;
+constexpr std::uint64_t prefetchDistance = 8192;
 
 template <typename V, int K>
 [[gnu::always_inline]] inline typename V::Vec anchored(typename V::Vec hits, typename V::Vec second,
@@ -82,7 +85,7 @@ template <typename V, int K>
         anchored<V, K>(V::equal(V::loadUnaligned(firstAt + o), first), second, secondAt + o));
 }
 
-template <typename V, int K, bool Lazy>
+template <typename V, int K, bool Prefetch>
 std::uint64_t scanVectors(const KernelPlan& plan, const std::uint8_t* base, std::uint64_t from,
                           std::uint64_t to) {
     using Vec = typename V::Vec;
@@ -105,11 +108,11 @@ std::uint64_t scanVectors(const KernelPlan& plan, const std::uint8_t* base, std:
     }
     std::uint64_t o = from + w - reinterpret_cast<std::uintptr_t>(firstAt + from) % w;
     for (; to - o >= w * vectorsPerStep; o += w * vectorsPerStep) {
-        if constexpr (Lazy && V::prefetchDistance != 0) {
+        if constexpr (Prefetch) {
             // Never past the last first-anchor byte that a candidate can have.
 #pragma GCC unroll 4
             for (std::uint64_t line = 0; line < w * vectorsPerStep; line += 64) {
-                const std::uint64_t ahead = o + line + V::prefetchDistance;
+                const std::uint64_t ahead = o + line + prefetchDistance;
                 __builtin_prefetch(firstAt + (ahead < to - 1 ? ahead : to - 1), 0, 3);
             }
         }
@@ -117,25 +120,12 @@ std::uint64_t scanVectors(const KernelPlan& plan, const std::uint8_t* base, std:
         Vec any = V::zero();
 #pragma GCC unroll 8
         for (int i = 0; i < vectorsPerStep; ++i) {
-            h[i] = V::equal(V::load(firstAt + o + w * i), first);
-            if constexpr (!Lazy) {
-                h[i] = anchored<V, K>(h[i], second, secondAt + o + w * i);
-            }
+            h[i] = anchored<V, K>(V::equal(V::load(firstAt + o + w * i), first), second,
+                                  secondAt + o + w * i);
             any = V::either(any, h[i]);
         }
         if (V::none(any)) {
             continue;
-        }
-        if constexpr (Lazy && K > 1) {
-            any = V::zero();
-#pragma GCC unroll 8
-            for (int i = 0; i < vectorsPerStep; ++i) {
-                h[i] = anchored<V, K>(h[i], second, secondAt + o + w * i);
-                any = V::either(any, h[i]);
-            }
-            if (V::none(any)) {
-                continue;
-            }
         }
 #pragma GCC unroll 4
         for (int word = 0; word < vectorsPerStep; word += vectorsPerWord) {

@@ -9,8 +9,6 @@ namespace {
 struct Avx2 {
     using Vec = __m256i;
     static constexpr std::uint64_t width = 32;
-    // Runs best without prefetches: 32-byte loads keep enough memory reads in flight.
-    static constexpr std::uint64_t prefetchDistance = 0;
 
     static Vec splat(std::uint8_t v) { return _mm256_set1_epi8(static_cast<char>(v)); }
     static Vec load(const std::uint8_t* p) {

@@ -8,9 +8,6 @@ namespace {
 struct Sse2 {
     using Vec = __m128i;
     static constexpr std::uint64_t width = 16;
-    // With 16-byte vectors the loop has twice the instructions per byte of the 32-byte one, which
-    // leaves too few memory reads in flight on its own: prefetches ahead make up for it.
-    static constexpr std::uint64_t prefetchDistance = 2048;
 
     static Vec splat(std::uint8_t v) { return _mm_set1_epi8(static_cast<char>(v)); }
     static Vec load(const std::uint8_t* p) {

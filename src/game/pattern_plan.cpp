@@ -6,11 +6,6 @@
 
 namespace {
 
-// Ranges this large are sampled, so that anchors suit the code actually searched (compilers
-// differ: one's rare prefix is another's every other instruction); smaller ones go by the table.
-constexpr std::uint64_t sampledRangeSize = 4u << 20;
-constexpr std::uint64_t sampleCount = 64;
-constexpr std::uint64_t sampleLength = 512;
 // The table weighs as much as this many sampled bytes, which keeps values the sample missed in
 // their table order.
 constexpr double tableWeight = 4096;
@@ -30,9 +25,8 @@ ByteFrequency estimateFrequency(const MemoryRegion* regions, std::size_t regionC
     if (total < sampledRangeSize) {
         return f;
     }
-    // Evenly spaced over the regions laid end to end; a sample that would run past its region's
-    // end is moved back to end there, and a region too small for one gives none.
-    // At most sampleCount * sampleLength bytes are counted.
+    // A sample that would run past its region's end is moved back to end there, and a region too
+    // small for one gives none. At most sampleCount * sampleLength bytes are counted.
     std::uint32_t counts[256] = {};
     std::uint64_t sampled = 0;
     const std::uint64_t step = (total - sampleLength) / (sampleCount - 1);

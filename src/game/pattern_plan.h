@@ -16,6 +16,13 @@ struct ByteFrequency {
     double of[256];
 };
 
+// Regions this large together are sampled, so that anchors suit the code actually searched
+// (compilers differ: one's rare prefix is another's every other instruction); smaller ones go by
+// the table. The samples are spaced evenly over the regions laid end to end.
+inline constexpr std::uint64_t sampledRangeSize = 4u << 20;
+inline constexpr std::uint64_t sampleCount = 64;
+inline constexpr std::uint64_t sampleLength = 512;
+
 // The table of code_frequency.h, adjusted by samples of the regions when they are large enough
 // together. Samples lie wholly inside one region; nothing outside the regions is read.
 ByteFrequency estimateFrequency(const MemoryRegion* regions, std::size_t regionCount);

@@ -7,19 +7,19 @@
 
 namespace {
 
-// Checks every pending pattern whose bucket is in `buckets` for a match where its fingerprint
-// would begin at `position`. True when one of them matched.
-bool resolveAt(const std::uint8_t* base, TeddyPattern* pending, std::size_t count,
+// Checks every pattern not yet found whose bucket is in `buckets` for a match where its
+// fingerprint would begin at `position`. True when one of them matched.
+bool resolveAt(const std::uint8_t* base, BatchPattern* const* patterns, std::size_t count,
                std::uint64_t position, unsigned buckets) {
     bool resolved = false;
     for (std::size_t i = 0; i < count; ++i) {
-        TeddyPattern& p = pending[i];
-        if ((buckets >> (i % bucketCount) & 1) == 0 || p.found || position < p.fingerprintStart) {
+        BatchPattern& p = *patterns[i];
+        if ((buckets >> (i % bucketCount) & 1) == 0 || p.match != noMatch ||
+            position < p.fingerprint.start) {
             continue;
         }
-        const std::uint64_t start = position - p.fingerprintStart;
-        if (start < p.end && matchesAt(p.plan, base + start)) {
-            p.found = true;
+        const std::uint64_t start = position - p.fingerprint.start;
+        if (start < p.end && matchesAt(p.kernel, base + start)) {
             p.match = start;
             resolved = true;
         }
@@ -33,10 +33,12 @@ bool resolveAt(const std::uint8_t* base, TeddyPattern* pending, std::size_t coun
 #pragma GCC unroll 3
     for (int j = 0; j < fingerprintLength; ++j) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + j));
-        const __m256i lows = _mm256_and_si256(bytes, nibble);
-        const __m256i highs = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
-        hits = _mm256_and_si256(hits, _mm256_and_si256(_mm256_shuffle_epi8(low[j], lows),
-                                                       _mm256_shuffle_epi8(high[j], highs)));
+        __m256i accepted = _mm256_shuffle_epi8(low[j], _mm256_and_si256(bytes, nibble));
+        if (j < fingerprintLength - 1) {
+            const __m256i highs = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
+            accepted = _mm256_and_si256(accepted, _mm256_shuffle_epi8(high[j], highs));
+        }
+        hits = _mm256_and_si256(hits, accepted);
     }
     return hits;
 }
@@ -45,12 +47,12 @@ bool resolveAt(const std::uint8_t* base, TeddyPattern* pending, std::size_t coun
 // 32 positions, in order; true, with the position to go on from, after the first where a pattern
 // matched. The hits come stored rather than as a vector argument, which this compiler cannot
 // pass to an outlined function with the stack alignment Windows gives it.
-bool resolveHits(const std::uint8_t* base, TeddyPattern* pending, std::size_t count,
+bool resolveHits(const std::uint8_t* base, BatchPattern* const* patterns, std::size_t count,
                  std::uint64_t position, const std::uint8_t* buckets, std::uint32_t where,
                  std::uint64_t& resume) {
     while (where != 0) {
         const auto k = static_cast<unsigned>(__builtin_ctz(where));
-        if (resolveAt(base, pending, count, position + k, buckets[k])) {
+        if (resolveAt(base, patterns, count, position + k, buckets[k])) {
             resume = position + k + 1;
             return true;
         }
@@ -59,35 +61,56 @@ bool resolveHits(const std::uint8_t* base, TeddyPattern* pending, std::size_t co
     return false;
 }
 
+[[gnu::always_inline]] inline bool resolveBlock(__m256i hits, const std::uint8_t* base,
+                                                BatchPattern* const* patterns, std::size_t count,
+                                                std::uint64_t position, std::uint64_t& resume) {
+    if (_mm256_testz_si256(hits, hits)) {
+        return false;
+    }
+    std::uint8_t buckets[32];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(buckets), hits);
+    const auto where = ~static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(hits, _mm256_setzero_si256())));
+    return resolveHits(base, patterns, count, position, buckets, where, resume);
+}
+
 } // namespace
 
 std::uint64_t teddyFilterAvx2(const NibbleTables& t, const std::uint8_t* base,
-                              TeddyPattern* pending, std::size_t count, std::uint64_t from,
-                              std::uint64_t to, bool& matched) {
+                              BatchPattern* const* patterns, std::size_t count, std::uint64_t from,
+                              std::uint64_t to) {
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     __m256i low[fingerprintLength];
-    __m256i high[fingerprintLength];
+    __m256i high[fingerprintLength - 1];
 #pragma GCC unroll 3
     for (int j = 0; j < fingerprintLength; ++j) {
         low[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.low[j]));
-        high[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.high[j]));
+        if (j < fingerprintLength - 1) {
+            high[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.high[j]));
+        }
     }
-    matched = false;
     std::uint64_t o = from;
-    for (; o < to; o += 32) {
-        const __m256i hits = fingerprintHits(low, high, nibble, base + o);
-        if (_mm256_testz_si256(hits, hits)) {
+    std::uint64_t resume = 0;
+    // Two blocks to a step, tested together: in code, neither has a hit in all but one step of
+    // a hundred.
+    for (; o < to && to - o > 32; o += 64) {
+        const __m256i first = fingerprintHits(low, high, nibble, base + o);
+        const __m256i second = fingerprintHits(low, high, nibble, base + o + 32);
+        const __m256i either = _mm256_or_si256(first, second);
+        if (_mm256_testz_si256(either, either)) {
             continue;
         }
-        std::uint8_t buckets[32];
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(buckets), hits);
-        const auto where = ~static_cast<std::uint32_t>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(hits, _mm256_setzero_si256())));
-        std::uint64_t resume = 0;
-        if (resolveHits(base, pending, count, o, buckets, where, resume)) {
-            matched = true;
+        if (resolveBlock(first, base, patterns, count, o, resume) ||
+            resolveBlock(second, base, patterns, count, o + 32, resume)) {
             return resume;
         }
+    }
+    if (o < to) {
+        if (resolveBlock(fingerprintHits(low, high, nibble, base + o), base, patterns, count, o,
+                         resume)) {
+            return resume;
+        }
+        o += 32;
     }
     return o;
 }

@@ -197,6 +197,36 @@ TEST_F(PlantedImage, EveryFieldIsWhereItsOperandLeads) {
     EXPECT_TRUE(gameAddressesComplete(a));
 }
 
+// The table is complete only with every pointer set but the weather entry's, which the game's
+// data-file list may lack: each slot nulled in turn, the names telling which field it is.
+TEST_F(PlantedImage, CompleteOnlyWithEverySlotButTheWeatherEntrySet) {
+    GameAddresses a{};
+    for (std::size_t signature = 0; signature < 7; ++signature) {
+        ASSERT_TRUE(bind(signature, a)) << "signature " << signature + 1;
+    }
+    ASSERT_TRUE(gameAddressesComplete(a));
+    std::vector<std::string> fields = {"cloudKeyframesLoad", "weatherPath"};
+    for (const Operand& operand : operands) {
+        fields.push_back(operand.field);
+    }
+    constexpr std::size_t slots = sizeof(GameAddresses) / sizeof(void*);
+    static_assert(slots * sizeof(void*) == sizeof(GameAddresses), "a table of pointers");
+    ASSERT_EQ(fields.size(), slots);
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        GameAddresses nulled = a;
+        std::memset(reinterpret_cast<unsigned char*>(&nulled) + slot * sizeof(void*), 0,
+                    sizeof(void*));
+        std::string field;
+        for (const std::string& f : fields) {
+            if (fieldNamed(nulled, f) == nullptr) {
+                field = f;
+            }
+        }
+        EXPECT_EQ(gameAddressesComplete(nulled), field == "weatherPath")
+            << "slot " << slot << ", " << field;
+    }
+}
+
 TEST_F(PlantedImage, AnOperandLeadingOutsideItsPlaceUnbindsItsSignatureOnly) {
     const std::uintptr_t begin = layout.image.begin;
     struct Case {

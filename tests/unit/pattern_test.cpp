@@ -18,6 +18,7 @@
 #endif
 
 #include "game/pattern.h"
+#include "game/pattern_plan.h"
 #include "guarded_memory.h"
 
 namespace {
@@ -189,6 +190,54 @@ TEST(PatternScan, BatchAnswersEachPatternAsIfAlone) {
     const std::uint8_t* results[count];
     scanForPatterns(bytes.data(), bytes.size(), patterns, count, results);
     EXPECT_EQ(results[0], bytes.data() + 4990);
+}
+
+// A batch without the filter (one or two patterns, or any number off AVX2) scans 64 KiB blocks
+// one after another, every pattern over a block before the next: a match against an edge must be
+// found whether it ends there, crosses it or starts there, by each pattern of the batch.
+TEST(PatternScan, MatchesAtEveryBlockEdge) {
+    constexpr std::size_t block = 64 * 1024;
+    constexpr std::size_t size = 3 * block + 200;
+    GuardedMemory memory(size);
+    ASSERT_TRUE(memory.valid());
+    std::uint8_t* base = memory.last(size);
+    const char* pattern = "E8 ? ? ? ? 4C 8D 05";
+    const char* absent = "C3 CC CC";
+    constexpr long n = 8;
+    const struct {
+        const char* name;
+        long shift; // of the match from the edge
+    } cases[] = {
+        {"ends at the edge", -n},
+        {"crosses it by its last byte", -n + 1},
+        {"crosses it by all but its first", -1},
+        {"starts at the edge", 0},
+        {"starts after it", 1},
+    };
+    const std::vector<ScanPath> paths = availablePaths();
+    for (std::size_t edge = block; edge < size; edge += block) {
+        for (const auto& c : cases) {
+            std::memset(base, 0x90, size);
+            const std::uint8_t* at = base + edge + c.shift;
+            std::memcpy(base + edge + c.shift, "\xE8\x11\x11\x11\x11\x4C\x8D\x05", n);
+            const std::string context = std::string(c.name) + " at " + std::to_string(edge);
+            EXPECT_EQ(scanForPatternPlain(base, size, pattern), at) << context;
+            for (ScanPath path : paths) {
+                const std::string where = context + " on " + scanPathName(path);
+                EXPECT_EQ(scanForPatternOn(path, base, size, pattern), at) << where;
+                const char* alone[] = {pattern};
+                const char* first[] = {pattern, absent};
+                const char* second[] = {absent, pattern};
+                const std::uint8_t* results[2] = {};
+                scanForPatternsOn(path, base, size, alone, 1, results);
+                EXPECT_EQ(results[0], at) << where << ", batch of one";
+                scanForPatternsOn(path, base, size, first, 2, results);
+                EXPECT_EQ(results[0], at) << where << ", first of two";
+                scanForPatternsOn(path, base, size, second, 2, results);
+                EXPECT_EQ(results[1], at) << where << ", second of two";
+            }
+        }
+    }
 }
 
 // Where a vector scan could overreach: ranges of every length around the vector and step widths,
@@ -429,6 +478,87 @@ class Unreadable {
     }
     std::vector<MemoryRegion> parts_;
 };
+
+// Region layouts where one of the frequency samples, laid evenly over the regions end to end,
+// starts near a region's end, or inside a region shorter than a sample, with a gap of one to three
+// bytes after the region. The sample must stay inside its region: the gaps are poisoned for the
+// sanitizer, and, for builds without one, what they hold must not change the estimate.
+TEST(PatternGuard, FrequencySamplesStayInsideTheirRegions) {
+    constexpr std::uint64_t total = sampledRangeSize + 4096; // the regions' bytes together
+    constexpr std::uint64_t step = (total - sampleLength) / (sampleCount - 1);
+    const struct {
+        std::uint64_t sample;      // the one at the region's end
+        std::uint64_t inRegion;    // how many of its bytes lie before the end
+        std::uint64_t shortRegion; // the length of the region it starts in; 0: a long one
+        std::uint64_t gap;
+    } cases[] = {
+        {5, 1, 0, 1},     {20, 256, 0, 2},   {40, sampleLength - 1, 0, 3},
+        {62, 100, 0, 1},  {12, 301, 301, 3}, {33, 1, sampleLength - 2, 2},
+        {50, 64, 199, 1},
+    };
+    for (const auto& c : cases) {
+        const std::string context = "sample " + std::to_string(c.sample) + " with " +
+                                    std::to_string(c.inRegion) + " bytes in, short region " +
+                                    std::to_string(c.shortRegion) + ", gap " +
+                                    std::to_string(c.gap);
+        // The regions' ends, in their own coordinates; a gap follows each but the last.
+        const std::uint64_t end = c.sample * step + c.inRegion;
+        std::vector<std::uint64_t> ends;
+        if (c.shortRegion != 0) {
+            ends.push_back(end - c.shortRegion);
+        }
+        ends.push_back(end);
+        ends.push_back(total);
+        // Each gap ends 8-aligned, where the sanitizer can poison it to the byte: the first
+        // region starts where that holds for the first gap, and a short region with its gap
+        // spans whole granules.
+        const std::uint64_t lead = (8 - (ends[0] + c.gap) % 8) % 8;
+        const std::uint64_t bytes = lead + total + c.gap * (ends.size() - 1);
+        const auto block = std::make_unique<std::uint8_t[]>(bytes);
+        std::mt19937 random(5);
+        for (std::uint64_t i = 0; i < bytes; ++i) {
+            // Never the bytes of the patterns below, so that only the planted copy matches.
+            block[i] = static_cast<std::uint8_t>(random() % 0x40);
+        }
+        std::vector<MemoryRegion> regions;
+        std::vector<std::uint8_t*> gaps;
+        std::uint8_t* at = block.get() + lead;
+        std::uint64_t start = 0;
+        for (std::uint64_t e : ends) {
+            regions.push_back({at, e - start});
+            at += e - start;
+            if (e != total) {
+                ASSERT_EQ(reinterpret_cast<std::uintptr_t>(at + c.gap) % 8, 0u) << context;
+                gaps.push_back(at);
+                at += c.gap;
+            }
+            start = e;
+        }
+        // Flush against the first gap, where a scan that ran on would see more.
+        std::memcpy(gaps[0] - 4, "\xE8\x11\x4C\x8D", 4);
+        const char* patterns[] = {"E8 ? 4C 8D", "E8 ? 4C 8D ?"};
+        const auto estimate = [&](std::uint8_t gapBytes) {
+            for (std::uint8_t* g : gaps) {
+                std::memset(g, gapBytes, c.gap);
+            }
+            Unreadable unreadable;
+            for (std::uint8_t* g : gaps) {
+                unreadable.add(g, c.gap);
+            }
+            for (ScanPath path : availablePaths()) {
+                const std::uint8_t* results[2] = {};
+                scanRegionsForPatternsOn(path, regions.data(), regions.size(), patterns, 2,
+                                         results);
+                EXPECT_EQ(results[0], gaps[0] - 4) << context << " on " << scanPathName(path);
+                EXPECT_EQ(results[1], nullptr) << context << " on " << scanPathName(path);
+            }
+            return estimateFrequency(regions.data(), regions.size());
+        };
+        const ByteFrequency zeros = estimate(0x00);
+        const ByteFrequency ones = estimate(0xFF);
+        EXPECT_EQ(std::memcmp(zeros.of, ones.of, sizeof zeros.of), 0) << context;
+    }
+}
 
 // Patterns in one random range, each scanned alone on every path or all together in a batch.
 // Split, the range becomes up to four regions, with unreadable gaps of up to three bytes (or
