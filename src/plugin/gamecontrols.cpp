@@ -2,9 +2,11 @@
 
 #include <cstring>
 
-#include "hook/scripthook.h"
+#include "plugin/nativecall.h"
 
 namespace {
+
+using native::call;
 
 constexpr std::uint64_t setWeatherTypeNowPersist = 0xED712CA327900C8A;
 constexpr std::uint64_t clearWeatherTypePersist = 0xCCC39339BEF76CF5;
@@ -14,28 +16,6 @@ constexpr std::uint64_t getClockHours = 0x25223CA6B4D20B7F;
 constexpr std::uint64_t getClockMinutes = 0x13D2B8ADD79640F2;
 constexpr std::uint64_t setClockTime = 0x47C3B5848C3E45D8;
 constexpr std::uint64_t pauseClock = 0x4055E40BD2DBEC1D;
-
-// A 32-bit value travels in the low half of a cleared word; a float as its bits there.
-std::uint64_t word(std::uint32_t value) {
-    return value;
-}
-std::uint64_t word(std::int32_t value) {
-    return static_cast<std::uint32_t>(value);
-}
-std::uint64_t word(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-std::uint64_t word(const void* address) {
-    return reinterpret_cast<std::uintptr_t>(address);
-}
-
-template <typename... Arguments> std::uint64_t* call(std::uint64_t hash, Arguments... arguments) {
-    nativeInit(hash);
-    (nativePush64(word(arguments)), ...);
-    return nativeCall();
-}
 
 std::int32_t resultOf(const std::uint64_t* result) {
     std::int32_t value;

@@ -1,10 +1,10 @@
 #include "plugin/panel.h"
 
-#include <cstring>
-
-#include "hook/scripthook.h"
+#include "plugin/nativecall.h"
 
 namespace {
+
+using native::call;
 
 // The game's public natives for drawing text and rectangles on the screen.
 constexpr std::uint64_t setTextFont = 0x66E0276CC5F6B9DA;
@@ -24,27 +24,6 @@ constexpr float rowHeight = 0.026f;
 constexpr float width = 0.52f;
 constexpr float excerptIndent = 0.012f;
 constexpr float textScale = 0.3f;
-
-std::uint64_t word(std::int32_t value) {
-    return static_cast<std::uint32_t>(value);
-}
-
-// A float travels as its bits in the low half of the word, the upper half zero.
-std::uint64_t word(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-std::uint64_t word(const char* text) {
-    return reinterpret_cast<std::uintptr_t>(text);
-}
-
-template <typename... Arguments> void call(std::uint64_t hash, Arguments... arguments) {
-    nativeInit(hash);
-    (nativePush64(word(arguments)), ...);
-    nativeCall();
-}
 
 void drawRow(const PanelRow& row, std::size_t index) {
     call(setTextFont, std::int32_t{0});
