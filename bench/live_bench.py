@@ -129,7 +129,7 @@ def panel(game, ticks, period_ms, rounds):
     sides = interleaved(game, pair, scenario, rounds)
     own = interleaved(game, pair, scenario, rounds, own=True)
     # The panel was drawn: the stand-in hook names what a changed frame drew.
-    run, _ = game.run(base + ["show_panel=1"], f"frames 12\nat 5 key 121 press\n")
+    run, _ = game.run(base + ["show_panel=1"], "frames 12\nat 5 key 121 press\n")
     if not any(line.startswith("panel: rect") for line in run.transcript):
         sys.exit("the panel was not drawn: its frames measure nothing")
     game.gamerun.write_file(game.folder, "Glowmender/clouds.xml", "<clouds/>\n")
