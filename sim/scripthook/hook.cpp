@@ -285,7 +285,7 @@ LONGLONG frameStandInTime; // this frame's, for simLastFrameStandInTime
 
 // Adds the time from its making to its end to the frame's stand-in time.
 class StandInTimer {
-public:
+  public:
     StandInTimer() { QueryPerformanceCounter(&start_); }
     ~StandInTimer() {
         LARGE_INTEGER end;
@@ -295,7 +295,7 @@ public:
     StandInTimer(const StandInTimer&) = delete;
     StandInTimer& operator=(const StandInTimer&) = delete;
 
-private:
+  private:
     LARGE_INTEGER start_;
 };
 
