@@ -1,8 +1,10 @@
 #include "check/checker.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
+#include "check/peversion.h"
 #include "reload/namecheck.h"
 #include "reload/stepfiles.h"
 #include "reload/xmlcheck.h"
@@ -53,18 +55,18 @@ struct Verdict {
     std::string text;
 };
 
-// The game folder as the plugin would find it: its plugin folder and timecycle folder, listed.
+// The game folder as the plugin would find it, listed, with its plugin and timecycle folders.
 struct GameFolder {
     GameFolder(const std::string& gameFolder, const CheckerPlatform& host)
-        : platform(host), pluginFolder(gameFolder + host.separator + "Glowmender") {
+        : platform(host), folder(gameFolder), game(listFolder(host, gameFolder)),
+          pluginFolder(gameFolder + host.separator + "Glowmender") {
         // Found as Windows finds it, in any case, also where names have case.
-        const Listing game = listFolder(platform, gameFolder);
-        if (const FolderEntry* folder = game.find("Glowmender", true)) {
-            pluginFolder = gameFolder + host.separator + folder->name;
+        if (const FolderEntry* entry = game.find("Glowmender", true)) {
+            pluginFolder = gameFolder + host.separator + entry->name;
         }
         plugin = listFolder(platform, pluginFolder);
-        if (const FolderEntry* folder = plugin.find("timecycle", true)) {
-            timecycleFolder = pluginFolder + platform.separator + folder->name;
+        if (const FolderEntry* entry = plugin.find("timecycle", true)) {
+            timecycleFolder = pluginFolder + platform.separator + entry->name;
             timecycle = listFolder(platform, timecycleFolder);
         }
     }
@@ -107,31 +109,41 @@ struct GameFolder {
     }
 
     const CheckerPlatform& platform;
+    std::string folder;
+    Listing game;
     std::string pluginFolder;
     std::string timecycleFolder;
     Listing plugin;
     Listing timecycle;
 };
 
-// What the pass would do with one present file: read it as the plugin reads it and check it.
-Verdict judgeFile(const CheckerPlatform& platform, const std::string& path, const StepFile& file) {
+// What the pass would do with one file of the listing: read it as the plugin reads it and check
+// it. None when it is absent after all, as the pass finds a file gone since the listing.
+std::optional<Verdict> judgeFile(const GameFolder& game, const StepFile& file) {
+    const auto path = game.locate(file.path);
+    if (!path) {
+        return std::nullopt;
+    }
     std::string bytes;
-    const FileState state = platform.folder.readFile(path.c_str(), bytes, fileSizeLimit + 1);
+    const FileState state = game.platform.folder.readFile(path->c_str(), bytes, fileSizeLimit + 1);
+    if (state == FileState::absent) {
+        return std::nullopt;
+    }
     if (state != FileState::readable) {
-        return {false, "cannot be read (in use by another program?): not reloaded"};
+        return Verdict{false, "cannot be read (in use by another program?): not reloaded"};
     }
     const DataFileCheck check = checkDataFile(file.xmlChecked, bytes.data(), bytes.size());
     switch (check.verdict) {
     case DataFileVerdict::ok:
         break;
     case DataFileVerdict::tooLarge:
-        return {false, "too large to check (over " + fileSizeLimitText() + ")"};
+        return Verdict{false, "too large to check (over " + fileSizeLimitText() + ")"};
     case DataFileVerdict::notValidXml:
-        return {false, "not valid XML at line " + std::to_string(check.xml.position.line) +
-                           ", column " + std::to_string(check.xml.position.column) + ": " +
-                           check.xml.description};
+        return Verdict{false, "not valid XML at line " + std::to_string(check.xml.position.line) +
+                                  ", column " + std::to_string(check.xml.position.column) + ": " +
+                                  check.xml.description};
     }
-    return {true, "reload"};
+    return Verdict{true, "reload"};
 }
 
 // The files of a step that reloads each on its own: one line each. Answers the problems.
@@ -139,10 +151,9 @@ unsigned reportEachFile(const GameFolder& game, const StepFileList& files, bool&
                         std::string& out) {
     unsigned problems = 0;
     for (std::size_t i = 0; i < files.count; ++i) {
-        if (const auto path = game.locate(files.files[i].path)) {
-            const Verdict verdict = judgeFile(game.platform, *path, files.files[i]);
-            line(out, files.files[i].shown, verdict.text);
-            problems += verdict.good ? 0 : 1;
+        if (const auto verdict = judgeFile(game, files.files[i])) {
+            line(out, files.files[i].shown, verdict->text);
+            problems += verdict->good ? 0 : 1;
             anyFile = true;
         }
     }
@@ -156,8 +167,8 @@ unsigned reportFileSet(const GameFolder& game, const StepFileList& files, bool& 
     std::string missing;
     std::vector<std::pair<const StepFile*, Verdict>> present;
     for (std::size_t i = 0; i < files.count; ++i) {
-        if (const auto path = game.locate(files.files[i].path)) {
-            present.emplace_back(&files.files[i], judgeFile(game.platform, *path, files.files[i]));
+        if (auto verdict = judgeFile(game, files.files[i])) {
+            present.emplace_back(&files.files[i], std::move(*verdict));
         } else {
             missing += (missing.empty() ? "" : ", ") + std::string(files.files[i].shown);
         }
@@ -178,10 +189,11 @@ unsigned reportFileSet(const GameFolder& game, const StepFileList& files, bool& 
     return !present.empty() && (!missing.empty() || bad != present.end()) ? 1 : 0;
 }
 
-unsigned reportReloadedFiles(const GameFolder& game, std::string& out) {
+// Answers the problems; `anyFile` tells whether the folder holds a file the plugin reloads.
+unsigned reportReloadedFiles(const GameFolder& game, bool& anyFile, std::string& out) {
     out += "\nFiles the plugin reloads, in its order:\n";
     unsigned problems = 0;
-    bool anyFile = false;
+    anyFile = false;
     for (const StepFileList& files : reloadStepFiles) {
         problems += files.rule == StepFileRule::allInOrder
                         ? reportFileSet(game, files, anyFile, out)
@@ -194,18 +206,139 @@ unsigned reportReloadedFiles(const GameFolder& game, std::string& out) {
 }
 
 unsigned reportOtherNames(const GameFolder& game, std::string& out) {
-    const std::vector<std::string> unknown = unknownDataFiles(game.presentPaths(), passFilePaths);
-    if (unknown.empty()) {
+    // The settings file too, for a name with a hidden ".txt": the plugin reads no other.
+    std::vector<const char*> known(std::begin(passFilePaths), std::end(passFilePaths));
+    known.push_back("Glowmender/Glowmender.ini");
+    const std::vector<NameNotReloaded> names = namesNotReloaded(game.presentPaths(), known);
+    if (names.empty()) {
         return 0;
     }
     out += "\nFiles the plugin does not reload:\n";
-    for (const std::string& path : unknown) {
-        const std::string suggestion = suggestionFor(path, passFilePaths);
-        line(out, displayPath(path),
-             suggestion.empty() ? "no name the plugin reloads is close"
-                                : "did you mean " + suggestion + "?");
+    for (const NameNotReloaded& name : names) {
+        line(out, displayPath(name.path),
+             name.suggestion.empty() ? "no name the plugin reloads is close"
+             : name.hiddenTxt
+                 ? "did you mean " + name.suggestion + "? (Windows may be hiding the .txt)"
+                 : "did you mean " + name.suggestion + "?");
     }
-    return static_cast<unsigned>(unknown.size());
+    return static_cast<unsigned>(names.size());
+}
+
+bool endsWith(std::string_view name, std::string_view ending) {
+    return name.size() > ending.size() &&
+           sameName(name.substr(name.size() - ending.size()), ending);
+}
+
+// The files beside the plugin that it cannot work without, and what each missing one means.
+struct InstallFile {
+    const char* name;
+    const char* missing;
+};
+constexpr InstallFile installFiles[] = {
+    {"GTA5.exe", "missing: this is not the game folder; Glowmender goes next to GTA5.exe"},
+    {"ScriptHookV.dll", "missing: the script hook, which runs the plugin; Glowmender does not "
+                        "ship it"},
+    {"dinput8.dll", "missing: the ASI loader, which loads the plugin; it comes with the script "
+                    "hook"},
+};
+
+// The most of a file read to find its version resource: far above any plugin's size.
+constexpr std::size_t programFileLimit = std::size_t{64} << 20;
+
+// The plugin among the game folder's .asi files, told by its version resource, whatever its name:
+// one is right, none or two are a problem. Answers the problems.
+unsigned reportPlugin(const GameFolder& game, std::string& out) {
+    std::vector<const FolderEntry*> entries;
+    for (const FolderEntry& entry : game.game.entries) {
+        if (!entry.directory) {
+            entries.push_back(&entry);
+        }
+    }
+    // In name order, so nothing depends on how the folder is listed.
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry* a, const FolderEntry* b) {
+        return lowered(a->name) < lowered(b->name);
+    });
+    std::vector<std::pair<std::string, std::string>> plugins; // name and version
+    std::vector<std::string> clues;                           // why none is, when none is
+    for (const FolderEntry* entry : entries) {
+        const bool asi = endsWith(entry->name, ".asi");
+        // A plugin file renamed so that the loader passes it by ("Glowmender.asi.bak").
+        const bool renamed = !asi && lowered(entry->name).starts_with("glowmender");
+        if (!asi && !renamed) {
+            continue;
+        }
+        std::string bytes;
+        const std::string path = game.folder + game.platform.separator + entry->name;
+        const FileState state =
+            game.platform.folder.readFile(path.c_str(), bytes, programFileLimit);
+        if (state == FileState::absent) {
+            continue;
+        }
+        if (state == FileState::unreadable) {
+            if (asi) {
+                clues.push_back(entry->name + " cannot be read");
+            }
+            continue;
+        }
+        const auto strings = versionStringsOf(bytes);
+        if (strings && namesThePlugin(*strings)) {
+            if (asi) {
+                const std::string* version = strings->find("ProductVersion");
+                plugins.emplace_back(entry->name, version != nullptr ? *version : "");
+            } else {
+                clues.push_back(entry->name +
+                                " is the plugin, but the loader loads only names ending in .asi");
+            }
+        } else if (sameName(entry->name, "Glowmender.asi")) {
+            clues.push_back(entry->name + " is another program's file");
+        }
+    }
+    if (plugins.size() == 1) {
+        const auto& [name, version] = plugins[0];
+        std::string verdict = sameName(name, "Glowmender.asi") ? "found" : "found as " + name;
+        line(out, "Glowmender.asi", version.empty() ? verdict : verdict + ", version " + version);
+        return 0;
+    }
+    if (plugins.size() > 1) {
+        std::string names;
+        for (const auto& plugin : plugins) {
+            names += (names.empty() ? "" : ", ") + plugin.first;
+        }
+        line(out, "Glowmender.asi",
+             "found " + std::to_string(plugins.size()) + " times: " + names +
+                 "; the game loads each, and each reloads the files: keep one");
+        return 1;
+    }
+    std::string verdict = "missing: no .asi file here is the plugin";
+    for (std::size_t i = 0; i < clues.size(); ++i) {
+        verdict += (i == 0 ? " (" : "; ") + clues[i];
+    }
+    line(out, "Glowmender.asi", clues.empty() ? verdict : verdict + ")");
+    return 1;
+}
+
+// The game folder: the files the plugin needs beside it, the plugin's own file and its folder.
+// Answers the problems.
+unsigned reportInstall(const GameFolder& game, bool anyFile, std::string& out) {
+    out += "\nThe game folder:\n";
+    unsigned problems = 0;
+    for (const InstallFile& file : installFiles) {
+        const bool found = game.game.find(file.name, false) != nullptr;
+        line(out, file.name, found ? "found" : file.missing);
+        problems += found ? 0 : 1;
+    }
+    problems += reportPlugin(game, out);
+    if (!game.plugin.listed) {
+        line(out, "Glowmender\\", "missing: the folder of the files the plugin reloads");
+        ++problems;
+    } else if (!anyFile) {
+        line(out, "Glowmender\\",
+             "holds no file the plugin reloads: copy there the game files you edit");
+        ++problems;
+    } else {
+        line(out, "Glowmender\\", "found");
+    }
+    return problems;
 }
 
 std::string keyText(std::uint32_t code, bool offWhenZero) {
@@ -284,14 +417,18 @@ unsigned reportSettings(const GameFolder& game, std::string& out) {
 int checkGameFolder(const std::string& gameFolder, const CheckerPlatform& platform,
                     std::string& out) {
     const GameFolder game(gameFolder, platform);
-    out += "Glowmender check of " + game.pluginFolder + "\n";
-    if (!game.plugin.listed) {
-        out += "\nThere is no Glowmender folder here: the plugin has nothing to reload.\n";
-        return 1;
+    out += "Glowmender check of " + gameFolder + "\n";
+    // The plugin folder's sections first, as the install section tells whether it holds a file.
+    std::string folderReport;
+    bool anyFile = false;
+    unsigned problems = 0;
+    if (game.plugin.listed) {
+        problems += reportReloadedFiles(game, anyFile, folderReport);
+        problems += reportOtherNames(game, folderReport);
+        problems += reportSettings(game, folderReport);
     }
-    unsigned problems = reportReloadedFiles(game, out);
-    problems += reportOtherNames(game, out);
-    problems += reportSettings(game, out);
+    problems += reportInstall(game, anyFile, out);
+    out += folderReport;
     if (problems == 0) {
         out += "\nNo problems found.\n";
     } else {

@@ -1,5 +1,5 @@
-// The checker program: judges a game folder's Glowmender folder as the plugin would, before the
-// game is started. Usage: GlowmenderCheck [--no-wait] [--settings] [GAME_FOLDER].
+// The checker program: judges a game folder and its Glowmender folder as the plugin would, before
+// the game is started. Usage: GlowmenderCheck [--no-wait] [--settings] [GAME_FOLDER].
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,18 +12,21 @@ namespace {
 
 constexpr int badUsage = 2;
 
+constexpr const char* usageText =
+    "Usage: GlowmenderCheck [--no-wait] [--settings] [GAME_FOLDER]\n"
+    "Checks GAME_FOLDER (by default the folder this program lies in when it holds a\n"
+    "Glowmender folder, else the current folder) as the plugin would find it: the game,\n"
+    "the script hook, the ASI loader and the plugin there, and the Glowmender folder's\n"
+    "files and settings.\n"
+    "Exit status: 0 nothing is wrong, 1 something is, 2 bad usage or no such folder.\n"
+    "--no-wait closes at once, also in a window of its own.\n"
+    "--settings prints only the settings the plugin would use, for scripts: one\n"
+    "name=value line each (keys as codes, switches as 0 or 1), then a note=TEXT line\n"
+    "for each that cannot be used as written; exit status 0, or 2 as above.\n"
+    "--version prints the version; --help, -h or /? prints this.\n";
+
 int usage(const std::string& problem) {
-    writeText(
-        problem +
-            "\n"
-            "Usage: GlowmenderCheck [--no-wait] [--settings] [GAME_FOLDER]\n"
-            "Checks the Glowmender folder in GAME_FOLDER (by default the folder this program\n"
-            "lies in when it holds one, else the current folder) as the plugin would.\n"
-            "Exit status: 0 nothing is wrong, 1 something is, 2 bad usage or no such folder.\n"
-            "--settings prints only the settings the plugin would use, for scripts: one\n"
-            "name=value line each (keys as codes, switches as 0 or 1), then a note=TEXT line\n"
-            "for each that cannot be used as written; exit status 0, or 2 as above.\n",
-        true);
+    writeText(problem + "\n" + usageText, true);
     return badUsage;
 }
 
@@ -50,9 +53,16 @@ int run(const std::vector<std::string>& arguments, bool& wait) {
             // Read by a script: no one is there to press Enter.
             settingsOnly = true;
             wait = false;
-        } else if (argument == "--help" || argument == "-h") {
+        } else if (argument == "--help" || argument == "-h" || argument == "/?") {
+            // Asked for: to standard output, with success.
             wait = false;
-            usage("GlowmenderCheck: checks a game folder before the game is started.");
+            writeText(std::string("GlowmenderCheck: checks a game folder before the game is "
+                                  "started.\n") +
+                      usageText);
+            return 0;
+        } else if (argument == "--version") {
+            wait = false;
+            writeText("GlowmenderCheck " GLOWMENDER_VERSION "\n");
             return 0;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return usage("Unknown option: " + argument);

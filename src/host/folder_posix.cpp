@@ -103,13 +103,19 @@ bool listFolder(void*, const char* folder, std::vector<FolderEntry>& entries) {
     }
     while (const dirent* entry = readdir(directory)) {
         const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            struct stat status;
-            const bool isDirectory =
-                stat((std::string(folder) + "/" + name).c_str(), &status) == 0 &&
-                S_ISDIR(status.st_mode);
-            entries.push_back({name, isDirectory});
+        if (name == "." || name == "..") {
+            continue;
         }
+        const std::string path = std::string(folder) + "/" + name;
+        struct stat status;
+        const bool found = stat(path.c_str(), &status) == 0;
+        // A symbolic link that leads nowhere is absent, as the plugin and the Windows checker
+        // find it: no entry at all, rather than a file that cannot be read.
+        struct stat link;
+        if (!found && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            continue;
+        }
+        entries.push_back({name, found && S_ISDIR(status.st_mode)});
     }
     closedir(directory);
     return true;

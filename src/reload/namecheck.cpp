@@ -1,6 +1,7 @@
 #include "reload/namecheck.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "text/names.h"
 
@@ -9,6 +10,26 @@ namespace {
 std::string_view folderOf(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+// The plugin folder's names before the timecycle folder's, each in name order, so nothing
+// depends on how a folder is listed.
+bool inNoteOrder(std::string_view a, std::string_view b) {
+    const std::string folderA = lowered(folderOf(a));
+    const std::string folderB = lowered(folderOf(b));
+    if (folderA != folderB) {
+        return folderA < folderB;
+    }
+    return lowered(a) < lowered(b);
+}
+
+// `path` without a last ".txt", in any case; empty when it ends otherwise.
+std::string_view withoutTxt(std::string_view path) {
+    constexpr std::string_view txt = ".txt";
+    if (path.size() <= txt.size() || !sameName(path.substr(path.size() - txt.size()), txt)) {
+        return {};
+    }
+    return path.substr(0, path.size() - txt.size());
 }
 
 } // namespace
@@ -84,16 +105,33 @@ std::vector<std::string> unknownDataFiles(std::vector<std::string> presentPaths,
     std::erase_if(presentPaths, [&](const std::string& path) {
         return !isDataFileName(fileNameOf(path)) || isKnownPath(path, knownPaths);
     });
-    std::sort(presentPaths.begin(), presentPaths.end(),
-              [](const std::string& a, const std::string& b) {
-                  const std::string folderA = lowered(folderOf(a));
-                  const std::string folderB = lowered(folderOf(b));
-                  if (folderA != folderB) {
-                      return folderA < folderB;
-                  }
-                  return lowered(a) < lowered(b);
-              });
+    std::sort(presentPaths.begin(), presentPaths.end(), inNoteOrder);
     return presentPaths;
+}
+
+std::vector<NameNotReloaded> namesNotReloaded(std::vector<std::string> presentPaths,
+                                              std::span<const char* const> knownPaths) {
+    std::sort(presentPaths.begin(), presentPaths.end(), inNoteOrder);
+    std::vector<NameNotReloaded> names;
+    for (const std::string& path : presentPaths) {
+        if (isDataFileName(fileNameOf(path))) {
+            if (!isKnownPath(path, knownPaths)) {
+                names.push_back({path, suggestionFor(path, knownPaths), false});
+            }
+            continue;
+        }
+        // Editors' lock and owner files stay unlisted, as they do for data files.
+        const std::string_view shown = withoutTxt(path);
+        const std::string_view name = fileNameOf(shown);
+        if (name.empty() || name.starts_with(".#") || name.starts_with("~$")) {
+            continue;
+        }
+        std::string suggestion = suggestionFor(shown, knownPaths);
+        if (!suggestion.empty()) {
+            names.push_back({path, std::move(suggestion), true});
+        }
+    }
+    return names;
 }
 
 std::vector<std::string> nameNotes(std::vector<std::string> presentPaths,

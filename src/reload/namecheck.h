@@ -41,6 +41,21 @@ std::string displayPath(std::string_view relativePath);
 std::vector<std::string> unknownDataFiles(std::vector<std::string> presentPaths,
                                           std::span<const char* const> knownPaths);
 
+// A name the checker lists among the files the plugin does not reload.
+struct NameNotReloaded {
+    std::string path;       // plugin-relative, as in `presentPaths`
+    std::string suggestion; // as suggestionFor shows it; empty when no known name is close
+    // The name is a known name, or one close to it, with ".txt" after it: what an editor saves
+    // when Windows hides known extensions and the name shown looks right ("clouds.xml.txt").
+    bool hiddenTxt = false;
+};
+
+// The names among `presentPaths` that the checker lists as not reloaded, in unknownDataFiles's
+// order: the data files that are not among `knownPaths`, each with its suggestion, and the names
+// that, without a last ".txt", are one of `knownPaths` or close to one.
+std::vector<NameNotReloaded> namesNotReloaded(std::vector<std::string> presentPaths,
+                                              std::span<const char* const> knownPaths);
+
 // What one game session has already said about names, so each is said once.
 struct NameNoteMemory {
     std::set<std::string> toldPaths; // lower-case relative paths

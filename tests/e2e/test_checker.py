@@ -1,7 +1,9 @@
 """The checker program on a folder of fixtures: its whole report, its exit status and its usage.
 
 The same module runs the native glowmender-check (GLOWMENDER_CHECK names it) and, under Wine,
-GlowmenderCheck.exe; both must print the same judgement of the same folder.
+GlowmenderCheck.exe; both must print the same judgement of the same folder. The game folders hold
+the built game files (the Windows build's, natively too): the plugin is told by its own version
+resource, which both read.
 """
 import os
 import pty
@@ -11,9 +13,24 @@ import subprocess
 import time
 import unittest
 
+from pathlib import Path
+
 from gamerun import BIN, WINE_RUN, make_scratch_folder, run_program, write_file
 
 NATIVE = os.environ.get("GLOWMENDER_CHECK")
+VERSION = (Path(__file__).resolve().parents[2] / "VERSION").read_text().strip()
+# What a game folder holds beside the plugin folder: the stand-in game and hook, the ASI loader's
+# stand-in, and the plugin, as the Windows build made them.
+INSTALL = ("GTA5.exe", "ScriptHookV.dll", "dinput8.dll", "Glowmender.asi")
+# The game folder section of a whole install.
+INSTALLED = f"""\
+The game folder:
+  GTA5.exe                    found
+  ScriptHookV.dll             found
+  dinput8.dll                 found
+  Glowmender.asi              found, version {VERSION}
+  Glowmender\\                 found
+"""
 
 # A game folder a modder might leave: names in the wrong case (Windows finds them all the same),
 # each kind of fault, and files the plugin does not reload.
@@ -32,12 +49,17 @@ FIXTURE = {
     "Glowmender/notes.dat": "x",
     "Glowmender/readme.txt": "x",
     "Glowmender/clouds.xml~": "x",
+    # Saved by an editor as a text file, where Windows hides the ".txt".
+    "Glowmender/visualsettings.dat.txt": "x",
+    "Glowmender/clouds.xml.txt": "<clouds/>",
+    "Glowmender/Glowmender.ini.txt": "[GLOBAL]\r\n",
     "Glowmender/Glowmender.ini": "[GLOBAL]\r\n; the player's own settings\r\nreload_key = \"PageUp\"\r\n"
                                  "compare_key=Foo\r\ncheck_files=2\r\nlog_reloads=0x1\r\n",
 }
 REPORT = """\
 Glowmender check of {folder}
 
+""" + INSTALLED + """
 Files the plugin reloads, in its order:
   visualsettings.dat          reload
   watertune.xml               not valid XML at line 2, column 11: mismatched tag
@@ -50,7 +72,10 @@ Files the plugin reloads, in its order:
 
 Files the plugin does not reload:
   Glowmender\\cloud.xml        did you mean clouds.xml?
+  Glowmender\\clouds.xml.txt   did you mean clouds.xml? (Windows may be hiding the .txt)
+  Glowmender\\Glowmender.ini.txt did you mean Glowmender.ini? (Windows may be hiding the .txt)
   Glowmender\\notes.dat        no name the plugin reloads is close
+  Glowmender\\visualsettings.dat.txt did you mean visualsettings.dat? (Windows may be hiding the .txt)
   Glowmender\\w_clouds.xml     did you mean Glowmender\\timecycle\\w_clouds.xml?
   Glowmender\\timecycle\\w_rian.xml did you mean w_rain.xml?
 
@@ -69,7 +94,7 @@ Settings in Glowmender\\Glowmender.ini:
   follow_weather              off
   Note: compare_key Foo is not a key; compare is off
 
-8 problems found.
+11 problems found.
 """
 
 
@@ -79,10 +104,15 @@ def run_checker(*args):
         command = [NATIVE, *args]
     else:
         command = [WINE_RUN, str(BIN / "GlowmenderCheck.exe"), "--no-wait",
-                   *[wine_path(a) if os.path.isabs(a) else a for a in args]]
+                   *map(windows_argument, args)]
     result = run_program(command)
     return (result.returncode, result.stdout.decode("latin-1").replace("\r\n", "\n"),
             result.stderr.decode("latin-1"))
+
+
+def windows_argument(argument):
+    """A path as Wine's Windows side names it; "/?", the Windows help switch, stays as it is."""
+    return wine_path(argument) if os.path.isabs(argument) and argument != "/?" else argument
 
 
 def read_terminal(master, process, until, timeout=60):
@@ -106,15 +136,29 @@ def wine_path(path):
 
 
 def shown(folder):
-    """The plugin folder as the report names it."""
-    return str(folder) + "/Glowmender" if NATIVE else wine_path(str(folder)) + "\\Glowmender"
+    """The game folder as the report names it."""
+    return str(folder) if NATIVE else wine_path(str(folder))
 
 
-def game_folder(name, files):
+def game_folder(name, files, install=INSTALL):
+    """A fresh game folder holding the built files `install` and `files` ({path: content})."""
     folder = make_scratch_folder(name)
+    for file in install:
+        assert (BIN / file).is_file(), f"{BIN / file} is not built: the Windows build makes it"
+        shutil.copy2(BIN / file, folder / file)
     for path, content in files.items():
         write_file(folder, path, content if isinstance(content, bytes) else content.encode())
     return folder
+
+
+def install_section(**verdicts):
+    """The game folder section with the verdicts named (GTA5_exe="missing: ...") in place of
+    "found"."""
+    lines = INSTALLED.splitlines(keepends=True)
+    for key, verdict in verdicts.items():
+        name = key.replace("_", ".") if key != "Glowmender" else "Glowmender\\"
+        lines = [f"  {name:<28}{verdict}\n" if line.startswith(f"  {name} ") else line for line in lines]
+    return "".join(lines)
 
 
 class Checker(unittest.TestCase):
@@ -137,6 +181,7 @@ class Checker(unittest.TestCase):
         self.assertEqual(out, f"""\
 Glowmender check of {shown(folder)}
 
+{INSTALLED}
 Files the plugin reloads, in its order:
   clouds.xml                  reload
   timecycle\\w_snow.xml        reload
@@ -165,7 +210,7 @@ No problems found.
         self.assertIn("  clouds.xml                  reload\n", out)
         self.assertEqual(status, 0)
 
-    def test_keys_that_are_off_and_a_missing_plugin_folder(self):
+    def test_keys_that_are_off(self):
         # Codes of 255 or more turn a key off, as the INI file says: no problem. A code no
         # keyboard sends, and 0 for the reload key, are noted, but do what they say.
         for ini, shown_key, note in [
@@ -178,27 +223,164 @@ No problems found.
              "Note: reload_key 0 names no keyboard key; it is off"),
         ]:
             with self.subTest(ini):
-                folder = game_folder("checker-key", {"Glowmender/Glowmender.ini": f"[GLOBAL]\r\n{ini}\r\n"})
+                folder = game_folder("checker-key", {"Glowmender/Glowmender.ini": f"[GLOBAL]\r\n{ini}\r\n",
+                                                     "Glowmender/clouds.xml": "<clouds/>"})
                 status, out, _ = run_checker(str(folder))
                 self.assertIn(f"  reload_key                  {shown_key}\n", out)
                 if note:
                     self.assertIn(f"  {note}\n", out)
-                self.assertIn("  (none)\n", out)
                 self.assertTrue(out.endswith("\nNo problems found.\n"), out)
                 self.assertEqual(status, 0)
 
         # A note of a setting that does not do what the file says is a problem.
-        folder = game_folder("checker-word", {"Glowmender/Glowmender.ini": "[GLOBAL]\r\ncheck_files=maybe\r\n"})
+        folder = game_folder("checker-word", {"Glowmender/Glowmender.ini": "[GLOBAL]\r\ncheck_files=maybe\r\n",
+                                              "Glowmender/clouds.xml": "<clouds/>"})
         status, out, _ = run_checker(str(folder))
         self.assertIn("  Note: check_files maybe is not on or off; using off\n", out)
         self.assertTrue(out.endswith("\n1 problem found.\n"), out)
         self.assertEqual(status, 1)
 
+    def test_the_ini_file_in_each_encoding_and_line_end(self):
+        # Read by the plugin's rules: UTF-16 in either order with its mark, lines ended by CR alone.
+        text = "[GLOBAL]\r\nreload_key=PageUp\r\ncheck_files=1\r\n"
+        for case, ini in [("UTF-16 little-endian", b"\xff\xfe" + text.encode("utf-16-le")),
+                          ("UTF-16 big-endian", b"\xfe\xff" + text.encode("utf-16-be")),
+                          ("UTF-8 with its mark", b"\xef\xbb\xbf" + text.encode()),
+                          ("CR-only lines", text.replace("\r\n", "\r").encode()),
+                          ("LF-only lines", text.replace("\r\n", "\n").encode())]:
+            with self.subTest(case):
+                folder = game_folder("checker-ini", {"Glowmender/Glowmender.ini": ini,
+                                                     "Glowmender/clouds.xml": "<clouds/>"})
+                status, out, _ = run_checker(str(folder))
+                self.assertIn("\nSettings in Glowmender\\Glowmender.ini:\n"
+                              "  reload_key                  PageUp (33)\n", out)
+                self.assertIn("  check_files                 on\n", out)
+                self.assertTrue(out.endswith("\nNo problems found.\n"), out)
+                self.assertEqual(status, 0)
+
+    def test_the_game_folder(self):
+        # Each piece the plugin needs beside it: missing, misnamed, or twice. A piece is found
+        # in any case, as Windows finds it; a folder of that name is none.
+        plugin = (BIN / "Glowmender.asi").read_bytes()
+        other_asi = (BIN / "AUnloader.asi").read_bytes()
+        ok = {"Glowmender/clouds.xml": "<clouds/>"}
+        no = {}
+        for case, remove, add, verdicts, problems in [
+            ("no game", ["GTA5.exe"], ok,
+             {"GTA5_exe": "missing: this is not the game folder; Glowmender goes next to GTA5.exe"}, 1),
+            ("a folder named as the game", ["GTA5.exe"], {**ok, "GTA5.exe/readme.txt": "x"},
+             {"GTA5_exe": "missing: this is not the game folder; Glowmender goes next to GTA5.exe"}, 1),
+            ("no script hook", ["ScriptHookV.dll"], ok,
+             {"ScriptHookV_dll": "missing: the script hook, which runs the plugin; Glowmender does not ship it"}, 1),
+            ("no ASI loader", ["dinput8.dll"], ok,
+             {"dinput8_dll": "missing: the ASI loader, which loads the plugin; it comes with the script hook"}, 1),
+            ("no plugin", ["Glowmender.asi"], ok,
+             {"Glowmender_asi": "missing: no .asi file here is the plugin"}, 1),
+            ("the plugin renamed so that the loader passes it by", ["Glowmender.asi"],
+             {**ok, "Glowmender.asi.bak": plugin},
+             {"Glowmender_asi": "missing: no .asi file here is the plugin (Glowmender.asi.bak is the "
+                                "plugin, but the loader loads only names ending in .asi)"}, 1),
+            ("another program under the plugin's name", ["Glowmender.asi"],
+             {**ok, "Glowmender.asi": other_asi, "AUnloader.asi": other_asi},
+             {"Glowmender_asi": "missing: no .asi file here is the plugin "
+                                "(Glowmender.asi is another program's file)"}, 1),
+            ("the plugin under another .asi name", ["Glowmender.asi"], {**ok, "GlowFix.ASI": plugin},
+             {"Glowmender_asi": f"found as GlowFix.ASI, version {VERSION}"}, 0),
+            ("the plugin twice", [], {**ok, "Glowmender - Copy.asi": plugin, "AUnloader.asi": other_asi},
+             {"Glowmender_asi": "found 2 times: Glowmender - Copy.asi, Glowmender.asi; the game "
+                                "loads each, and each reloads the files: keep one"}, 1),
+            ("names in other cases", INSTALL,
+             {**ok, "gta5.EXE": "x", "scripthookv.DLL": "x", "DINPUT8.dll": "x", "glowmender.Asi": plugin},
+             {}, 0),
+            ("a plugin folder with nothing to reload", [],
+             {"Glowmender/Glowmender.ini": "[GLOBAL]\r\n", "Glowmender/README.txt": "x",
+              "Glowmender/timecycle/notes.txt": "x"},
+             {"Glowmender": "holds no file the plugin reloads: copy there the game files you edit"}, 1),
+            ("no plugin folder", [], no,
+             {"Glowmender": "missing: the folder of the files the plugin reloads"}, 1),
+        ]:
+            with self.subTest(case):
+                folder = game_folder("checker-install", add, [f for f in INSTALL if f not in remove])
+                status, out, err = run_checker(str(folder))
+                summary = "No problems found." if problems == 0 else f"{problems} problem found."
+                head = f"Glowmender check of {shown(folder)}\n\n{install_section(**verdicts)}"
+                self.assertTrue(out.startswith(head), out)
+                self.assertTrue(out.endswith(f"\n{summary}\n"), out)
+                self.assertEqual((status, err), (1 if problems else 0, ""))
+
+        # None of it: what the checker says of a folder that cannot work.
         empty = make_scratch_folder("checker-empty")
+        write_file(empty, "Glowmender.asi.txt", plugin)
+        write_file(empty, "Glowmender/readme.txt", "x")
         status, out, _ = run_checker(str(empty))
-        self.assertEqual(out, f"Glowmender check of {shown(empty)}\n\n"
-                              "There is no Glowmender folder here: the plugin has nothing to reload.\n")
+        self.assertEqual(out, f"Glowmender check of {shown(empty)}\n\n" + install_section(
+            GTA5_exe="missing: this is not the game folder; Glowmender goes next to GTA5.exe",
+            ScriptHookV_dll="missing: the script hook, which runs the plugin; Glowmender does not ship it",
+            dinput8_dll="missing: the ASI loader, which loads the plugin; it comes with the script hook",
+            Glowmender_asi="missing: no .asi file here is the plugin (Glowmender.asi.txt is the plugin, "
+                           "but the loader loads only names ending in .asi)",
+            Glowmender="holds no file the plugin reloads: copy there the game files you edit") + """
+Files the plugin reloads, in its order:
+  (none)
+
+Settings: no Glowmender\\Glowmender.ini, so the defaults:
+  reload_key                  F10 (121)
+  compare_key                 off
+  previous_key                off
+  hour_key                    off
+  hour_back_key               off
+  release_key                 off
+  check_files                 off
+  log_reloads                 off
+  show_problems               off
+  reload_on_save              off
+  show_panel                  off
+  follow_weather              off
+
+5 problems found.
+""")
         self.assertEqual(status, 1)
+
+    def test_a_link_that_leads_nowhere_is_absent(self):
+        # As the plugin and Windows find it: natively a symbolic link, and under Wine the same
+        # link, which Wine sees through. A link that leads to a file is that file.
+        files = {"Glowmender/clouds.xml": "<clouds/>", "Glowmender/Glowmender.ini": "[GLOBAL]\r\nreload_key=F5\r\n"}
+        plain = game_folder("checker-links-plain", files)
+        linked = game_folder("checker-links", {})
+        elsewhere = make_scratch_folder("checker-links-targets")
+        links = {path: write_file(elsewhere, path.replace("/", "_"), content.encode())
+                 for path, content in files.items()}
+        for dangling in ("Glowmender/weather.xml", "Glowmender/timecycle/w_rain.xml", "Glowmender/cloud.xml",
+                         "Glowmender/lensflare_f.xml", "Glowmender/Glowmender.ini.txt"):
+            links[dangling] = elsewhere / "gone" / dangling
+        for path, target in links.items():
+            (linked / path).parent.mkdir(parents=True, exist_ok=True)
+            os.symlink(target, linked / path)
+        expected = run_checker(str(plain))
+        self.assertEqual(expected[0], 0, expected[1])
+        status, out, err = run_checker(str(linked))
+        self.assertEqual((status, out, err), (0, expected[1].replace(shown(plain), shown(linked)), ""))
+
+        # The settings file and the plugin's own file as links that lead nowhere: not there.
+        (linked / "Glowmender" / "Glowmender.ini").unlink()
+        os.symlink(elsewhere / "gone.ini", linked / "Glowmender" / "Glowmender.ini")
+        (linked / "dinput8.dll").unlink()
+        os.symlink(elsewhere / "gone.dll", linked / "dinput8.dll")
+        status, out, _ = run_checker(str(linked))
+        self.assertIn(install_section(dinput8_dll="missing: the ASI loader, which loads the plugin; "
+                                                  "it comes with the script hook"), out)
+        self.assertIn("\nSettings: no Glowmender\\Glowmender.ini, so the defaults:\n", out)
+        self.assertTrue(out.endswith("\n1 problem found.\n"), out)
+
+    def test_version_and_help(self):
+        status, out, err = run_checker("--version")
+        self.assertEqual((status, out, err), (0, f"GlowmenderCheck {VERSION}\n", ""))
+        for switch in ("/?", "-h", "--help"):
+            with self.subTest(switch):
+                status, out, err = run_checker(switch)
+                self.assertEqual((status, err), (0, ""))
+                self.assertIn("Usage: GlowmenderCheck [--no-wait] [--settings] [GAME_FOLDER]\n", out)
+                self.assertIn("--version", out)
 
     def test_settings_in_effect_for_scripts(self):
         # What play mode shows the player: the settings as the report reads them, one per line.

@@ -166,6 +166,36 @@ TEST(NameCheck, APassWithAllThreeLensFlaresLeavesTheNoteForLater) {
                                        "missing: lensflare_t.xml"});
 }
 
+TEST(NameCheck, TheCheckerListsHiddenTxtNamesBesideUnknownDataFiles) {
+    const std::vector<std::string> present = {
+        "Glowmender/timecycle/w_rain.xml.txt",
+        "Glowmender/clouds.xml.txt",
+        "Glowmender/clouds.xml",
+        "Glowmender/VisualSettings.DAT.TXT",
+        "Glowmender/cloud.xml.txt",    // close to a known name
+        "Glowmender/w_rain.xml.txt",   // a timecycle in the plugin folder
+        "Glowmender/my notes.xml.txt", // close to no name: a text file like any
+        "Glowmender/readme.txt",
+        "Glowmender/clouds.txt",       // ".xml" is not what is hidden
+        "Glowmender/.#clouds.xml.txt", // an editor's lock file
+        "Glowmender/.txt",
+        "Glowmender/clouds.xml.txt.bak",
+        "Glowmender/cloud.xml",
+    };
+    std::vector<std::string> listed;
+    for (const NameNotReloaded& name : namesNotReloaded(present, known)) {
+        listed.push_back(name.path + " -> " + name.suggestion + (name.hiddenTxt ? " (.txt)" : ""));
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{
+                          "Glowmender/cloud.xml -> clouds.xml",
+                          "Glowmender/cloud.xml.txt -> clouds.xml (.txt)",
+                          "Glowmender/clouds.xml.txt -> clouds.xml (.txt)",
+                          "Glowmender/VisualSettings.DAT.TXT -> visualsettings.dat (.txt)",
+                          "Glowmender/w_rain.xml.txt -> Glowmender\\timecycle\\w_rain.xml (.txt)",
+                          "Glowmender/timecycle/w_rain.xml.txt -> w_rain.xml (.txt)",
+                      }));
+}
+
 TEST(NameCheck, DisplaysPathsWithBackslashes) {
     EXPECT_EQ(displayPath("Glowmender/timecycle/w_rain.xml"), "Glowmender\\timecycle\\w_rain.xml");
 }
