@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
+
+#include "reload/shapes.h"
 
 namespace {
 
@@ -65,7 +68,38 @@ std::size_t firstUnpairedSurrogate(const unsigned char* bytes, std::size_t size,
 struct Parse {
     XML_Parser parser;
     const char* refusal; // the words of a refusal a handler made, or null
+    // Gathering the shape, when asked for; dropped (and the shape left empty) should memory for
+    // it run out, which must not stop the check or throw through the parser.
+    ShapeGatherer* shape;
+    bool shapeLost;
 };
+
+template <typename Gather> void gather(void* user, Gather&& step) {
+    auto* parse = static_cast<Parse*>(user);
+    if (parse->shape == nullptr) {
+        return;
+    }
+    try {
+        step(*parse->shape);
+    } catch (...) {
+        parse->shape = nullptr;
+        parse->shapeLost = true;
+    }
+}
+
+void XMLCALL shapeStart(void* user, const XML_Char* name, const XML_Char**) {
+    const auto line =
+        static_cast<unsigned>(XML_GetCurrentLineNumber(static_cast<Parse*>(user)->parser));
+    gather(user, [&](ShapeGatherer& shape) { shape.start(name, line); });
+}
+
+void XMLCALL shapeEnd(void* user, const XML_Char*) {
+    gather(user, [](ShapeGatherer& shape) { shape.end(); });
+}
+
+void XMLCALL shapeText(void* user, const XML_Char* text, int length) {
+    gather(user, [&](ShapeGatherer& shape) { shape.text(text, static_cast<std::size_t>(length)); });
+}
 
 void refuseFrom(void* user, const char* words) {
     auto* parse = static_cast<Parse*>(user);
@@ -145,13 +179,20 @@ TextPosition textPositionOf(const unsigned char* bytes, std::size_t size, XmlEnc
     return position;
 }
 
-XmlCheck checkXml(const void* bytes, std::size_t size) {
+XmlCheck checkXml(const void* bytes, std::size_t size, XmlShape* shape) {
     const auto* data = static_cast<const unsigned char*>(bytes);
+    if (shape != nullptr) {
+        *shape = XmlShape{};
+    }
     const XML_Parser parser = XML_ParserCreate(nullptr);
     if (parser == nullptr) {
         return {false, {1, 1}, XML_ErrorString(XML_ERROR_NO_MEMORY)};
     }
-    Parse parse{parser, nullptr};
+    std::optional<ShapeGatherer> gatherer;
+    if (shape != nullptr) {
+        gatherer.emplace(*shape);
+    }
+    Parse parse{parser, nullptr, gatherer ? &*gatherer : nullptr, false};
     XML_SetUserData(parser, &parse);
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
     XML_SetEntityDeclHandler(parser, refuseEntityDeclaration);
@@ -162,6 +203,12 @@ XmlCheck checkXml(const void* bytes, std::size_t size) {
     XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, 64u << 10);
     // The whole document is at hand: no waiting for more of a token that is cut off.
     XML_SetReparseDeferralEnabled(parser, XML_FALSE);
+    if (shape != nullptr) {
+        // Start and end tags build the paths, character data the texts; expat hands names and
+        // text over as UTF-8 whatever the document's encoding.
+        XML_SetElementHandler(parser, shapeStart, shapeEnd);
+        XML_SetCharacterDataHandler(parser, shapeText);
+    }
 
     const Detected detected = detectEncoding(data, size);
     const std::size_t unpaired = detected.encoding == XmlEncoding::utf8
@@ -185,10 +232,21 @@ XmlCheck checkXml(const void* bytes, std::size_t size) {
                   XML_ErrorString(XML_ERROR_INVALID_TOKEN)};
     }
     XML_ParserFree(parser);
+    if (shape != nullptr) {
+        if (result.wellFormed && !parse.shapeLost) {
+            gather(&parse, [](ShapeGatherer& gathering) { gathering.finish(); });
+        }
+        if (!result.wellFormed || parse.shapeLost) {
+            *shape = XmlShape{};
+        }
+    }
     return result;
 }
 
-DataFileCheck checkDataFile(bool xmlChecked, const void* bytes, std::size_t size) {
+DataFileCheck checkDataFile(bool xmlChecked, const void* bytes, std::size_t size, XmlShape* shape) {
+    if (shape != nullptr) {
+        *shape = XmlShape{};
+    }
     constexpr XmlCheck unparsed{true, {0, 0}, ""};
     if (!xmlChecked) {
         return {DataFileVerdict::ok, unparsed};
@@ -196,6 +254,6 @@ DataFileCheck checkDataFile(bool xmlChecked, const void* bytes, std::size_t size
     if (size > fileSizeLimit) {
         return {DataFileVerdict::tooLarge, unparsed};
     }
-    const XmlCheck check = checkXml(bytes, size);
+    const XmlCheck check = checkXml(bytes, size, shape);
     return {check.wellFormed ? DataFileVerdict::ok : DataFileVerdict::notValidXml, check};
 }

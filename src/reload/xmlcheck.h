@@ -5,6 +5,8 @@
 
 #include "host/host.h"
 
+struct XmlShape;
+
 // Text encodings the parser reads; positions are counted in the file's own characters.
 enum class XmlEncoding { utf8, utf16le, utf16be, latin1 };
 
@@ -28,7 +30,11 @@ struct XmlCheck {
 // would rest on declarations the check does not follow. The position is expat's line and its
 // column plus one, the byte-order mark not counted, as an editor shows them. The bytes are not
 // changed. Never throws; a parser out of memory is a refusal.
-XmlCheck checkXml(const void* bytes, std::size_t size);
+//
+// Given a shape, the same parse gathers the document's shape into it (reload/shapes.h): filled
+// when the document is well-formed, empty otherwise, and empty too should memory for it run out
+// (the verdict stands).
+XmlCheck checkXml(const void* bytes, std::size_t size, XmlShape* shape = nullptr);
 
 // Whether the reload pass hands a file to the game's loader, as the plugin and the checker both
 // judge it: a file that is not XML-checked (the visual settings, the game's own text format)
@@ -41,7 +47,10 @@ struct DataFileCheck {
     XmlCheck xml; // checkXml's answer when notValidXml; well-formed otherwise
 };
 
-DataFileCheck checkDataFile(bool xmlChecked, const void* bytes, std::size_t size);
+// A shape is gathered as checkXml gathers it, for a file that is parsed; it is left empty for one
+// that is not.
+DataFileCheck checkDataFile(bool xmlChecked, const void* bytes, std::size_t size,
+                            XmlShape* shape = nullptr);
 
 // The line and column of the character that begins at byte `offset` of text in `encoding`, as an
 // editor counts them: a byte-order mark at the start is not a character, an unpaired surrogate
