@@ -3,20 +3,76 @@
 #include <string>
 #include <vector>
 
+#include "reload/changes.h"
+
 namespace {
 
-bool checkFile(void*, const ReloadPass& pass, const FileHandOver& file, Refusal& refusal) {
+// The reference of a file's shape as it stands now: the originals folder's copy, read again when
+// its entry changed (a copy another program holds is tried again at the next check), else the
+// session's first version handed over; null when there is neither yet.
+const XmlShape* referenceShape(FileShapes& shapes, const FolderAccess& folder,
+                               const StepFile& file) {
+    const std::string path = originalCopyPath(file.path);
+    const FileFacts facts = folder.factsOf(path.c_str());
+    const FileFacts& known = shapes.originalFacts;
+    if (facts.present != known.present || facts.size != known.size ||
+        facts.lastWrite != known.lastWrite || facts.identity != known.identity) {
+        shapes.originalKept = false;
+        shapes.original = XmlShape{};
+        std::string bytes;
+        if (!facts.present) {
+            shapes.originalFacts = facts;
+        } else if (folder.readFile(path.c_str(), bytes, fileSizeLimit + 1) == FileState::readable) {
+            shapes.originalFacts = facts;
+            shapes.originalKept =
+                checkDataFile(true, bytes.data(), bytes.size(), &shapes.original).verdict ==
+                DataFileVerdict::ok;
+        }
+    }
+    if (shapes.originalKept) {
+        return &shapes.original;
+    }
+    return shapes.sessionKept ? &shapes.session : nullptr;
+}
+
+// A well-formed XML file's shape, held against its reference: the note it would get is left on
+// the file when it is one not told yet for these bytes.
+void compareShape(FileShapes& shapes, const ReloadPass& pass, FileHandOver& file, XmlShape&& shape,
+                  const std::string& bytes) {
+    shapes.checked = true;
+    shapes.checkedShape = std::move(shape);
+    shapes.checkedHash = contentHash(bytes.data(), bytes.size());
+    shapes.note.clear();
+    if (const XmlShape* reference = referenceShape(shapes, pass.host->folder, *file.file)) {
+        shapes.note =
+            shapeNoteText(file.file->shown, shapeDifferences(*reference, shapes.checkedShape));
+    }
+    if (!shapes.note.empty() &&
+        (shapes.checkedHash != shapes.toldHash || shapes.note != shapes.toldNote)) {
+        shapes.feedNote = "~y~Note:~w~ " + shapes.note;
+        file.note = &shapes.feedNote;
+    }
+}
+
+bool checkFile(void* user, const ReloadPass& pass, FileHandOver& file) {
+    FileShapes& shapes = static_cast<FileCheck*>(user)->shapes[file.file->index];
+    shapes.checked = false;
     // A file over the limit was never read: refused by its size alone.
     const std::string empty;
     const std::string& bytes = file.bytes != nullptr ? *file.bytes : empty;
+    // The shape comes from the same parse that judges the file.
+    XmlShape shape;
     const DataFileCheck check =
         file.overLimit ? DataFileCheck{DataFileVerdict::tooLarge, XmlCheck{true, {0, 0}, ""}}
-                       : checkDataFile(file.file->xmlChecked, bytes.data(), bytes.size());
+                       : checkDataFile(file.file->xmlChecked, bytes.data(), bytes.size(), &shape);
     switch (check.verdict) {
     case DataFileVerdict::ok:
+        if (file.file->xmlChecked) {
+            compareShape(shapes, pass, file, std::move(shape), bytes);
+        }
         return true;
     case DataFileVerdict::tooLarge:
-        refusal.reason = RefusalReason::tooLarge;
+        file.refusal.reason = RefusalReason::tooLarge;
         pass.host->postMessage(std::string("~r~Error:~w~ ") + file.file->shown +
                                " is too large to check (over " + fileSizeLimitText() +
                                "); it was not reloaded");
@@ -24,12 +80,53 @@ bool checkFile(void*, const ReloadPass& pass, const FileHandOver& file, Refusal&
     case DataFileVerdict::notValidXml:
         break;
     }
-    refusal = Refusal{RefusalReason::notValidXml, check.xml.position, check.xml.description};
+    file.refusal = Refusal{RefusalReason::notValidXml, check.xml.position, check.xml.description};
     pass.host->postMessage(std::string("~r~Error:~w~ ") + file.file->shown +
                            " is not valid XML (line " + std::to_string(check.xml.position.line) +
                            ", column " + std::to_string(check.xml.position.column) + ": " +
                            check.xml.description + ")");
     return false;
+}
+
+// Once a file's fate is known: the first version handed over becomes the session's reference,
+// and a note is told (and kept for the panel) only for a version the game was handed. A version
+// refused, held back or left unread leaves what the game holds, and its note, as they were.
+void fileTested(void* user, const ReloadPass& pass, const FileHandOver& file) {
+    if (pass.mode != ReloadMode::pluginFiles) {
+        return;
+    }
+    FileCheck& check = *static_cast<FileCheck*>(user);
+    const std::size_t index = file.file->index;
+    FileShapes& shapes = check.shapes[index];
+    const bool checked = shapes.checked;
+    shapes.checked = false;
+    if (file.fate == FileFate::absent) {
+        check.shapeNotes.erase(index);
+        shapes.toldHash = 0;
+        shapes.toldNote.clear();
+        return;
+    }
+    if (!checked || file.fate != FileFate::handedOver) {
+        shapes.checkedShape = XmlShape{};
+        return;
+    }
+    if (!shapes.sessionKept) {
+        shapes.session = std::move(shapes.checkedShape);
+        shapes.sessionKept = true;
+    }
+    shapes.checkedShape = XmlShape{};
+    if (shapes.note.empty()) {
+        check.shapeNotes.erase(index);
+        shapes.toldHash = 0;
+        shapes.toldNote.clear();
+        return;
+    }
+    check.shapeNotes[index] = shapes.note;
+    if (file.note != nullptr) {
+        pass.host->postMessage(*file.note);
+        shapes.toldHash = shapes.checkedHash;
+        shapes.toldNote = shapes.note;
+    }
 }
 
 void passEnded(void* user, const ReloadPass& pass, FileMask) {
@@ -45,8 +142,15 @@ ReloadHooks fileCheckHooks(FileCheck& check) {
     hooks.user = &check;
     hooks.readsBytes = true;
     hooks.checkFile = checkFile;
+    hooks.fileTested = fileTested;
     hooks.passEnded = passEnded;
     return hooks;
+}
+
+std::string originalCopyPath(std::string_view pluginPath) {
+    const std::size_t slash = pluginPath.find('/');
+    return std::string(pluginPath.substr(0, slash + 1)) + std::string(originalsFolder) + "/" +
+           std::string(pluginPath.substr(slash + 1));
 }
 
 void postNameNotes(FileCheck& check, const Host& host) {

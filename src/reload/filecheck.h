@@ -1,20 +1,63 @@
 // The file check: every file checked before its loader is handed it (well-formed XML, within the
-// size limit), and notes on names in the plugin folder that no pass reloads. One feature of the
-// pass, switched on by check_files.
+// size limit), notes on names in the plugin folder that no pass reloads, and notes on XML files
+// whose shape differs from their reference. One feature of the pass, switched on by check_files.
 #pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
 
 #include "reload/foldernames.h"
 #include "reload/liveediting.h"
 #include "reload/namecheck.h"
+#include "reload/shapes.h"
 #include "reload/steps.h"
+
+// The folder under the plugin folder where a modder may put the game's own copy of a file, under
+// its name in the plugin folder: the reference of that file's shape.
+inline constexpr std::string_view originalsFolder = "originals";
+
+// "Glowmender/originals/timecycle/w_rain.xml" for "Glowmender/timecycle/w_rain.xml".
+std::string originalCopyPath(std::string_view pluginPath);
+
+// What the check keeps of one XML file's shapes in a game session. The reference is the game's
+// own copy in the originals folder while one is there and well-formed, else the first version
+// handed over this session.
+struct FileShapes {
+    bool sessionKept = false;
+    XmlShape session; // of the first version handed over this session
+    // The originals folder's copy as last read (its entry's facts: read again when they change),
+    // and its shape when it is well-formed.
+    FileFacts originalFacts;
+    bool originalKept = false;
+    XmlShape original;
+    // The version checked in this pass, until the pass tells what became of it.
+    bool checked = false;
+    XmlShape checkedShape;
+    std::uint64_t checkedHash = 0;
+    std::string note;     // its differences, "timecycle\w_rain.xml line 40: ..."; empty if none
+    std::string feedNote; // the note to tell, with its label: what FileHandOver::note points at
+    // The version and note last told, so the same bytes are not noted again at every pass.
+    std::uint64_t toldHash = 0;
+    std::string toldNote;
+};
 
 struct FileCheck {
     NameNoteMemory told; // what this game session has said about names
     FolderNames names;   // the names in the plugin's folders: listed once, then from notices
+    FileShapes shapes[passFileCount];
+    // By index in passFiles, the shape note of each file whose version last handed over differs
+    // from its reference, without the label ("timecycle\w_rain.xml line 40: ..."): for the panel.
+    // A file's note goes when a version like the reference is handed over or the file is gone.
+    std::map<std::size_t, std::string> shapeNotes;
 };
 
-// The check's hooks: reads the bytes, refuses a file that is not well-formed (posting why) and,
-// after a pass over the plugin's files, posts the name notes.
+// The check's hooks: reads the bytes, refuses a file that is not well-formed (posting why), posts
+// a shape note for an XML file handed over whose shape differs from its reference (once per
+// version and note: "~y~Note:~w~ timecycle\w_rain.xml line 40: sky_zenith_col_r has 12 values,
+// 13 before"; left on FileHandOver::note for the reload log) and, after a pass over the plugin's
+// files, posts the name notes. A shape note refuses nothing.
 ReloadHooks fileCheckHooks(FileCheck& check);
 
 // Posts the notes on names in the plugin folder that the pass does not reload, each once per game

@@ -250,7 +250,7 @@ void testFile(const PassContext& context, const ReloadPass& pass,
     file.newBytes = file.bytes == nullptr || !last.hashed || last.size != file.bytes->size() ||
                     last.hash != contentHash(file.bytes->data(), file.bytes->size());
     for (const ReloadHooks& hook : hooks) {
-        if (hook.checkFile != nullptr && !hook.checkFile(hook.user, pass, file, file.refusal)) {
+        if (hook.checkFile != nullptr && !hook.checkFile(hook.user, pass, file)) {
             file.fate = FileFate::refused;
             return;
         }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "text/feedtext.h"
+
 namespace {
 
 std::string milliseconds(double value) {
@@ -76,8 +78,12 @@ void passBegun(void* user, const ReloadPass& pass) {
 }
 
 void fileTested(void* user, const ReloadPass&, const FileHandOver& file) {
+    ReloadLog& log = *static_cast<ReloadLog*>(user);
     if (file.fate == FileFate::refused || file.fate == FileFate::unreadable) {
-        static_cast<ReloadLog*>(user)->stepFiles.push_back(file);
+        log.stepFiles.push_back(file);
+    }
+    if (file.fate == FileFate::handedOver && file.note != nullptr) {
+        log.stepNotes.push_back(withoutColourCodes(*file.note) + "\n");
     }
 }
 
@@ -123,6 +129,10 @@ void stepDone(void* user, const ReloadPass& pass, std::size_t step) {
     default:
         break; // absent, or its refusals were told above
     }
+    for (const std::string& note : log.stepNotes) {
+        pass.host->logEntry(LogLevel::info, note);
+    }
+    log.stepNotes.clear();
     if (any) {
         ++log.steps;
         log.failed += failed ? 1 : 0;

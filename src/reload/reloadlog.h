@@ -32,13 +32,16 @@ bool isFailedOutcome(LoggedOutcome outcome);
 
 // The reload log as a feature of the pass (log_reloads): one entry per step that ran or refused a
 // file, then the closing entry. An entry that tells of a failure, and the closing entry of a pass
-// with one, are warnings.
+// with one, are warnings. The notes a check left on files handed over (FileHandOver::note) follow
+// their step's entry as they are, without colour codes ("Note: timecycle\w_rain.xml line 40:
+// ..."): information, counted neither as steps nor as failed.
 struct ReloadLog {
     double start = 0;    // when the pass began, by the host's clock
     unsigned steps = 0;  // steps with an entry
     unsigned failed = 0; // of those, steps with a failure or a refusal among their entries
     // The step's refused and unreadable files, in the order tested, until the step is done.
     std::vector<FileHandOver> stepFiles;
+    std::vector<std::string> stepNotes; // the checks' notes on the step's files, until it is done
 };
 
 ReloadHooks reloadLogHooks(ReloadLog& log);

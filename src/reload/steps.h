@@ -82,6 +82,10 @@ struct FileHandOver {
     // Larger than fileSizeLimit: not read at all (bytes stays null).
     bool overLimit = false;
     Refusal refusal;
+    // A check's note on a file it took, told on the feed by the check itself and written to the
+    // reload log (the file check's shape note, with its colour codes). Owned by the check, and
+    // there until the pass ends; null when there is none to tell.
+    const std::string* note = nullptr;
     // Handed over with bytes other than those the game was last handed (every handed-over file
     // counts as new when the pass did not read the bytes).
     bool newBytes = false;
@@ -128,10 +132,10 @@ struct ReloadHooks {
     // the file need not be read (its fate is then kept).
     bool (*keepsFile)(void* user, const ReloadPass& pass, const StepFile& file) = nullptr;
     // Asked about each file that could be read, in plugin-file passes, before anything is handed
-    // over; false refuses it (the hook fills in why and posts its own message), and no later
-    // hook is asked.
-    bool (*checkFile)(void* user, const ReloadPass& pass, const FileHandOver& file,
-                      Refusal& refusal) = nullptr;
+    // over; false refuses it (the hook fills in why, file.refusal, and posts its own message),
+    // and no later hook is asked. A hook that takes the file may leave a note on it (file.note);
+    // it changes nothing else of the file.
+    bool (*checkFile)(void* user, const ReloadPass& pass, FileHandOver& file) = nullptr;
     // Around the step's game call, which is made only for what may be handed over. beforeCall
     // may point files at other paths (FileHandOver::readPath).
     void (*beforeCall)(void* user, const ReloadPass& pass, StepHandOver& step) = nullptr;

@@ -1,8 +1,10 @@
-// The pass's features as the script wires them, on an in-memory folder: the file check, live
-// editing's bookkeeping and the reload log, each alone and all together in the script's order.
+// The pass's features as the script wires them, on an in-memory folder: the file check (its shape
+// notes too), live editing's bookkeeping and the reload log, each alone and all together in the
+// script's order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -214,6 +216,124 @@ TEST_F(Features, AllTogetherInTheScriptsOrder) {
     const std::vector<std::string> entries = logEntries();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[1], "WARN Reload (save) done: 1 steps, 1 failed, <t>\n");
+}
+
+// Clouds with two layers of `first` and `second` values.
+std::string clouds(const std::string& first, const std::string& second) {
+    return "<clouds>\r\n  <layer>" + first + "</layer>\r\n  <layer>" + second +
+           "</layer>\r\n</clouds>\r\n";
+}
+const char* const cloudsNote = "~y~Note:~w~ clouds.xml line 3: layer[2] has 2 values, 3 before";
+constexpr std::size_t cloudsIndex = 2;
+
+// The first version handed over is the reference; a later one whose shape differs is noted once,
+// on the feed after its step's message and in the log after its entry, and kept for the panel
+// until a version like the reference comes. New values alone are no difference.
+TEST_F(Features, AShapeNoteForAVersionThatDiffersFromTheFirstHandedOver) {
+    hooks_ = {fileCheckHooks(check_), copiesHooks(copies_), reloadLogHooks(log_)};
+    startCopies(copies_, folder_.host().folder);
+    folder_.write("Glowmender/clouds.xml", clouds("1 2 3", "4 5 6"));
+    run(ReloadCause::key, stepBit(cloudsStep));
+    folder_.write("Glowmender/clouds.xml", clouds("1 2 3", "4 5"));
+    folder_.feed.clear();
+    folder_.log.clear();
+    run(ReloadCause::key, stepBit(cloudsStep));
+    EXPECT_EQ(folder_.feed,
+              (std::vector<std::string>{"~g~Successfully~w~ reloaded clouds.xml", cloudsNote}));
+    EXPECT_EQ(logEntries(), (std::vector<std::string>{
+                                "INFO Reload (key): clouds.xml ok, <t>\n",
+                                "INFO Note: clouds.xml line 3: layer[2] has 2 values, 3 before\n",
+                                "INFO Reload (key) done: 1 steps, 0 failed, <t>\n"}));
+    EXPECT_EQ(check_.shapeNotes, (std::map<std::size_t, std::string>{
+                                     {cloudsIndex, "clouds.xml line 3: layer[2] has 2 values, "
+                                                   "3 before"}}));
+    EXPECT_EQ(game_.calls.back(), "clouds Glowmend.2/clouds.xml=" + clouds("1 2 3", "4 5"))
+        << "a note refuses nothing";
+
+    // The same bytes again: handed over, not noted again, still open.
+    folder_.feed.clear();
+    folder_.log.clear();
+    run(ReloadCause::key, stepBit(cloudsStep));
+    EXPECT_EQ(folder_.feed, std::vector<std::string>{"~g~Successfully~w~ reloaded clouds.xml"});
+    EXPECT_EQ(logEntries().size(), 2u);
+    EXPECT_EQ(check_.shapeNotes.size(), 1u);
+
+    // Other numbers in the reference's shape: no note, and the open one goes.
+    folder_.write("Glowmender/clouds.xml", clouds("-1.5 2e3 .3", "4 5 6"));
+    folder_.feed.clear();
+    run(ReloadCause::key, stepBit(cloudsStep));
+    EXPECT_EQ(folder_.feed, std::vector<std::string>{"~g~Successfully~w~ reloaded clouds.xml"});
+    EXPECT_TRUE(check_.shapeNotes.empty());
+
+    // The differing version once more is a new save of it: noted again.
+    folder_.write("Glowmender/clouds.xml", clouds("1 2 3", "4 5"));
+    folder_.feed.clear();
+    run(ReloadCause::key, stepBit(cloudsStep));
+    EXPECT_EQ(folder_.feed,
+              (std::vector<std::string>{"~g~Successfully~w~ reloaded clouds.xml", cloudsNote}));
+}
+
+// A version refused leaves the game with the noted one, and the note open; a file deleted takes
+// its note along. The visual settings, not XML, have no shape.
+TEST_F(Features, AShapeNoteHoldsWhileTheGameHoldsTheVersion) {
+    hooks_ = {fileCheckHooks(check_), copiesHooks(copies_)};
+    startCopies(copies_, folder_.host().folder);
+    folder_.write("Glowmender/visualsettings.dat", "a 1");
+    folder_.write("Glowmender/clouds.xml", clouds("1 2 3", "4 5 6"));
+    run(ReloadCause::key);
+    folder_.write("Glowmender/visualsettings.dat", "a 1 2\nb");
+    folder_.write("Glowmender/clouds.xml", clouds("1 2 3", "4 5"));
+    run(ReloadCause::key);
+    folder_.write("Glowmender/clouds.xml", "<clouds>");
+    folder_.feed.clear();
+    run(ReloadCause::key);
+    ASSERT_EQ(folder_.feed.size(), 2u);
+    EXPECT_EQ(folder_.feed[1].rfind("~r~Error:~w~ clouds.xml is not valid XML", 0), 0u);
+    EXPECT_EQ(check_.shapeNotes.count(cloudsIndex), 1u);
+    folder_.erase("Glowmender/clouds.xml");
+    run(ReloadCause::key);
+    EXPECT_TRUE(check_.shapeNotes.empty());
+}
+
+// The game's own copy in the originals folder is the reference from the first pass on, read again
+// when it changes; one that is not well-formed is none, and the session's first version counts.
+TEST_F(Features, TheOriginalsCopyIsTheReference) {
+    hooks_ = {fileCheckHooks(check_)};
+    const std::string original = "<timecycle>\n <region>\n  <sky_zenith_col_r>1 2 3"
+                                 "</sky_zenith_col_r>\n </region>\n</timecycle>\n";
+    folder_.write("Glowmender/originals/timecycle/w_rain.xml", original);
+    std::string mine = original;
+    mine.replace(mine.find("1 2 3"), 5, "1 2");
+    folder_.write("Glowmender/timecycle/w_rain.xml", mine);
+    run(ReloadCause::key, stepBit(timecycleStep));
+    const std::string note =
+        "~y~Note:~w~ timecycle\\w_rain.xml line 3: sky_zenith_col_r has 2 values, 3 before";
+    EXPECT_EQ(folder_.feed,
+              (std::vector<std::string>{"~g~Successfully~w~ reloaded timecycles", note}));
+
+    // The original edited to the modder's shape: the same bytes are no longer noted.
+    folder_.write("Glowmender/originals/timecycle/w_rain.xml", mine);
+    folder_.feed.clear();
+    run(ReloadCause::key, stepBit(timecycleStep));
+    EXPECT_EQ(folder_.feed, std::vector<std::string>{"~g~Successfully~w~ reloaded timecycles"});
+    EXPECT_TRUE(check_.shapeNotes.empty());
+
+    // Not well-formed: the session's first version, `mine`, is the reference.
+    folder_.write("Glowmender/originals/timecycle/w_rain.xml", "<timecycle>");
+    folder_.write("Glowmender/timecycle/w_rain.xml", original);
+    folder_.feed.clear();
+    run(ReloadCause::key, stepBit(timecycleStep));
+    EXPECT_EQ(folder_.feed,
+              (std::vector<std::string>{
+                  "~g~Successfully~w~ reloaded timecycles",
+                  "~y~Note:~w~ timecycle\\w_rain.xml line 3: sky_zenith_col_r has 3 values, 2 "
+                  "before"}));
+    // The original read once per change, not at every pass.
+    folder_.reads.clear();
+    run(ReloadCause::key, stepBit(timecycleStep));
+    EXPECT_EQ(std::count(folder_.reads.begin(), folder_.reads.end(),
+                         "Glowmender/originals/timecycle/w_rain.xml"),
+              0);
 }
 
 } // namespace

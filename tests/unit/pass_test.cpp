@@ -56,15 +56,14 @@ struct Recorder {
         h.user = this;
         h.readsBytes = readsBytes;
         h.passBegun = [](void* user, const ReloadPass&) { self(user).note("begun"); };
-        h.checkFile = [](void* user, const ReloadPass&, const FileHandOver& file,
-                         Refusal& refusal) {
+        h.checkFile = [](void* user, const ReloadPass&, FileHandOver& file) {
             const Recorder& r = self(user);
             r.note(std::string("check ") + file.file->shown +
                    (file.bytes != nullptr ? "=" + *file.bytes : ""));
             for (const std::string& refused : r.refuse) {
                 if (refused == file.file->shown) {
-                    refusal.reason = RefusalReason::notValidXml;
-                    refusal.position = {2, 3};
+                    file.refusal.reason = RefusalReason::notValidXml;
+                    file.refusal.position = {2, 3};
                     return false;
                 }
             }
