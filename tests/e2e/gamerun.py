@@ -19,6 +19,8 @@ BIN = Path(os.environ.get("GLOWMENDER_BIN", Path(__file__).resolve().parents[2] 
 WINE_RUN = os.environ.get("GLOWMENDER_WINE_RUN", str(BIN.parent / "wine-run"))
 WORK = Path(os.environ.get("GLOWMENDER_WORK", BIN.parent / "e2e-work"))
 GAME_FILES = ("GTA5.exe", "ScriptHookV.dll", "Glowmender.asi")
+# The stand-in game's own copies of its files, which play mode and the demo put in a game folder.
+SAMPLE_ORIGINALS = Path(__file__).resolve().parents[2] / "sim/samples/originals"
 # Set for the second run of the key tests: every scenario then has its key messages arrive
 # while the script runs, at random points inside the tick of their frame.
 # One seed for every run of a test process, so that two runs of a case that behave the same
@@ -135,6 +137,29 @@ def make_game_folder(name, files=GAME_FILES, game="GTA5.exe", plugin=None, ini=N
     for file, content in (plugin or {}).items():
         write_file(folder, "Glowmender/" + file, content)
     return folder
+
+
+def original_timecycle(weather, line_end="\n"):
+    """The stand-in game's own timecycle of `weather` ("rain"), as text with `line_end`."""
+    text = (SAMPLE_ORIGINALS / f"common/data/timecycle/w_{weather}.xml").read_text()
+    return text.replace("\n", line_end)
+
+
+def shape_edited_rain(line_end="\n"):
+    """The stand-in game's rain timecycle with one change of each kind a shape note tells: line 6's
+    one number misspelt ("1.0.5"), line 8's variable misspelt (sky_zenit_col_r), and the second
+    region's sky_zenith_col_r (line 16) one value short."""
+    text = original_timecycle("rain", line_end)
+    text = text.replace("<transition_hours>1.05<", "<transition_hours>1.0.5<", 1)
+    text = text.replace("<sky_zenith_col_r>", "<sky_zenit_col_r>", 1)
+    text = text.replace("</sky_zenith_col_r>", "</sky_zenit_col_r>", 1)
+    end = text.index("</sky_zenith_col_r>")
+    return text[:text.rindex(" ", 0, end)] + text[end:]
+
+
+def scenario_text(text):
+    """`text` as a scenario's write takes it: its line ends and backslashes escaped."""
+    return text.replace("\\", "\\\\").replace("\r", "\\r").replace("\n", "\\n").replace("\t", "\\t")
 
 
 def write_file(folder, relative, content=b"x"):

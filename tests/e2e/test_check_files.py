@@ -1,10 +1,12 @@
 """check_files in the stand-in game: malformed XML never reaches a loader and is named where it
 breaks; good files in any encoding the parser reads do; names the pass does not reload are noted
-once per session."""
+once per session; a timecycle whose shape differs from its reference is noted, and still
+reloaded."""
 import shutil
 import unittest
 
-from gamerun import BIN, GAME_FILES, make_game_folder, run_game, write_file
+from gamerun import (BIN, GAME_FILES, SAMPLE_ORIGINALS, as_copies, make_game_folder, original_timecycle,
+                     run_game, scenario_text, shape_edited_rain, write_file)
 
 PRESS = "frames 4\nat 2 key 121 press\n"
 TWO_PRESSES = "frames 6\nat 2 key 121 press\nat 4 key 121 press\n"
@@ -185,6 +187,51 @@ class NameNotes(unittest.TestCase):
         self.assertEqual(notes[:5], [self.NOTE.format(f"Glowmender\\extra{i}.xml", "") for i in range(5)])
         self.assertEqual(notes[5:], ["feed: ~y~Note:~w~ and 3 more files Glowmender does not reload"])
         self.assertEqual([l for l in frames[4] if l.startswith("feed: ")], [])
+
+
+class ShapeNotes(unittest.TestCase):
+    RAIN = "timecycle/w_rain.xml"
+    RELOADED = "feed: ~g~Successfully~w~ reloaded timecycles"
+    # The three notes of shape_edited_rain, in one, as the file's lines (CR LF or not) number them.
+    NOTE = ('~y~Note:~w~ timecycle\\w_rain.xml line 6: "1.0.5" is not a number (it was 1.05); '
+            "line 8: <sky_zenit_col_r> is new; did you mean sky_zenith_col_r?; "
+            "line 16: sky_zenith_col_r has 12 values, 13 before")
+
+    def test_each_note_against_the_games_copy_in_originals_once_for_the_same_bytes(self):
+        files = {self.RAIN: shape_edited_rain("\r\n"), "originals/" + self.RAIN: original_timecycle("rain")}
+        run = run_game(game_with("shapes-originals", files, CHECK_ON + "log_reloads=1\r\n"), TWO_PRESSES)
+        frames = run.frames()
+        self.assertEqual([l for l in frames[2] if l.startswith("feed: ")], [self.RELOADED, "feed: " + self.NOTE])
+        self.assertEqual([l for l in frames[4] if l.startswith("feed: ")], [self.RELOADED])
+        # A note refuses nothing: the game reads the file, and its parser finds it well-formed.
+        records = as_copies(run.lines("loader:   timecycle 6 "))
+        self.assertEqual(len(records), 2, records)
+        self.assertIn('"<copy>/timecycle/w_rain.xml"', records[0])
+        self.assertEqual([line for line in run.lines("loader:") if "XML error" in line], [])
+        log = run.normalized_log()
+        self.assertEqual([line for line in log if "Note:" in line],
+                         ["[<time>] [INFO] " + self.NOTE.replace("~y~", "").replace("~w~", "")])
+        at = log.index("[<time>] [INFO] " + self.NOTE.replace("~y~", "").replace("~w~", ""))
+        self.assertRegex(log[at - 1], r"^\[<time>\] \[INFO\] Reload \(key\): timecycles ok, [0-9.]+ ms$")
+
+        # Without the switch: no note, and the same file reaches the game.
+        folder = game_with("shapes-unchecked", files, "[GLOBAL]\r\nlog_reloads=1\r\n")
+        run = run_game(folder, PRESS)
+        self.assertEqual(run.lines("feed: "), [self.RELOADED])
+        self.assertNotIn("Note:", "\n".join(run.normalized_log()))
+
+    def test_against_the_first_version_a_save_of_numbers_only_is_not_noted(self):
+        # The modder's copy of the sample, CR LF; saved with only its numbers changed, then with
+        # its shape changed, then the numbers-only version again: one note, for the second save.
+        numbers_only = (SAMPLE_ORIGINALS.parent / "Glowmender" / self.RAIN).read_text().replace("\n", "\r\n")
+        folder = game_with("shapes-saves", {self.RAIN: original_timecycle("rain", "\r\n")},
+                           CHECK_ON + "reload_on_save=1\r\n")
+        saves = [numbers_only, shape_edited_rain("\r\n"), numbers_only]
+        scenario = "realtime 10\nframes 200\nat 2 key 121 press\n" + "".join(
+            f"at {40 + 50 * i} write Glowmender/{self.RAIN} {scenario_text(text)}\n" for i, text in enumerate(saves))
+        run = run_game(folder, scenario)
+        self.assertEqual(run.lines("feed: "), [self.RELOADED] * 3 + ["feed: " + self.NOTE, self.RELOADED])
+        self.assertEqual(len(run.lines("loader: timecycleReload(")), 4)
 
 
 if __name__ == "__main__":

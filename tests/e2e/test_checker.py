@@ -15,7 +15,8 @@ import unittest
 
 from pathlib import Path
 
-from gamerun import BIN, WINE_RUN, make_scratch_folder, run_program, write_file
+from gamerun import (BIN, SAMPLE_ORIGINALS, WINE_RUN, make_scratch_folder, original_timecycle, run_program,
+                     shape_edited_rain, write_file)
 
 NATIVE = os.environ.get("GLOWMENDER_CHECK")
 VERSION = (Path(__file__).resolve().parents[2] / "VERSION").read_text().strip()
@@ -202,6 +203,28 @@ Settings: no Glowmender\\Glowmender.ini, so the defaults:
 
 No problems found.
 """)
+        self.assertEqual(status, 0)
+
+    def test_shape_notes_against_the_games_copies_in_originals_are_no_problems(self):
+        # The stand-in game's timecycles as the modder's copies of them; the rain timecycle with
+        # each kind of note and one more (its second region's fog_start a value short), CR LF;
+        # the clear one with other numbers only; a copy that is not well-formed.
+        rain = shape_edited_rain("\r\n")
+        end = rain.index("</fog_start>", rain.index('"URBAN"'))
+        files = {"Glowmender/timecycle/w_rain.xml": rain[:rain.rindex(" ", 0, end)] + rain[end:],
+                 "Glowmender/timecycle/w_clear.xml": original_timecycle("clear").replace("0.", "1."),
+                 "Glowmender/clouds.xml": "<clouds/>", "Glowmender/Originals/Clouds.xml": "<clouds>\n"}
+        for original in (SAMPLE_ORIGINALS / "common/data/timecycle").iterdir():
+            files[f"Glowmender/Originals/timecycle/{original.name}"] = original.read_bytes()
+        status, out, _ = run_checker(str(game_folder("checker-shapes", files)))
+        section = out[out.index("\nShapes "):out.index("\nSettings")]
+        self.assertEqual(section, """
+Shapes against the game's copies in Glowmender\\Originals\\ (notes with check_files, not problems):
+  clouds.xml                  not compared: its copy is not valid XML at line 2, column 1: no element found
+  timecycle\\w_rain.xml        line 6: "1.0.5" is not a number (it was 1.05); line 8: <sky_zenit_col_r> is new; \
+did you mean sky_zenith_col_r?; line 16: sky_zenith_col_r has 12 values, 13 before; and 1 more
+""")
+        self.assertTrue(out.endswith("\nNo problems found.\n"), out)
         self.assertEqual(status, 0)
 
     def test_the_plugin_folder_is_found_in_any_case(self):
