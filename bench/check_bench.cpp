@@ -1,7 +1,10 @@
 // The XML check over a realistic plugin folder: fifteen timecycle-sized files plus one of each
 // other XML file the pass reloads, about 2 MB in all, made here in the shape of the game's files
 // (nested elements, attributes, long runs of numbers). Prints the time to check the whole set and
-// the throughput; the goal is the whole set in under 10 ms.
+// the throughput; the goal is the whole set in under 10 ms. Then the check as check_files makes
+// it since it notes shapes: each file of a second version of the set (other numbers, the same
+// shapes) checked with its shape gathered by the same parse and compared with the first
+// version's; the goal is 2 MB in under 15 ms.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "quickflag.h"
+#include "reload/shapes.h"
 #include "reload/xmlcheck.h"
 
 namespace {
@@ -21,6 +25,9 @@ struct File {
 
 std::vector<File> files;
 std::size_t totalBytes;
+// The set saved again with other numbers, and the shapes of the first version: the reference.
+std::vector<File> saved;
+std::vector<XmlShape> references;
 
 // Deterministic numbers with the game's six decimals, so every run checks the same bytes.
 std::string numbers(unsigned& seed, int count) {
@@ -66,26 +73,44 @@ std::string itemFile(const char* root, unsigned seed, int items) {
     return text + "\t</Items>\r\n</" + root + ">\r\n";
 }
 
-void buildSet(bool quick) {
+// One version of the set; `seed` gives its numbers.
+std::vector<File> makeSet(bool quick, unsigned seed) {
+    std::vector<File> set;
     const int timecycles = quick ? 1 : 15;
     for (int i = 0; i < timecycles; ++i) {
         // About 105 KB each, the size of the game's weather timecycles.
-        files.push_back({"timecycle" + std::to_string(i),
-                         keyframeFile("timecycle_keyframe_data", 7u + i, 2, 150, 39)});
+        set.push_back({"timecycle" + std::to_string(i),
+                       keyframeFile("timecycle_keyframe_data", seed + 7u + i, 2, 150, 39)});
     }
-    files.push_back({"clouds.xml", keyframeFile("CloudSettingsMap", 101, 4, 40, 20)});
-    files.push_back({"watertune.xml", itemFile("CWaterTune", 102, 20)});
-    files.push_back({"vfxlightningsettings.xml", itemFile("CVfxLightningSettings", 103, 30)});
-    files.push_back({"weather.xml", itemFile("CWeatherTypeList", 104, 120)});
-    files.push_back({"cloudkeyframes.xml", keyframeFile("CloudKeyframes", 105, 2, 60, 13)});
+    set.push_back({"clouds.xml", keyframeFile("CloudSettingsMap", seed + 101, 4, 40, 20)});
+    set.push_back({"watertune.xml", itemFile("CWaterTune", seed + 102, 20)});
+    set.push_back({"vfxlightningsettings.xml", itemFile("CVfxLightningSettings", seed + 103, 30)});
+    set.push_back({"weather.xml", itemFile("CWeatherTypeList", seed + 104, 120)});
+    set.push_back({"cloudkeyframes.xml", keyframeFile("CloudKeyframes", seed + 105, 2, 60, 13)});
     for (const char* lens : {"lensflare_m.xml", "lensflare_f.xml", "lensflare_t.xml"}) {
-        files.push_back({lens, itemFile("CLensFlares", 106, 90)});
+        set.push_back({lens, itemFile("CLensFlares", seed + 106, 90)});
     }
-    for (const File& file : files) {
-        if (!checkXml(file.bytes.data(), file.bytes.size()).wellFormed) {
+    return set;
+}
+
+void buildSet(bool quick) {
+    files = makeSet(quick, 0);
+    saved = makeSet(quick, 1000);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const File& file = files[i];
+        XmlShape reference;
+        XmlShape shape;
+        if (!checkXml(file.bytes.data(), file.bytes.size(), &reference).wellFormed ||
+            !checkXml(saved[i].bytes.data(), saved[i].bytes.size(), &shape).wellFormed) {
             std::fprintf(stderr, "benchmark file %s is not well-formed\n", file.name.c_str());
             std::exit(1);
         }
+        // New numbers alone: the comparison walks every element and finds nothing to note.
+        if (!shapeDifferences(reference, shape).empty() || reference.elements.empty()) {
+            std::fprintf(stderr, "benchmark file %s changed shape\n", file.name.c_str());
+            std::exit(1);
+        }
+        references.push_back(std::move(reference));
         totalBytes += file.bytes.size();
     }
 }
@@ -98,6 +123,37 @@ void checkSet(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * totalBytes));
     state.counters["files"] = static_cast<double>(files.size());
+}
+
+// What check_files does with each file of a save: one parse judges it and gathers its shape,
+// which is then held against the reference.
+void checkAndCompare() {
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        XmlShape shape;
+        benchmark::DoNotOptimize(checkXml(saved[i].bytes.data(), saved[i].bytes.size(), &shape));
+        benchmark::DoNotOptimize(shapeDifferences(references[i], shape));
+    }
+}
+
+void checkAndCompareSet(benchmark::State& state) {
+    for (auto _ : state) {
+        checkAndCompare();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * totalBytes));
+    state.counters["files"] = static_cast<double>(saved.size());
+}
+
+// The best of `rounds` timings of `work`, in milliseconds.
+template <typename Work> double bestOf(int rounds, Work&& work) {
+    double best = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+        best = took.count() < best ? took.count() : best;
+    }
+    return best;
 }
 
 } // namespace
@@ -114,24 +170,29 @@ int main(int argc, char** argv) {
         ->MinTime(quick ? 0.001 : 0.5)
         ->Repetitions(quick ? 1 : 5)
         ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("xml_check/whole_set_shapes_compared", checkAndCompareSet)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(quick ? 0.001 : 0.5)
+        ->Repetitions(quick ? 1 : 5)
+        ->ReportAggregatesOnly(true);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // One summary line in plain words, from a separate timing of the same work.
+    // Summary lines in plain words, from a separate timing of the same work.
     const int rounds = quick ? 3 : 200;
-    double best = 1e9;
-    for (int round = 0; round < rounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
+    const double megabytes = static_cast<double>(totalBytes) / 1e6;
+    const double checked = bestOf(rounds, [] {
         for (const File& file : files) {
             benchmark::DoNotOptimize(checkXml(file.bytes.data(), file.bytes.size()));
         }
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        best = took.count() < best ? took.count() : best;
-    }
+    });
     std::printf("XML check of %zu files, %.2f MB in all: %.2f ms for the whole set at best of %d, "
                 "%.0f MB/s (goal: under 10 ms)\n",
-                files.size(), static_cast<double>(totalBytes) / 1e6, best, rounds,
-                static_cast<double>(totalBytes) / 1e6 / (best / 1e3));
+                files.size(), megabytes, checked, rounds, megabytes / (checked / 1e3));
+    const double compared = bestOf(rounds, checkAndCompare);
+    std::printf("XML check with shapes gathered and compared, the same files saved with other "
+                "numbers: %.2f ms for the whole set at best of %d, %.2f ms per 2 MB, %.0f MB/s "
+                "(goal: 2 MB under 15 ms)\n",
+                compared, rounds, compared * 2 / megabytes, megabytes / (compared / 1e3));
     return 0;
 }

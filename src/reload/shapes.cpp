@@ -7,7 +7,8 @@
 
 namespace {
 
-// The number being read, one character at a time.
+// The number being read, one character at a time: a table of states by the class of the next
+// character, so a run of text costs one lookup per character.
 enum NumberState : std::uint8_t {
     numberStart,
     afterSign,
@@ -19,53 +20,50 @@ enum NumberState : std::uint8_t {
     exponentSign,
     exponentDigits, // a number
     notANumber,
+    numberStates,
 };
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+enum CharClass : std::uint8_t { otherChar, digitChar, signChar, dotChar, exponentChar, blankChar };
 
-NumberState nextNumberState(NumberState state, char c) {
-    switch (state) {
-    case numberStart:
-        return c == '+' || c == '-' ? afterSign
-               : isDigit(c)         ? integerDigits
-               : c == '.'           ? dotAlone
-                                    : notANumber;
-    case afterSign:
-        return isDigit(c) ? integerDigits : c == '.' ? dotAlone : notANumber;
-    case integerDigits:
-        return isDigit(c)             ? integerDigits
-               : c == '.'             ? dotAfterDigits
-               : c == 'e' || c == 'E' ? exponentMark
-                                      : notANumber;
-    case dotAlone:
-        return isDigit(c) ? fractionDigits : notANumber;
-    case dotAfterDigits:
-    case fractionDigits:
-        return isDigit(c) ? fractionDigits : c == 'e' || c == 'E' ? exponentMark : notANumber;
-    case exponentMark:
-        return c == '+' || c == '-' ? exponentSign : isDigit(c) ? exponentDigits : notANumber;
-    case exponentSign:
-    case exponentDigits:
-        return isDigit(c) ? exponentDigits : notANumber;
-    case notANumber:
-        break;
+struct CharClasses {
+    std::uint8_t of[256] = {};
+    constexpr CharClasses() {
+        for (char c = '0'; c <= '9'; ++c) {
+            of[static_cast<unsigned char>(c)] = digitChar;
+        }
+        of['+'] = of['-'] = signChar;
+        of['.'] = dotChar;
+        of['e'] = of['E'] = exponentChar;
+        of[' '] = of['\t'] = of['\n'] = of['\r'] = blankChar;
     }
-    return notANumber;
-}
+};
+constexpr CharClasses charClasses;
+
+// next[state][class], for the classes of a token's characters (not blanks).
+constexpr std::uint8_t nextNumberState[numberStates][blankChar] = {
+    // other,     digit,          sign,         dot,            exponent
+    {notANumber, integerDigits, afterSign, dotAlone, notANumber},          // numberStart
+    {notANumber, integerDigits, notANumber, dotAlone, notANumber},         // afterSign
+    {notANumber, integerDigits, notANumber, dotAfterDigits, exponentMark}, // integerDigits
+    {notANumber, fractionDigits, notANumber, notANumber, notANumber},      // dotAlone
+    {notANumber, fractionDigits, notANumber, notANumber, exponentMark},    // dotAfterDigits
+    {notANumber, fractionDigits, notANumber, notANumber, exponentMark},    // fractionDigits
+    {notANumber, exponentDigits, exponentSign, notANumber, notANumber},    // exponentMark
+    {notANumber, exponentDigits, notANumber, notANumber, notANumber},      // exponentSign
+    {notANumber, exponentDigits, notANumber, notANumber, notANumber},      // exponentDigits
+    {notANumber, notANumber, notANumber, notANumber, notANumber},          // notANumber
+};
 
 bool isNumberEnd(std::uint8_t state) {
     return state == integerDigits || state == dotAfterDigits || state == fractionDigits ||
            state == exponentDigits;
 }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-std::uint64_t siblingKey(std::uint32_t parent, std::uint32_t name) {
-    return (std::uint64_t{parent} << 32) | name;
+// Appends to `word` as much of `length` bytes as shapeWordLimit leaves room for.
+void appendKept(std::string& word, const char* text, std::size_t length) {
+    if (word.size() < shapeWordLimit) {
+        word.append(text, std::min(length, shapeWordLimit - word.size()));
+    }
 }
 
 } // namespace
@@ -92,10 +90,15 @@ ShapeGatherer::ShapeGatherer(XmlShape& shape) : shape_(shape) {
     shape_ = XmlShape{};
 }
 
-void ShapeGatherer::start(const char* name, unsigned line) {
+bool ShapeGatherer::isOpen(const NameGroup& group) const {
+    return group.parent == noShapeParent ||
+           (group.depth < open_.size() && open_[group.depth].element == group.parent);
+}
+
+void ShapeGatherer::start(const char* name, std::uint32_t position) {
     if (!open_.empty()) {
         // A child ends the token its parent's text was in.
-        endToken(open_.back());
+        endToken(open_.back(), nullptr, 0);
     }
     const std::string_view text(name);
     auto found = nameIds_.find(text);
@@ -103,12 +106,25 @@ void ShapeGatherer::start(const char* name, unsigned line) {
         found = nameIds_.emplace(std::string(text), static_cast<std::uint32_t>(shape_.names.size()))
                     .first;
         shape_.names.emplace_back(text);
+        nameGroups_.emplace_back();
     }
     ShapeElement element;
     element.parent = open_.empty() ? noShapeParent : open_.back().element;
     element.name = found->second;
-    element.ordinal = ++siblings_[siblingKey(element.parent, element.name)];
-    element.line = line;
+    element.line = position;
+    std::vector<NameGroup>& groups = nameGroups_[element.name];
+    while (!groups.empty() && !isOpen(groups.back())) {
+        groups.pop_back();
+    }
+    if (!groups.empty() && groups.back().parent == element.parent) {
+        element.ordinal = ++groupCounts_[groups.back().group];
+    } else {
+        const auto depth = static_cast<std::uint32_t>(open_.size() - (open_.empty() ? 0 : 1));
+        groups.push_back({element.parent, depth, static_cast<std::uint32_t>(groupCounts_.size())});
+        groupCounts_.push_back(1);
+    }
+    // Its group, until finish knows the group's size.
+    element.sameNamed = groups.back().group;
     open_.push_back({static_cast<std::uint32_t>(shape_.elements.size()), numberStart, false, true,
                      std::string()});
     shape_.elements.push_back(std::move(element));
@@ -119,30 +135,37 @@ void ShapeGatherer::text(const char* text, std::size_t length) {
         return;
     }
     Open& open = open_.back();
-    ShapeElement& element = shape_.elements[open.element];
-    for (std::size_t i = 0; i < length; ++i) {
-        const char c = text[i];
-        if (isBlank(c)) {
-            endToken(open);
-            continue;
-        }
+    const char* at = text;
+    const char* const end = text + length;
+    while (at < end) {
         if (!open.inToken) {
+            while (at < end && charClasses.of[static_cast<unsigned char>(*at)] == blankChar) {
+                ++at;
+            }
+            if (at == end) {
+                return;
+            }
             open.inToken = true;
             open.number = numberStart;
-            open.token.clear();
         }
-        open.number = nextNumberState(static_cast<NumberState>(open.number), c);
-        // Kept while it may become the element's word: the first token, or any token until one
-        // is not a number.
-        if ((element.tokens == 0 || open.allNumbers) && open.token.size() < shapeWordLimit) {
-            // Not cut inside a UTF-8 sequence: a continuation byte past the limit is dropped with
-            // the rest.
-            open.token += c;
+        const char* const token = at;
+        std::uint8_t state = open.number;
+        for (std::uint8_t c;
+             at < end && (c = charClasses.of[static_cast<unsigned char>(*at)]) != blankChar; ++at) {
+            state = nextNumberState[state][c];
         }
+        open.number = state;
+        if (at == end) {
+            // The token may go on in the next piece: its start is kept for the word it may be.
+            appendKept(open.partial, token, static_cast<std::size_t>(at - token));
+            return;
+        }
+        endToken(open, token, static_cast<std::size_t>(at - token));
     }
 }
 
-void ShapeGatherer::endToken(Open& open) {
+// A token ends: `rest` is what of it this piece held, after what earlier pieces kept.
+void ShapeGatherer::endToken(Open& open, const char* rest, std::size_t length) {
     if (!open.inToken) {
         return;
     }
@@ -150,9 +173,12 @@ void ShapeGatherer::endToken(Open& open) {
     ShapeElement& element = shape_.elements[open.element];
     const bool number = isNumberEnd(open.number);
     ++element.tokens;
+    // The word: the first token, replaced by the first that is not a number.
     if (element.tokens == 1 || (!number && open.allNumbers)) {
-        element.word = open.token;
+        element.word = open.partial;
+        appendKept(element.word, rest, length);
     }
+    open.partial.clear();
     open.allNumbers = open.allNumbers && number;
 }
 
@@ -161,7 +187,7 @@ void ShapeGatherer::end() {
         return;
     }
     Open& open = open_.back();
-    endToken(open);
+    endToken(open, nullptr, 0);
     ShapeElement& element = shape_.elements[open.element];
     if (element.tokens == 0) {
         element.text = ShapeText::none;
@@ -181,7 +207,7 @@ void ShapeGatherer::finish() {
         end();
     }
     for (ShapeElement& element : shape_.elements) {
-        element.sameNamed = siblings_[siblingKey(element.parent, element.name)];
+        element.sameNamed = groupCounts_[element.sameNamed];
     }
 }
 
@@ -286,24 +312,38 @@ std::vector<ShapeDifference> shapeDifferences(const XmlShape& reference, const X
     if (reference.elements.empty() || now.elements.empty()) {
         return {};
     }
-    // The later version's names as the reference numbers them.
-    std::unordered_map<std::string_view, std::uint32_t> referenceNames;
-    for (std::size_t i = 0; i < reference.names.size(); ++i) {
-        referenceNames.emplace(reference.names[i], static_cast<std::uint32_t>(i));
-    }
+    // The later version's names as the reference numbers them. A version saved again usually
+    // meets its names in the same order, and its elements in the same places: both are taken
+    // as they are where they match, and looked up only where they do not.
     constexpr std::uint32_t none = noShapeParent;
+    std::unordered_map<std::string_view, std::uint32_t> referenceNames;
     std::vector<std::uint32_t> nameOf(now.names.size(), none);
     for (std::size_t i = 0; i < now.names.size(); ++i) {
+        if (i < reference.names.size() && now.names[i] == reference.names[i]) {
+            nameOf[i] = static_cast<std::uint32_t>(i);
+            continue;
+        }
+        if (referenceNames.empty()) {
+            for (std::size_t k = 0; k < reference.names.size(); ++k) {
+                referenceNames.emplace(reference.names[k], static_cast<std::uint32_t>(k));
+            }
+        }
         if (const auto at = referenceNames.find(now.names[i]); at != referenceNames.end()) {
             nameOf[i] = at->second;
         }
     }
     std::unordered_map<StepKey, std::uint32_t, StepKeyHash> index;
-    index.reserve(reference.elements.size());
-    for (std::size_t r = 0; r < reference.elements.size(); ++r) {
-        const ShapeElement& e = reference.elements[r];
-        index.emplace(StepKey{e.parent, e.name, e.ordinal}, static_cast<std::uint32_t>(r));
-    }
+    const auto lookUp = [&](const StepKey& key) {
+        if (index.empty()) {
+            index.reserve(reference.elements.size());
+            for (std::size_t r = 0; r < reference.elements.size(); ++r) {
+                const ShapeElement& e = reference.elements[r];
+                index.emplace(StepKey{e.parent, e.name, e.ordinal}, static_cast<std::uint32_t>(r));
+            }
+        }
+        const auto at = index.find(key);
+        return at == index.end() ? none : at->second;
+    };
 
     // Each later element's counterpart, parents first; below an unmatched element nothing is
     // looked up.
@@ -319,15 +359,22 @@ std::vector<ShapeDifference> shapeDifferences(const XmlShape& reference, const X
                 continue; // inside a new element
             }
         }
-        const auto at = nameOf[e.name] == none
-                            ? index.end()
-                            : index.find(StepKey{parent, nameOf[e.name], e.ordinal});
-        if (at == index.end()) {
+        const StepKey key{parent, nameOf[e.name], e.ordinal};
+        std::uint32_t same = none;
+        if (key.name != none) {
+            const ShapeElement* at =
+                n < reference.elements.size() ? &reference.elements[n] : nullptr;
+            same = at != nullptr && at->parent == key.parent && at->name == key.name &&
+                           at->ordinal == key.ordinal
+                       ? static_cast<std::uint32_t>(n)
+                       : lookUp(key);
+        }
+        if (same == none) {
             added.push_back(n);
             continue;
         }
-        match[n] = at->second;
-        counterpart[at->second] = static_cast<std::uint32_t>(n);
+        match[n] = same;
+        counterpart[same] = static_cast<std::uint32_t>(n);
     }
 
     // The reference's elements gone from a parent that is still there (or the root).

@@ -50,13 +50,16 @@ std::string shapePath(const XmlShape& shape, std::size_t element);
 // Its last step alone ("region[2]", "sky_zenith_col_r").
 std::string shapeStep(const XmlShape& shape, std::size_t element);
 
-// Gathers a shape from what a parse meets, in document order: start tags with their lines,
+// Gathers a shape from what a parse meets, in document order: start tags with their positions,
 // character data, end tags. The XML check's handlers call it; `finish` completes the places
-// among siblings, known only at the end. Text comes as UTF-8, in pieces that may split a token.
+// among siblings, known only at the end. A position is anything that grows through the document:
+// the XML check hands in byte offsets and turns them into lines once the parse is done, in one
+// pass over the bytes (asking the parser for the line at every start tag costs more). Text comes
+// as UTF-8, in pieces that may split a token.
 class ShapeGatherer {
   public:
     explicit ShapeGatherer(XmlShape& shape);
-    void start(const char* name, unsigned line);
+    void start(const char* name, std::uint32_t position);
     void text(const char* text, std::size_t length);
     void end();
     void finish();
@@ -67,7 +70,13 @@ class ShapeGatherer {
         std::uint8_t number; // the state of the number being read in the current token
         bool inToken;
         bool allNumbers;
-        std::string token; // the current token, as far as it is kept
+        std::string partial; // the start of a token that went on past a piece, as far as kept
+    };
+    // The children of one name under one parent: their count so far, in groupCounts_.
+    struct NameGroup {
+        std::uint32_t parent;
+        std::uint32_t depth; // the parent's place on the stack of open elements
+        std::uint32_t group;
     };
     struct NameHash {
         using is_transparent = void;
@@ -75,13 +84,17 @@ class ShapeGatherer {
             return std::hash<std::string_view>{}(name);
         }
     };
-    void endToken(Open& open);
+    void endToken(Open& open, const char* rest, std::size_t length);
+    bool isOpen(const NameGroup& group) const;
 
     XmlShape& shape_;
     std::vector<Open> open_;
     std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> nameIds_;
-    // Children seen so far per parent and name: (parent << 32 | name) -> count.
-    std::unordered_map<std::uint64_t, std::uint32_t> siblings_;
+    // Per name, the groups of its elements whose parents are still open, innermost last: a
+    // parent's children are met while it is the innermost open element, so the group a child
+    // joins is on top once the groups of closed parents are dropped.
+    std::vector<std::vector<NameGroup>> nameGroups_;
+    std::vector<std::uint32_t> groupCounts_;
 };
 
 // One way a later version's shape differs from the reference's.

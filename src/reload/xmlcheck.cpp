@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <optional>
 
 #include "reload/shapes.h"
@@ -87,10 +90,12 @@ template <typename Gather> void gather(void* user, Gather&& step) {
     }
 }
 
+// Each start tag at its byte offset; lines come from the offsets once the parse is done.
 void XMLCALL shapeStart(void* user, const XML_Char* name, const XML_Char**) {
-    const auto line =
-        static_cast<unsigned>(XML_GetCurrentLineNumber(static_cast<Parse*>(user)->parser));
-    gather(user, [&](ShapeGatherer& shape) { shape.start(name, line); });
+    const XML_Index offset = XML_GetCurrentByteIndex(static_cast<Parse*>(user)->parser);
+    const auto position = static_cast<std::uint32_t>(
+        std::clamp<XML_Index>(offset, 0, std::numeric_limits<std::uint32_t>::max()));
+    gather(user, [&](ShapeGatherer& shape) { shape.start(name, position); });
 }
 
 void XMLCALL shapeEnd(void* user, const XML_Char*) {
@@ -121,6 +126,53 @@ void XMLCALL refuseEntityDeclaration(void* user, const XML_Char*, int, const XML
 // in such a document would expat pass over a reference to an entity nothing declares.
 int XMLCALL refuseNotStandalone(void*) {
     return XML_STATUS_ERROR;
+}
+
+// The line each element starts on, from the byte offsets the shape holds in its place, counted as
+// editors count them (LF, CR LF or CR ends a line) in one pass over the bytes. A line end is one
+// byte in every 8-bit encoding the check reads (UTF-8 never uses those bytes within a character);
+// in UTF-16 it is one unit.
+void linesFromOffsets(XmlShape& shape, const unsigned char* bytes, std::size_t size,
+                      XmlEncoding encoding) {
+    const bool wide = encoding == XmlEncoding::utf16le || encoding == XmlEncoding::utf16be;
+    std::size_t at = 0;
+    std::uint32_t line = 1;
+    bool afterCarriageReturn = false;
+    for (ShapeElement& element : shape.elements) {
+        const std::size_t offset = std::min<std::size_t>(element.line, size);
+        if (!wide) {
+            // From one line end to the next at memchr's pace: the lines of data files are long.
+            while (at < offset) {
+                const void* found = std::memchr(bytes + at, '\n', offset - at);
+                const std::size_t stop =
+                    found == nullptr ? offset : static_cast<const unsigned char*>(found) - bytes;
+                // Lone CRs on the way, each a line end; a CR just before the LF is its partner.
+                for (const unsigned char* cr = bytes + at;
+                     (cr = static_cast<const unsigned char*>(
+                          std::memchr(cr, '\r', stop - (cr - bytes)))) != nullptr;
+                     ++cr) {
+                    line += cr + 1 != bytes + stop || found == nullptr ? 1 : 0;
+                }
+                if (found != nullptr) {
+                    ++line;
+                    at = stop + 1;
+                } else {
+                    at = offset;
+                }
+            }
+        } else {
+            for (; at + 1 < offset; at += 2) {
+                const unsigned unit = utf16Unit(bytes + at, encoding);
+                if (unit == '\n') {
+                    line += afterCarriageReturn ? 0 : 1;
+                } else if (unit == '\r') {
+                    ++line;
+                }
+                afterCarriageReturn = unit == '\r';
+            }
+        }
+        element.line = line;
+    }
 }
 
 // Feeds `size` bytes to the parser, in pieces of the length its interface takes.
@@ -235,6 +287,7 @@ XmlCheck checkXml(const void* bytes, std::size_t size, XmlShape* shape) {
     if (shape != nullptr) {
         if (result.wellFormed && !parse.shapeLost) {
             gather(&parse, [](ShapeGatherer& gathering) { gathering.finish(); });
+            linesFromOffsets(*shape, data, size, detected.encoding);
         }
         if (!result.wellFormed || parse.shapeLost) {
             *shape = XmlShape{};

@@ -97,6 +97,53 @@ TEST(Shapes, UTF16IsGatheredAsUTF8) {
     EXPECT_EQ(described(shapeOf(utf16)), std::vector<std::string>{"\xC3\xA9 2 numbers 2"});
 }
 
+// Lines come from byte offsets counted after the parse: held against the count the test makes
+// as it writes, over long and short lines ending in LF, CR LF or CR (lone CRs just before a tag
+// and inside text too), in UTF-8 with its mark and in UTF-16 both ways.
+TEST(Shapes, LinesInEveryLineEndAndEncoding) {
+    std::string text = "<r>";
+    std::vector<std::string> expected = {"r 1"};
+    unsigned line = 1;
+    unsigned seed = 12345;
+    const char* const ends[] = {"\n", "\r\n", "\r"};
+    for (int i = 0; i < 200; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int breaks = static_cast<int>((seed >> 8) % 3);
+        for (int b = 0; b < breaks; ++b) {
+            const char* end = ends[(seed >> (12 + 2 * b)) % 3];
+            // An LF after a CR would join it as one CR LF: a CR LF of its own then.
+            text += text.back() == '\r' && *end == '\n' ? "\r\n" : end;
+            ++line;
+        }
+        // Some elements carry long text, with line ends of their own inside.
+        const bool longText = (seed >> 20) % 4 == 0;
+        text += "<e>" + std::string(longText ? 300 : 1, '7');
+        if (longText) {
+            text += "\r 1\r\n2";
+        }
+        text += "</e>";
+        expected.push_back("r/e[" + std::to_string(i + 1) + "] " + std::to_string(line));
+        line += longText ? 2 : 0;
+    }
+    text += "</r>";
+    const auto lines = [](const XmlShape& shape) {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < shape.elements.size(); ++i) {
+            out.push_back(shapePath(shape, i) + " " + std::to_string(shape.elements[i].line));
+        }
+        return out;
+    };
+    EXPECT_EQ(lines(shapeOf(text)), expected) << "UTF-8";
+    EXPECT_EQ(lines(shapeOf("\xEF\xBB\xBF" + text)), expected) << "UTF-8 with its mark";
+    for (const bool little : {true, false}) {
+        std::string wide = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (const char c : text) {
+            wide += little ? std::string{c, '\0'} : std::string{'\0', c};
+        }
+        EXPECT_EQ(lines(shapeOf(wide)), expected) << (little ? "UTF-16LE" : "UTF-16BE");
+    }
+}
+
 TEST(Shapes, NoneForADocumentThatIsNotWellFormed) {
     XmlShape shape;
     const std::string bytes = "<r><a>1 2</a><b></r>";
