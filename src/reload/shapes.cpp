@@ -1,6 +1,7 @@
 #include "reload/shapes.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "reload/namecheck.h"
 #include "text/feedtext.h"
@@ -61,7 +62,7 @@ bool isNumberEnd(std::uint8_t state) {
 
 // Appends to `word` as much of `length` bytes as shapeWordLimit leaves room for.
 void appendKept(std::string& word, const char* text, std::size_t length) {
-    if (word.size() < shapeWordLimit) {
+    if (length > 0 && word.size() < shapeWordLimit) {
         word.append(text, std::min(length, shapeWordLimit - word.size()));
     }
 }
@@ -72,7 +73,10 @@ std::string shapeStep(const XmlShape& shape, std::size_t element) {
     const ShapeElement& e = shape.elements[element];
     std::string step = shape.names[e.name];
     if (e.sameNamed > 1) {
-        step += "[" + std::to_string(e.ordinal) + "]";
+        // Piece by piece: GCC 12 warns, wrongly, of a literal put before a temporary.
+        step += '[';
+        step += std::to_string(e.ordinal);
+        step += ']';
     }
     return step;
 }
@@ -213,6 +217,21 @@ void ShapeGatherer::finish() {
 
 namespace {
 
+// The parts one after the other. Notes are built so, not with literals and temporaries added up,
+// which GCC 12 warns of, wrongly, once inlined.
+std::string joined(std::initializer_list<std::string_view> parts) {
+    std::size_t size = 0;
+    for (const std::string_view part : parts) {
+        size += part.size();
+    }
+    std::string text;
+    text.reserve(size);
+    for (const std::string_view part : parts) {
+        text.append(part.data(), part.size());
+    }
+    return text;
+}
+
 // An element name from the file as a note shows it: XML names hold no "~", but may be long.
 std::string shownName(std::string name) {
     constexpr std::size_t longest = 48;
@@ -230,7 +249,10 @@ std::string shownStep(const XmlShape& shape, std::size_t element) {
     const ShapeElement& e = shape.elements[element];
     std::string step = shownName(shape.names[e.name]);
     if (e.sameNamed > 1) {
-        step += "[" + std::to_string(e.ordinal) + "]";
+        // Piece by piece: GCC 12 warns, wrongly, of a literal put before a temporary.
+        step += '[';
+        step += std::to_string(e.ordinal);
+        step += ']';
     }
     return step;
 }
@@ -280,17 +302,16 @@ bool textDifference(const XmlShape& reference, std::size_t r, const XmlShape& no
         return false;
     }
     if (after.text == ShapeText::other) {
-        text = "\"" + shownWord(after.word) + "\"";
-        if (before.tokens == 1 && after.tokens == 1) {
-            text += " is not a number (it was " + shownWord(before.word) + ")";
-        } else {
-            text += " in " + shownStep(now, n) + " is not a number";
-        }
+        text = before.tokens == 1 && after.tokens == 1
+                   ? joined({"\"", shownWord(after.word), "\" is not a number (it was ",
+                             shownWord(before.word), ")"})
+                   : joined({"\"", shownWord(after.word), "\" in ", shownStep(now, n),
+                             " is not a number"});
         return true;
     }
     if (after.tokens != before.tokens) {
-        text = shownStep(now, n) + " has " + values(after.tokens) + ", " +
-               std::to_string(before.tokens) + " before";
+        text = joined({shownStep(now, n), " has ", values(after.tokens), ", ",
+                       std::to_string(before.tokens), " before"});
         return true;
     }
     return false;
@@ -395,7 +416,7 @@ std::vector<ShapeDifference> shapeDifferences(const XmlShape& reference, const X
             ++next;
             const ShapeElement& e = now.elements[n];
             const std::uint32_t parent = e.parent == noShapeParent ? none : match[e.parent];
-            std::string text = "<" + shownStep(now, n) + "> is new";
+            std::string text = joined({"<", shownStep(now, n), "> is new"});
             if (next <= suggestionBudget) {
                 std::size_t best = gone.size();
                 unsigned bestDistance = 3;
@@ -413,8 +434,9 @@ std::vector<ShapeDifference> shapeDifferences(const XmlShape& reference, const X
                 }
                 if (best < gone.size()) {
                     paired[best] = true;
-                    text += "; did you mean " +
-                            shownName(reference.names[reference.elements[gone[best]].name]) + "?";
+                    text += joined({"; did you mean ",
+                                    shownName(reference.names[reference.elements[gone[best]].name]),
+                                    "?"});
                 }
             }
             found.push_back({e.line, order++, std::move(text)});
@@ -435,8 +457,8 @@ std::vector<ShapeDifference> shapeDifferences(const XmlShape& reference, const X
                                        ? now.elements.front().line
                                        : now.elements[counterpart[e.parent]].line;
         found.push_back({line, order++,
-                         "<" + shownStep(reference, gone[g]) + "> is gone (line " +
-                             std::to_string(e.line) + " before)"});
+                         joined({"<", shownStep(reference, gone[g]), "> is gone (line ",
+                                 std::to_string(e.line), " before)"})});
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& a, const Found& b) { return a.line < b.line; });
@@ -455,11 +477,11 @@ std::string shapeNoteText(std::string_view shown, const std::vector<ShapeDiffere
     std::string text(shown);
     const std::size_t listed = std::min(differences.size(), shapeNoteListed);
     for (std::size_t i = 0; i < listed; ++i) {
-        text += (i == 0 ? " line " : "; line ") + std::to_string(differences[i].line) + ": " +
-                differences[i].text;
+        text += joined({i == 0 ? " line " : "; line ", std::to_string(differences[i].line), ": ",
+                        differences[i].text});
     }
     if (differences.size() > listed) {
-        text += "; and " + std::to_string(differences.size() - listed) + " more";
+        text += joined({"; and ", std::to_string(differences.size() - listed), " more"});
     }
     return text;
 }

@@ -92,9 +92,10 @@ template <typename Gather> void gather(void* user, Gather&& step) {
 
 // Each start tag at its byte offset; lines come from the offsets once the parse is done.
 void XMLCALL shapeStart(void* user, const XML_Char* name, const XML_Char**) {
-    const XML_Index offset = XML_GetCurrentByteIndex(static_cast<Parse*>(user)->parser);
+    // In 64 bits: XML_Index is a long, 32 bits on Windows.
+    const long long offset = XML_GetCurrentByteIndex(static_cast<Parse*>(user)->parser);
     const auto position = static_cast<std::uint32_t>(
-        std::clamp<XML_Index>(offset, 0, std::numeric_limits<std::uint32_t>::max()));
+        std::clamp<long long>(offset, 0, std::numeric_limits<std::uint32_t>::max()));
     gather(user, [&](ShapeGatherer& shape) { shape.start(name, position); });
 }
 

@@ -174,7 +174,11 @@ TEST_F(LastGood, FlipsBetweenTheLastTwoVersionsReadingNoFile) {
                                "timecycles Glowmend.1/timecycle/w_clear.xml=<clear1/> "
                                "Glowmend.2/timecycle/w_rain.xml=<rain2/>",
                            }));
-    EXPECT_EQ(folder_.feed.size(), 6u) << "the flips post no message of their own steps";
+    // The shape notes of the second versions (<c2> and <rain2> are new names) aside.
+    EXPECT_EQ(std::count_if(folder_.feed.begin(), folder_.feed.end(),
+                            [](const std::string& m) { return m.rfind("~y~Note:", 0) != 0; }),
+              6)
+        << "the flips post no message of their own steps";
 }
 
 // A pass over the game's own files reloads every file the game may hold the plugin's bytes of:
