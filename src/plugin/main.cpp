@@ -299,6 +299,8 @@ void tick(PluginState& state, const KeyPoll& poll) {
     }
     if (settings.showPanel) {
         expireProblems(state.problems, GetTickCount());
+        takeShapeNotes(state.problems, state.fileCheck.shapeNotes,
+                       state.fileCheck.shapeNotesVersion);
         // Not over what is being compared.
         if (!state.compare.gameFilesShown && !state.previousShown) {
             drawPanel(state.panel, state.problems);

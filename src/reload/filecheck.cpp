@@ -43,9 +43,12 @@ void compareShape(FileShapes& shapes, const ReloadPass& pass, FileHandOver& file
     shapes.checkedShape = std::move(shape);
     shapes.checkedHash = contentHash(bytes.data(), bytes.size());
     shapes.note.clear();
+    shapes.panelNote.clear();
     if (const XmlShape* reference = referenceShape(shapes, pass.host->folder, *file.file)) {
-        shapes.note =
-            shapeNoteText(file.file->shown, shapeDifferences(*reference, shapes.checkedShape));
+        const std::vector<ShapeDifference> differences =
+            shapeDifferences(*reference, shapes.checkedShape);
+        shapes.note = shapeNoteText(file.file->shown, differences);
+        shapes.panelNote = shapeNoteText(file.file->shown, differences, 1);
     }
     if (!shapes.note.empty() &&
         (shapes.checkedHash != shapes.toldHash || shapes.note != shapes.toldNote)) {
@@ -88,6 +91,10 @@ bool checkFile(void* user, const ReloadPass& pass, FileHandOver& file) {
     return false;
 }
 
+void dropShapeNote(FileCheck& check, std::size_t index) {
+    check.shapeNotesVersion += check.shapeNotes.erase(index);
+}
+
 // Once a file's fate is known: the first version handed over becomes the session's reference,
 // and a note is told (and kept for the panel) only for a version the game was handed. A version
 // refused, held back or left unread leaves what the game holds, and its note, as they were.
@@ -101,7 +108,7 @@ void fileTested(void* user, const ReloadPass& pass, const FileHandOver& file) {
     const bool checked = shapes.checked;
     shapes.checked = false;
     if (file.fate == FileFate::absent) {
-        check.shapeNotes.erase(index);
+        dropShapeNote(check, index);
         shapes.toldHash = 0;
         shapes.toldNote.clear();
         return;
@@ -116,12 +123,16 @@ void fileTested(void* user, const ReloadPass& pass, const FileHandOver& file) {
     }
     shapes.checkedShape = XmlShape{};
     if (shapes.note.empty()) {
-        check.shapeNotes.erase(index);
+        dropShapeNote(check, index);
         shapes.toldHash = 0;
         shapes.toldNote.clear();
         return;
     }
-    check.shapeNotes[index] = shapes.note;
+    std::string& kept = check.shapeNotes[index];
+    if (kept != shapes.panelNote) {
+        kept = shapes.panelNote;
+        ++check.shapeNotesVersion;
+    }
     if (file.note != nullptr) {
         pass.host->postMessage(*file.note);
         shapes.toldHash = shapes.checkedHash;

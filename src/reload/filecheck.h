@@ -36,8 +36,9 @@ struct FileShapes {
     bool checked = false;
     XmlShape checkedShape;
     std::uint64_t checkedHash = 0;
-    std::string note;     // its differences, "timecycle\w_rain.xml line 40: ..."; empty if none
-    std::string feedNote; // the note to tell, with its label: what FileHandOver::note points at
+    std::string note;      // its differences, "timecycle\w_rain.xml line 40: ..."; empty if none
+    std::string panelNote; // the same with its first difference alone: one row of the panel
+    std::string feedNote;  // the note to tell, with its label: what FileHandOver::note points at
     // The version and note last told, so the same bytes are not noted again at every pass.
     std::uint64_t toldHash = 0;
     std::string toldNote;
@@ -48,9 +49,11 @@ struct FileCheck {
     FolderNames names;   // the names in the plugin's folders: listed once, then from notices
     FileShapes shapes[passFileCount];
     // By index in passFiles, the shape note of each file whose version last handed over differs
-    // from its reference, without the label ("timecycle\w_rain.xml line 40: ..."): for the panel.
-    // A file's note goes when a version like the reference is handed over or the file is gone.
+    // from its reference, its first difference alone and without the label ("timecycle\w_rain.xml
+    // line 40: ...; and 2 more"): for the panel. A file's note goes when a version like the
+    // reference is handed over or the file is gone. The version changes whenever the notes do.
     std::map<std::size_t, std::string> shapeNotes;
+    std::uint64_t shapeNotesVersion = 0;
 };
 
 // The check's hooks: reads the bytes, refuses a file that is not well-formed (posting why), posts

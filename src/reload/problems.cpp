@@ -191,6 +191,20 @@ void takeNames(Problems& problems, const FolderNames& names) {
     ++problems.version;
 }
 
+void takeShapeNotes(Problems& problems, const std::map<std::size_t, std::string>& notes,
+                    std::uint64_t version) {
+    if (version == problems.shapeNotesTaken) {
+        return;
+    }
+    problems.shapeNotesTaken = version;
+    std::erase_if(problems.open,
+                  [](const Problem& problem) { return problem.kind == ProblemKind::shape; });
+    for (const auto& [file, note] : notes) {
+        problems.open.push_back({ProblemKind::shape, passFiles[file].path, note, "", 0});
+    }
+    ++problems.version;
+}
+
 void openSettingNotes(Problems& problems, const std::vector<std::string>& notes,
                       std::uint32_t now) {
     for (const std::string& note : notes) {

@@ -1,10 +1,12 @@
 // The problems open now, for the panel drawn on the game screen: a file refused or that could not
 // be read, one of the files the game reads by itself deleted, a name no pass reloads, a lens-flare
-// set that is not whole, and the settings' notes for a while after the plugin said it was ready.
+// set that is not whole, an XML file whose shape differs from its reference, and the settings'
+// notes for a while after the plugin said it was ready.
 // Each stays until its cause is gone. Free of any platform; the panel is drawn elsewhere.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@ enum class ProblemKind : std::uint8_t {
     deleted,    // deleted, while the game still reads it by itself through its buffer
     name,       // a data file under a name no pass reloads
     lensFlares, // one or two of the three lens flares
+    shape,      // the version the game holds differs in shape from the file's reference
     setting,    // a note on the settings, for settingNotesMs after the ready line
 };
 
@@ -41,7 +44,8 @@ struct Problems {
     std::uint64_t version = 0;
     // Files that were there when last looked at: one found gone since is a deleted file.
     bool wasPresent[passFileCount] = {};
-    std::size_t settingNotes = 0; // of the open problems, the settings' notes
+    std::size_t settingNotes = 0;      // of the open problems, the settings' notes
+    std::uint64_t shapeNotesTaken = 0; // the file check's shape notes version last taken
 };
 
 // The hook that opens and closes the file problems as each pass finds each file.
@@ -52,6 +56,11 @@ void fileDeleted(Problems& problems, std::size_t file);
 
 // The names in the plugin's folders changed: the name and lens-flare problems are taken anew.
 void takeNames(Problems& problems, const FolderNames& names);
+
+// The file check's shape notes (by index in passFiles, each a row's text), taken anew when
+// `version` is not the one last taken.
+void takeShapeNotes(Problems& problems, const std::map<std::size_t, std::string>& notes,
+                    std::uint64_t version);
 
 // The settings' notes, open from now until `now` + settingNotesMs.
 void openSettingNotes(Problems& problems, const std::vector<std::string>& notes, std::uint32_t now);

@@ -470,12 +470,13 @@ std::vector<ShapeDifference> shapeDifferences(const XmlShape& reference, const X
     return differences;
 }
 
-std::string shapeNoteText(std::string_view shown, const std::vector<ShapeDifference>& differences) {
+std::string shapeNoteText(std::string_view shown, const std::vector<ShapeDifference>& differences,
+                          std::size_t most) {
     if (differences.empty()) {
         return {};
     }
     std::string text(shown);
-    const std::size_t listed = std::min(differences.size(), shapeNoteListed);
+    const std::size_t listed = std::min(differences.size(), most);
     for (std::size_t i = 0; i < listed; ++i) {
         text += joined({i == 0 ? " line " : "; line ", std::to_string(differences[i].line), ": ",
                         differences[i].text});

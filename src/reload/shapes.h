@@ -122,6 +122,7 @@ std::vector<ShapeDifference> shapeDifferences(const XmlShape& reference, const X
 inline constexpr std::size_t shapeNoteListed = 3;
 
 // A note's text for the file `shown`: "timecycle\w_rain.xml line 40: x has 12 values, 13
-// before; line 52: ...; and 2 more". Text from the file is made safe to show (no "~"). Empty
-// when there are no differences.
-std::string shapeNoteText(std::string_view shown, const std::vector<ShapeDifference>& differences);
+// before; line 52: ...; and 2 more", at most `listed` differences before the count of the rest.
+// Text from the file is made safe to show (no "~"). Empty when there are no differences.
+std::string shapeNoteText(std::string_view shown, const std::vector<ShapeDifference>& differences,
+                          std::size_t listed = shapeNoteListed);

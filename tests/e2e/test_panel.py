@@ -4,7 +4,7 @@ is, never drawn without show_panel or over the game's own files."""
 import re
 import unittest
 
-from gamerun import make_game_folder, run_game
+from gamerun import make_game_folder, original_timecycle, run_game, scenario_text, shape_edited_rain
 
 PANEL_INI = "[GLOBAL]\r\ncheck_files=1\r\nshow_panel=1\r\n"
 BROKEN = '<clouds>\r\n  <a n="~r~"></b>\r\n</clouds>\r\n'
@@ -72,6 +72,22 @@ class Panel(unittest.TestCase):
         self.assertEqual(texts(lines[0]), ["relaod_key: did you mean reload_key?"])
         self.assertEqual(texts(lines[-1]), ["relaod_key: did you mean reload_key?",
                                             "watertune.xml was deleted: the game finds no file when it loads it by itself"])
+
+    def test_a_shape_note_while_the_game_holds_that_version(self):
+        # Against the game's own copy: the note's first difference and how many more, in one row,
+        # gone once the file is like the copy again.
+        folder = make_game_folder("panel-shape", ini=PANEL_INI, plugin={
+            "originals/timecycle/w_rain.xml": original_timecycle("rain"),
+            "timecycle/w_rain.xml": shape_edited_rain()})
+        original = scenario_text(original_timecycle("rain"))
+        run = run_game(folder, f"frames 8\nat 2 key 121 press\nat 5 write Glowmender/timecycle/w_rain.xml {original}\n"
+                               "at 5 key 121 press\n")
+        lines = panel_lines(run)
+        self.assertEqual(len(lines), 2, lines)
+        self.assertEqual(texts(lines[0]), ['timecycle\\w_rain.xml line 6: "1.0.5" is not a number (it was 1.05); '
+                                           'and 2 more'])
+        self.assertEqual(lines[1], "panel: (nothing)")
+        self.assertIn("loader: timecycleReload(timecycleObject, 4)", run.transcript, "a note refuses nothing")
 
 
 if __name__ == "__main__":

@@ -106,6 +106,31 @@ TEST_F(OpenProblems, SettingsNotesCloseAfterTheirTime) {
     EXPECT_TRUE(problems_.open.empty());
 }
 
+// A shape note is a problem while the game holds the version it is about: one row, its first
+// difference and the count of the rest, taken from the file check only when its notes changed.
+TEST_F(OpenProblems, AShapeNoteWhileTheGameHoldsTheVersion) {
+    const auto take = [&] {
+        takeShapeNotes(problems_, check_.shapeNotes, check_.shapeNotesVersion);
+    };
+    folder_.write("Glowmender/clouds.xml", "<clouds>\r\n<a>1 2 3</a>\r\n<b>4 5</b>\r\n</clouds>");
+    key();
+    take();
+    EXPECT_EQ(lines(problems_), std::vector<std::string>{}) << "the first version is the reference";
+    folder_.write("Glowmender/clouds.xml", "<clouds>\r\n<a>1 2</a>\r\n<b>4</b>\r\n</clouds>");
+    key();
+    take();
+    EXPECT_EQ(lines(problems_),
+              std::vector<std::string>{"clouds.xml line 2: a has 2 values, 3 before; and 1 more"});
+    const std::uint64_t version = problems_.version;
+    key();
+    take();
+    EXPECT_EQ(problems_.version, version) << "the same note changes nothing";
+    folder_.write("Glowmender/clouds.xml", "<clouds>\r\n<a>9 8 7</a>\r\n<b>6 5</b>\r\n</clouds>");
+    key();
+    take();
+    EXPECT_EQ(lines(problems_), std::vector<std::string>{}) << "new numbers alone: the note goes";
+}
+
 TEST(PanelRows, AtMostSixProblemsAndEightRowsThenHowManyMore) {
     Problems problems;
     const auto add = [&](int count, bool excerpt) {
