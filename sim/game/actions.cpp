@@ -170,10 +170,10 @@ void touchFile(const Action& action) {
     recordLine("game: touched " + action.path + problem);
 }
 
-// Work that goes on while frames run: a burst of writes, a held file.
+// Work that goes on while frames run: a burst of writes, a held file, a file written in pieces.
 struct BackgroundWork {
     Action action;
-    HANDLE held = INVALID_HANDLE_VALUE;
+    HANDLE held = INVALID_HANDLE_VALUE; // the held file, or the one being written in pieces
 };
 std::vector<HANDLE> backgroundThreads;
 
@@ -187,23 +187,48 @@ std::string numbered(const std::string& text, unsigned number) {
     return out;
 }
 
+// Sleeps until `due` (a GetTickCount64 time): each write of a burst or of pieces is due a fixed
+// time after the first, so a loaded machine that wakes this thread late moves no write, and the
+// writes still end when the scenario planned them to.
+void sleepUntil(ULONGLONG due) {
+    for (ULONGLONG now = GetTickCount64(); now < due; now = GetTickCount64()) {
+        Sleep(static_cast<DWORD>(due - now));
+    }
+}
+
+// Writes one piece at the end of what the handle wrote so far, and records it.
+void writePiece(HANDLE file, const Action& action, std::size_t index) {
+    const std::string& piece = action.pieces[index];
+    DWORD written = 0;
+    const bool ok = piece.empty() || (WriteFile(file, piece.data(), static_cast<DWORD>(piece.size()),
+                                                &written, nullptr) &&
+                                      written == piece.size());
+    recordLine("game: piece " + std::to_string(index + 1) + " of " +
+               std::to_string(action.pieces.size()) + " to " + action.path +
+               (ok ? byteCount(piece) : failure("write")));
+}
+
 DWORD WINAPI backgroundLoop(void* parameter) {
     const std::unique_ptr<BackgroundWork> work(static_cast<BackgroundWork*>(parameter));
     const Action& action = work->action;
+    if (action.kind == ActionKind::Pieces) {
+        const ULONGLONG first = GetTickCount64();
+        for (std::size_t i = 1; i < action.pieces.size(); ++i) {
+            sleepUntil(first + static_cast<ULONGLONG>(i) * action.milliseconds);
+            writePiece(work->held, action, i);
+        }
+        CloseHandle(work->held);
+        return 0;
+    }
     if (action.kind == ActionKind::Hold) {
         Sleep(action.milliseconds);
         CloseHandle(work->held);
         recordLine("game: released " + action.path);
         return 0;
     }
-    // Each write is due a fixed time after the first, so a loaded machine that wakes this thread
-    // late moves no write, and the burst still ends when the scenario planned it to.
     const ULONGLONG first = GetTickCount64();
     for (unsigned i = 1; i <= action.count; ++i) {
-        const ULONGLONG due = first + static_cast<ULONGLONG>(i - 1) * action.milliseconds;
-        for (ULONGLONG now = GetTickCount64(); now < due; now = GetTickCount64()) {
-            Sleep(static_cast<DWORD>(due - now));
-        }
+        sleepUntil(first + static_cast<ULONGLONG>(i - 1) * action.milliseconds);
         const std::string text = numbered(action.text, i);
         const std::string problem = putFile(action.path, text, false);
         recordLine("game: burst write " + std::to_string(i) + " of " +
@@ -281,6 +306,88 @@ void startBurst(const Action& action) {
     auto work = std::make_unique<BackgroundWork>();
     work->action = action;
     startInBackground(std::move(work));
+}
+
+// The file truncated and its first piece written now, in this frame; the others follow from the
+// background through the same handle, as a program that writes a file in parts does.
+void startPieces(const Action& action) {
+    HANDLE file = CreateFileW(wideText(action.path).c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        recordLine("game: cannot write " + action.path + " in pieces" + failure("open"));
+        return;
+    }
+    recordLine("game: writing " + action.path + " in " + std::to_string(action.pieces.size()) +
+               " pieces, " + std::to_string(action.milliseconds) + " ms apart");
+    writePiece(file, action, 0);
+    if (action.pieces.size() == 1) {
+        CloseHandle(file);
+        return;
+    }
+    auto work = std::make_unique<BackgroundWork>();
+    work->action = action;
+    work->held = file;
+    startInBackground(std::move(work));
+}
+
+// Wine's kernel32 export that names a Windows path's Unix file: a string on the process heap.
+using UnixFileName = char*(__cdecl*)(const wchar_t*);
+
+UnixFileName wineUnixFileName() {
+    return reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+}
+
+std::wstring fullPath(const std::string& path) {
+    const std::wstring relative = wideText(path);
+    std::wstring full(32768, L'\0');
+    full.resize(GetFullPathNameW(relative.c_str(), static_cast<DWORD>(full.size()), full.data(),
+                                 nullptr));
+    return full;
+}
+
+// A symbolic link made by the host. Wine's CreateSymbolicLinkW reports success and makes
+// nothing, so under Wine the link is made between the two Unix names with Linux's own symlink
+// call (88 on x86-64), which no Windows function reaches. Answers what failed, or nothing.
+std::string hostSymbolicLink(UnixFileName unixName, const std::string& link,
+                             const std::string& target) {
+    char* unixTarget = unixName(fullPath(target).c_str());
+    char* unixLink = unixName(fullPath(link).c_str());
+    std::string problem;
+    if (unixTarget == nullptr || unixLink == nullptr) {
+        problem = " (no Unix name for a path)";
+    } else {
+        long result = 0;
+        asm volatile("syscall"
+                     : "=a"(result)
+                     : "a"(88L), "D"(unixTarget), "S"(unixLink)
+                     : "rcx", "r11", "memory");
+        if (result < 0) {
+            problem = " (symlink failed, errno " + std::to_string(-result) + ")";
+        }
+    }
+    HeapFree(GetProcessHeap(), 0, unixTarget);
+    HeapFree(GetProcessHeap(), 0, unixLink);
+    return problem;
+}
+
+void makeSymbolicLink(const Action& action) {
+    std::string problem;
+    if (const UnixFileName unixName = wineUnixFileName()) {
+        problem = hostSymbolicLink(unixName, action.path, action.text);
+    } else if (!CreateSymbolicLinkW(wideText(action.path).c_str(), fullPath(action.text).c_str(),
+                                    SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+        problem = failure("CreateSymbolicLinkW");
+    }
+    recordLine("game: symlink " + action.path + " to " + action.text + problem);
+}
+
+void makeHardLink(const Action& action) {
+    const bool made =
+        CreateHardLinkW(wideText(action.path).c_str(), wideText(action.text).c_str(), nullptr);
+    recordLine("game: hardlink " + action.path + " to " + action.text +
+               (made ? "" : failure("CreateHardLinkW")));
 }
 
 } // namespace
@@ -393,6 +500,15 @@ void performAction(const Action& action) {
         break;
     case ActionKind::Hold:
         holdFile(action);
+        break;
+    case ActionKind::Pieces:
+        startPieces(action);
+        break;
+    case ActionKind::SymbolicLink:
+        makeSymbolicLink(action);
+        break;
+    case ActionKind::HardLink:
+        makeHardLink(action);
         break;
     case ActionKind::Delete:
         recordLine("game: delete " + action.path +

@@ -492,6 +492,10 @@ bool applySwitch(const Switch& entry, bool& hide, std::string& error) {
         gameDataFileList.count = static_cast<std::int16_t>(value);
         return true;
     }
+    if (entry.name == "loader-hashes" && entry.value.empty()) {
+        nameLoaderHashes();
+        return true;
+    }
     if (entry.name == "hide-main-module" && entry.value.empty()) {
         hide = true;
         return true;

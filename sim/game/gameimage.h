@@ -23,6 +23,8 @@
 //   move-operand FUNCTION into-data   a function's operand names the game's data instead
 //   hide-main-module         Windows cannot describe the main module while plugins load
 //                            (between beginPluginLoading and endPluginLoading)
+//   loader-hashes            each loader's line names a hash of the bytes it read, so that a
+//                            test can tell which of its versions of a file the game read
 //   unreadable-page WHERE [guard]
 //                            one page of the image made no-access (or, with guard, a guard page)
 //                            once the image is checked: WHERE is end (the image's last page) or,
@@ -36,6 +38,9 @@ bool prepareGameImage(const std::vector<Switch>& switches, std::string& error);
 // Actions a scenario asked to happen inside a loader. False, with the reason in `error`, for an
 // action naming no loader of the game.
 bool setLoaderActions(const std::vector<LoaderAction>& actions, std::string& error);
+// From now on each loader's line names the FNV-1a hash of the bytes it read, after their count:
+// "9 bytes [fnv1a 1a2b3c4d]" (switch loader-hashes).
+void nameLoaderHashes();
 // Performs, in file order, every action registered for `loader`. Each loader calls it on every
 // call, after taking its arguments and before reading any file.
 void runLoaderActions(const char* loader);

@@ -24,6 +24,8 @@
 namespace {
 
 std::vector<LoaderAction> loaderActions;
+// Whether each read names a hash of its bytes (switch loader-hashes).
+bool namingHashes = false;
 
 const char* const loaderNames[] = {
     "visualSettingsLoad", "waterTuneLoad",   "cloudsLoad",         "vfxLightningLoad",
@@ -35,6 +37,7 @@ struct FileRead {
     bool original = false; // one of the game's own paths, read from its originals folder
     bool found = false;
     std::size_t bytes = 0;
+    std::uint32_t hash = 0; // FNV-1a of the bytes
     std::string fault;     // for an XML file that is not well-formed: the parser's words and where
     bool loadable = false; // present, not empty, not marked "#broken" and, if XML, well-formed
 };
@@ -99,6 +102,15 @@ std::string xmlFault(const std::string& content) {
     return fault;
 }
 
+// The 32-bit FNV-1a hash: enough to tell which of a test's versions of a file the game read.
+std::uint32_t fnv1a(const std::string& bytes) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : bytes) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    return hash;
+}
+
 FileRead readGameFile(const std::string& path, Format format) {
     FileRead read;
     read.path = path;
@@ -116,6 +128,7 @@ FileRead readGameFile(const std::string& path, Format format) {
     }
     std::fclose(file);
     read.bytes = content.size();
+    read.hash = fnv1a(content);
     std::string firstLine = content.substr(0, content.find('\n'));
     if (!firstLine.empty() && firstLine.back() == '\r') {
         firstLine.pop_back();
@@ -141,7 +154,12 @@ std::string outcome(const FileRead& read) {
     if (!read.found) {
         return what + "missing";
     }
-    const std::string bytes = what + std::to_string(read.bytes) + " bytes";
+    std::string bytes = what + std::to_string(read.bytes) + " bytes";
+    if (namingHashes) {
+        char hash[24];
+        std::snprintf(hash, sizeof hash, " [fnv1a %08x]", static_cast<unsigned>(read.hash));
+        bytes += hash;
+    }
     return read.fault.empty() ? bytes : bytes + " (XML error: " + read.fault + ")";
 }
 
@@ -194,6 +212,10 @@ bool setLoaderActions(const std::vector<LoaderAction>& actions, std::string& err
     }
     loaderActions = actions;
     return true;
+}
+
+void nameLoaderHashes() {
+    namingHashes = true;
 }
 
 void runLoaderActions(const char* loader) {

@@ -52,6 +52,26 @@ std::string unescape(const std::string& text) {
     return out;
 }
 
+// The pieces of a `pieces` action's text: split at each "|" that no backslash escapes, each piece
+// then unescaped as a write's text is.
+std::vector<std::string> splitPieces(const std::string& text) {
+    std::vector<std::string> pieces(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            pieces.back() += text.substr(i, 2);
+            ++i;
+        } else if (text[i] == '|') {
+            pieces.emplace_back();
+        } else {
+            pieces.back() += text[i];
+        }
+    }
+    for (std::string& piece : pieces) {
+        piece = unescape(piece);
+    }
+    return pieces;
+}
+
 // Paths stay inside the game folder.
 bool isGameFolderPath(const std::string& path) {
     if (path.empty() || path[0] == '/' || path[0] == '\\' || path.find(':') != std::string::npos) {
@@ -165,8 +185,9 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         action.text = restOfLine(in);
         return true;
     }
-    // What follows the path: nothing, text, a time, or a count and a time and then text.
-    enum class Operands { None, Text, Time, Burst };
+    // What follows the path: nothing, text, a time, a count and a time and then text, a time and
+    // then pieces of text, or a second path.
+    enum class Operands { None, Text, Time, Burst, Pieces, Path };
     const struct {
         const char* verb;
         ActionKind kind;
@@ -179,6 +200,9 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         {"touch", ActionKind::Touch, Operands::None},
         {"burst", ActionKind::Burst, Operands::Burst},
         {"hold", ActionKind::Hold, Operands::Time},
+        {"pieces", ActionKind::Pieces, Operands::Pieces},
+        {"symlink", ActionKind::SymbolicLink, Operands::Path},
+        {"hardlink", ActionKind::HardLink, Operands::Path},
         {"delete", ActionKind::Delete, Operands::None},
         {"mkdir", ActionKind::MakeDirectory, Operands::None},
         {"rmdir", ActionKind::RemoveDirectory, Operands::None},
@@ -202,7 +226,8 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
             }
             action.count = static_cast<unsigned>(value);
         }
-        if (fileVerb.operands == Operands::Time || fileVerb.operands == Operands::Burst) {
+        if (fileVerb.operands == Operands::Time || fileVerb.operands == Operands::Burst ||
+            fileVerb.operands == Operands::Pieces) {
             if (!readUnsigned(in, value) || value > 60000) {
                 reason = std::string("expected: ") + verb + " <path> " +
                          (fileVerb.operands == Operands::Burst ? "<count> " : "") +
@@ -213,6 +238,14 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         }
         if (fileVerb.operands == Operands::Text || fileVerb.operands == Operands::Burst) {
             action.text = unescape(restOfLine(in));
+        }
+        if (fileVerb.operands == Operands::Pieces) {
+            action.pieces = splitPieces(restOfLine(in));
+        }
+        if (fileVerb.operands == Operands::Path &&
+            (!(in >> action.text) || !isGameFolderPath(action.text))) {
+            reason = std::string("expected: ") + verb + " <link> <target>, both in the game folder";
+            return false;
         }
         return true;
     }

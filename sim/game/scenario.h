@@ -41,6 +41,9 @@ enum class ActionKind {
     LoadPlugin,
     UnloadPlugin,
     CountHandles,
+    Pieces,
+    SymbolicLink,
+    HardLink,
 };
 
 // A held key repeats as a keyboard does at its shortest delay and fastest rate. A scenario that
@@ -56,7 +59,8 @@ struct Action {
     unsigned milliseconds = 0;
     unsigned count = 0; // writes of a burst; the byte a scribble changes
     std::string path;   // relative to the game folder
-    std::string text;
+    std::string text;   // for a link, the path it leads to
+    std::vector<std::string> pieces; // of a `pieces` action, in order
 };
 
 struct Switch {
@@ -115,6 +119,15 @@ struct Scenario {
 //                                             {n} in the text becomes the write's number)
 //   at <frame> hold <path> <ms>              (opened with no sharing, closed <ms> later in
 //                                             the background, frames going on)
+//   at <frame> pieces <path> <ms> <text>     (truncated and written through one handle in the
+//                                             pieces of the text, split at each "|" (\| is
+//                                             one), escapes as write's: the first at once,
+//                                             the others in the background, frames going on,
+//                                             piece N due (N-1)*<ms> after the first)
+//   at <frame> symlink <link> <target>       (a symbolic link at <link> to <target>, both
+//                                             in the game folder: under Wine with the host's
+//                                             own call, as Wine's makes none)
+//   at <frame> hardlink <link> <target>      (a hard link: another name for the same file)
 //   at <frame> delete|mkdir <path>
 //   at <frame> rmdir <path>                  (the folder and all in it moved to .recycle/N-<name>
 //                                             in the game folder, as a delete to the recycle bin

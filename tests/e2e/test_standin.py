@@ -65,6 +65,73 @@ class SaveStyles(unittest.TestCase):
         self.assertGreaterEqual(len(frames_during), 5)
 
 
+def fnv1a(data):
+    """The 32-bit FNV-1a hash the loaders name with switch loader-hashes, as 8 hex digits."""
+    value = 2166136261
+    for byte in data:
+        value = ((value ^ byte) * 16777619) & 0xFFFFFFFF
+    return f"{value:08x}"
+
+
+class Pieces(unittest.TestCase):
+    def test_a_file_written_in_pieces_holds_each_piece_in_turn_while_frames_run(self):
+        folder = make_game_folder("pieces")
+        path = write_file(folder, "Glowmender/clouds.xml", "<old version that is longer/>")
+        # Keys between the pieces: the loader reads the pieces written so far, and names their hash.
+        run = run_game(folder, "switch loader-hashes\nrealtime 10\nframes 60\n"
+                               "at 2 pieces Glowmender/clouds.xml 300 <clouds>|<a\\|b/>\\n|</clouds>\n"
+                               "at 12 key 121 press\nat 45 key 121 press\n")
+        self.assertEqual(path.read_bytes(), b"<clouds><a|b/>\n</clouds>")
+        pieces = run.timed("game: piece ")
+        self.assertEqual([line for _, line in pieces], [
+            "game: piece 1 of 3 to Glowmender/clouds.xml (8 bytes)",
+            "game: piece 2 of 3 to Glowmender/clouds.xml (7 bytes)",
+            "game: piece 3 of 3 to Glowmender/clouds.xml (9 bytes)",
+        ])
+        self.assertIn("game: piece 1 of 3 to Glowmender/clouds.xml (8 bytes)", run.frames()[2], "the first at once")
+        began = run.timed("game: writing Glowmender/clouds.xml in 3 pieces, 300 ms apart")[0][0]
+        self.assertTrue(all(ms - began >= 300 * n - 2 for n, (ms, _) in enumerate(pieces)), pieces)
+        reads = run.lines("loader: cloudsLoad(")
+        self.assertEqual(reads[0], 'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": 8 bytes '
+                         f'[fnv1a {fnv1a(b"<clouds>")}] (XML error: no element found at line 1, column 9)')
+        self.assertEqual(reads[1], 'loader: cloudsLoad(1) reads "Glowmender/clouds.xml": 15 bytes '
+                         f'[fnv1a {fnv1a(b"<clouds><a|b/>" + bytes([10]))}] (XML error: not well-formed (invalid token) '
+                         "at line 1, column 11)")
+
+    def test_loader_lines_name_no_hash_unless_asked(self):
+        folder = make_game_folder("no-hashes")
+        write_file(folder, "Glowmender/clouds.xml", "<clouds/>")
+        run = run_game(folder, "frames 4\nat 2 key 121 press\n")
+        self.assertEqual(run.lines("loader: cloudsLoad("),
+                         ['loader: cloudsLoad(1) reads "Glowmender/clouds.xml": 9 bytes'])
+
+
+class Links(unittest.TestCase):
+    def test_links_are_real_links_of_the_host_and_failures_show(self):
+        folder = make_game_folder("links")
+        write_file(folder, "linked/clouds.xml", "<clouds/>")
+        write_file(folder, "linked/watertune.xml", "<water/>")
+        write_file(folder, "Glowmender/weather.xml", "<weather/>")
+        run = run_game(folder, "frames 3\nat 1 symlink Glowmender/clouds.xml linked/clouds.xml\n"
+                               "at 1 hardlink Glowmender/watertune.xml linked/watertune.xml\n"
+                               "at 1 symlink Glowmender/weather.xml linked/clouds.xml\n"
+                               "at 1 hardlink Glowmender/vfxlightningsettings.xml linked/none.xml\n")
+        plugin = folder / "Glowmender"
+        self.assertTrue((plugin / "clouds.xml").is_symlink())
+        self.assertEqual((plugin / "clouds.xml").resolve(), (folder / "linked/clouds.xml").resolve())
+        self.assertFalse((plugin / "watertune.xml").is_symlink())
+        self.assertEqual((plugin / "watertune.xml").stat().st_ino, (folder / "linked/watertune.xml").stat().st_ino)
+        self.assertEqual(run.lines("game: symlink ")[0], "game: symlink Glowmender/clouds.xml to linked/clouds.xml")
+        self.assertEqual(run.lines("game: hardlink ")[0],
+                         "game: hardlink Glowmender/watertune.xml to linked/watertune.xml")
+        # A name taken already, a target that is not there: said, not hidden.
+        self.assertEqual(run.lines("game: symlink ")[1],
+                         "game: symlink Glowmender/weather.xml to linked/clouds.xml (symlink failed, errno 17)")
+        self.assertTrue(run.lines("game: hardlink ")[1].startswith(
+            "game: hardlink Glowmender/vfxlightningsettings.xml to linked/none.xml (CreateHardLinkW failed, error "))
+        self.assertFalse((plugin / "weather.xml").is_symlink())
+
+
 class HeldFiles(unittest.TestCase):
     def test_a_held_file_cannot_be_opened_until_released_and_frames_go_on(self):
         folder = make_game_folder("hold")
