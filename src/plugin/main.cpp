@@ -148,7 +148,7 @@ void leavePreviousSaves(PluginState& state) {
 // changed); while the game's own files are shown, the switch back to the plugin's, which reloads
 // every file: the game holds its own versions of all.
 void reloadPluginFiles(PluginState& state, ReloadCause cause, StepMask steps,
-                       FileMask changed = ~FileMask{0}) {
+                       FileMask changed = ~FileMask{0}, FileMask writing = 0) {
     leavePreviousSaves(state);
     if (state.compare.gameFilesShown) {
         showPluginFiles(state.compare, state.pass, state.hooks, cause);
@@ -158,6 +158,7 @@ void reloadPluginFiles(PluginState& state, ReloadCause cause, StepMask steps,
     pass.cause = cause;
     pass.steps = steps;
     pass.changed = changed;
+    pass.writing = writing;
     runReload(state.pass, pass, state.hooks);
     // The first key pass that finds nothing says where the files go; later ones say nothing.
     if (cause == ReloadCause::key && !state.keyPassMade) {
@@ -283,7 +284,7 @@ void tick(PluginState& state, const KeyPoll& poll) {
             }
         }
         if (live.steps != 0) {
-            reloadPluginFiles(state, ReloadCause::save, live.steps, live.changed);
+            reloadPluginFiles(state, ReloadCause::save, live.steps, live.changed, live.writing);
         } else if (live.otherNames && settings.checkFiles) {
             // Only names no pass reloads changed: a new one still gets its note, once quiet. A
             // save pass notes names by itself.

@@ -167,6 +167,10 @@ LivePoll pollLiveEditing(LiveEditing& live, const Host& host, std::uint32_t now)
         if ((scan.changed & fileBit(i)) != 0) {
             poll.steps |= stepBit(stepOfFile(i));
         }
+        // Another file of a step that runs now may be half-written: its own pass comes later.
+        if (i < tracker.fileCount && tracker.files[i].noticed) {
+            poll.writing |= fileBit(i);
+        }
     }
     return poll;
 }

@@ -51,6 +51,7 @@ struct LivePoll {
     FileMask changed = 0;  // the files whose bytes changed: a save pass to run now
     StepMask steps = 0;    // their steps
     FileMask vanished = 0; // files deleted since the game was handed them
+    FileMask writing = 0;  // files told of and not quiet yet: the save pass must not read them
     // Names no pass reloads changed and have been quiet for the window since: a new one is
     // to be noted.
     bool otherNames = false;

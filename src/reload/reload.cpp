@@ -229,6 +229,10 @@ void testFile(const PassContext& context, const ReloadPass& pass,
         file.fate = FileFate::kept;
         return;
     }
+    if (pass.mode == ReloadMode::pluginFiles && (pass.writing & fileBit(file.file->index)) != 0) {
+        file.fate = FileFate::heldBack;
+        return;
+    }
     const FileState state = openFile(folder, readBytes, file, bytes);
     if (state == FileState::absent) {
         file.fate = FileFate::absent;

@@ -55,7 +55,8 @@ enum class FileFate : std::uint8_t {
     unreadable,
     refused,    // read, and refused by a file check; the game was not handed it
     heldBack,   // read and acceptable, but its step did not call the game (lens flares with one
-                // of the three missing)
+                // of the three missing); or, in a save pass, still being written and kept by no
+                // hook: not read, the game keeps what it has of it
     handedOver, // read (when bytes were asked for) and handed to the game's loader
     kept,       // not among the pass's changed files, and not read: a hook keeps its last good
                 // bytes, which the game is handed when the step calls it
@@ -115,6 +116,9 @@ struct ReloadPass {
     // The files whose bytes changed: the others of a step run are not read where a hook keeps
     // them (a save of one timecycle reads that one). Every file, unless a save pass says less.
     FileMask changed = ~FileMask{0};
+    // Files still being written (saved, and not quiet since): never read by this pass, which
+    // hands over the last good bytes a hook keeps of them, or nothing.
+    FileMask writing = 0;
     const Host* host = nullptr; // set by runReload, for the hooks
     StepRun runs[reloadStepCount] = {};
 };

@@ -44,6 +44,7 @@ class Features : public ::testing::Test {
         pass.cause = ReloadCause::save;
         pass.steps = found.steps;
         pass.changed = found.changed;
+        pass.writing = found.writing;
         runReload(context_, pass, hooks_);
     }
     // The log's entries with their times as <t>.
@@ -195,6 +196,31 @@ TEST_F(Features, ASaveOfOneTimecycleReadsThatOneAndKeepsTheOthers) {
         0);
     EXPECT_EQ(game_.calls.back(), "timecycles Glowmend.1/timecycle/w_clear.xml=<clear/> "
                                   "Glowmend.2/timecycle/w_rain.xml=<rain edited/>");
+}
+
+TEST_F(Features, ASavePassLeavesAFileStillBeingWrittenUnread) {
+    hooks_ = {copiesHooks(copies_), liveEditingHooks(live_)};
+    startCopies(copies_, folder_.host().folder);
+    folder_.write("Glowmender/timecycle/w_clear.xml", "<clear/>");
+    folder_.write("Glowmender/timecycle/w_rain.xml", "<rain/>");
+    startLiveEditing(live_, folder_.host(), 1000);
+    // No key pass: the game was never handed w_clear, which is half-written when w_rain's save
+    // pass runs.
+    save("Glowmender/timecycle/w_rain.xml", "<rain edited/>", 2000);
+    save("Glowmender/timecycle/w_clear.xml", "<clear", 2000 + quietWindowMs - 10);
+    const LivePoll saved = poll(2000 + quietWindowMs);
+    EXPECT_EQ(saved.changed, fileBit(reloadStepFiles[timecycleStep].files[6].index)); // w_rain
+    folder_.reads.clear();
+    runSave(saved);
+    EXPECT_EQ(
+        std::count(folder_.reads.begin(), folder_.reads.end(), "Glowmender/timecycle/w_clear.xml"),
+        0);
+    EXPECT_EQ(game_.calls.back(), "timecycles Glowmend.1/timecycle/w_rain.xml=<rain edited/>");
+    // Once whole and quiet, its own pass hands it over, beside w_rain's copy.
+    save("Glowmender/timecycle/w_clear.xml", "<clear edited/>", 2000 + quietWindowMs);
+    runSave(poll(2000 + 2 * quietWindowMs));
+    EXPECT_EQ(game_.calls.back(), "timecycles Glowmend.1/timecycle/w_clear.xml=<clear edited/> "
+                                  "Glowmend.1/timecycle/w_rain.xml=<rain edited/>");
 }
 
 TEST_F(Features, AllTogetherInTheScriptsOrder) {
