@@ -41,6 +41,43 @@ EVENT_TIME = re.compile(r"^\[(\d+) ms\] ")
 COPY_FOLDER = re.compile(r'"Glowmend\.[12]/')
 
 
+# One file a loader read, in a run with switch loader-hashes: its path, its size, the hash of its
+# bytes and, for XML the game's parser refused, its words. A loader line may name several (the
+# lens flares) and a timecycle record line names one.
+LOADER_READ = re.compile(r'"([^"]*)"[^"]*?: (original )?(\d+) bytes \[fnv1a ([0-9a-f]{8})\]'
+                         r'(?: \(XML error: (.*?)\)(?=, "|$| -> ))?')
+
+
+@dataclass
+class LoaderRead:
+    ms: int  # in a real-time run; else None
+    path: str  # as the game was pointed at it: a copy, a plugin path or a game path
+    original: bool  # one of the game's own files
+    size: int
+    hash: str  # FNV-1a, 8 hex digits, as gamerun.fnv1a gives it
+    fault: str  # the game's parser's words for malformed XML, else None
+
+
+def fnv1a(data):
+    """The 32-bit FNV-1a hash of `data` (bytes) as the loaders name it: 8 hex digits."""
+    value = 2166136261
+    for byte in data:
+        value = ((value ^ byte) * 16777619) & 0xFFFFFFFF
+    return f"{value:08x}"
+
+
+def loader_reads(run):
+    """Every file a loader read in `run` (a run with switch loader-hashes), in order."""
+    reads = []
+    for i, line in enumerate(run.transcript):
+        if line.startswith("loader: "):
+            for match in LOADER_READ.finditer(line):
+                reads.append(LoaderRead(run.times[i] if run.times else None, match.group(1),
+                                        bool(match.group(2)), int(match.group(3)), match.group(4),
+                                        match.group(5)))
+    return reads
+
+
 def as_copies(lines):
     """`lines` with the copy folders' names as "<copy>", so a case need not know which of the two
     holds the last good copy."""
@@ -232,10 +269,11 @@ class FileOpens:
     files were tested, and in which order.
     """
 
+    IN_ACCESS = 0x1
     IN_OPEN = 0x20
     IN_NONBLOCK = 0x800
 
-    def __init__(self, folder):
+    def __init__(self, folder, events=IN_OPEN):
         import ctypes
         import ctypes.util
         self._libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
@@ -243,28 +281,50 @@ class FileOpens:
         if self._fd < 0:
             raise OSError(ctypes.get_errno(), "inotify_init1")
         Path(folder).mkdir(parents=True, exist_ok=True)
-        if self._libc.inotify_add_watch(self._fd, str(folder).encode(), self.IN_OPEN) < 0:
+        if self._libc.inotify_add_watch(self._fd, str(folder).encode(), events) < 0:
             raise OSError(ctypes.get_errno(), "inotify_add_watch")
 
-    def names(self):
-        """Names opened since the last call, in order; directories excluded."""
+    def events(self):
+        """(event mask, name) of each event since the last call, in order; directories excluded."""
         import struct
-        opened = []
+        events = []
         while True:
             try:
                 data = os.read(self._fd, 65536)
             except BlockingIOError:
-                return opened
+                return events
             offset = 0
             while offset < len(data):
                 _, mask, _, length = struct.unpack_from("iIII", data, offset)
                 name = data[offset + 16:offset + 16 + length].rstrip(b"\0").decode()
                 if name and not mask & 0x40000000:  # IN_ISDIR
-                    opened.append(name)
+                    events.append((mask, name))
                 offset += 16 + length
+
+    def names(self):
+        """Names opened since the last call, in order; directories excluded."""
+        return [name for mask, name in self.events() if mask & self.IN_OPEN]
 
     def close(self):
         os.close(self._fd)
+
+
+class FileReads(FileOpens):
+    """Counts, through inotify, how often each file of a folder is read while a game runs: the
+    opens are watched too, so that two reads of one file (one event each) never merge into one
+    the way repeated events do, and an open that reads nothing (a test of the file, a look at
+    its entry) counts nothing."""
+
+    def __init__(self, folder):
+        super().__init__(folder, self.IN_OPEN | self.IN_ACCESS)
+
+    def counts(self):
+        """{name: times read} since the last call."""
+        counts = {}
+        for mask, name in self.events():
+            if mask & self.IN_ACCESS:
+                counts[name] = counts.get(name, 0) + 1
+        return counts
 
 
 class Terminal:

@@ -6,7 +6,7 @@ import shutil
 import unittest
 from pathlib import Path
 
-from gamerun import BIN, GAME_FILES, make_game_folder, run_game, write_file
+from gamerun import BIN, GAME_FILES, fnv1a, make_game_folder, run_game, write_file
 
 OLD_TIME = 1_000_000_000  # 2001: any save since then shows as a newer write time
 
@@ -63,14 +63,6 @@ class SaveStyles(unittest.TestCase):
         self.assertTrue(all(late >= 50 * n - 2 for n, late in enumerate(since)), since)  # ms rounding
         frames_during = [ms for ms, _ in run.timed("frame ") if writes[0][0] < ms < writes[-1][0]]
         self.assertGreaterEqual(len(frames_during), 5)
-
-
-def fnv1a(data):
-    """The 32-bit FNV-1a hash the loaders name with switch loader-hashes, as 8 hex digits."""
-    value = 2166136261
-    for byte in data:
-        value = ((value ^ byte) * 16777619) & 0xFFFFFFFF
-    return f"{value:08x}"
 
 
 class Pieces(unittest.TestCase):
