@@ -200,9 +200,10 @@ void sleepUntil(ULONGLONG due) {
 void writePiece(HANDLE file, const Action& action, std::size_t index) {
     const std::string& piece = action.pieces[index];
     DWORD written = 0;
-    const bool ok = piece.empty() || (WriteFile(file, piece.data(), static_cast<DWORD>(piece.size()),
-                                                &written, nullptr) &&
-                                      written == piece.size());
+    const bool ok =
+        piece.empty() ||
+        (WriteFile(file, piece.data(), static_cast<DWORD>(piece.size()), &written, nullptr) &&
+         written == piece.size());
     recordLine("game: piece " + std::to_string(index + 1) + " of " +
                std::to_string(action.pieces.size()) + " to " + action.path +
                (ok ? byteCount(piece) : failure("write")));
@@ -342,8 +343,8 @@ UnixFileName wineUnixFileName() {
 std::wstring fullPath(const std::string& path) {
     const std::wstring relative = wideText(path);
     std::wstring full(32768, L'\0');
-    full.resize(GetFullPathNameW(relative.c_str(), static_cast<DWORD>(full.size()), full.data(),
-                                 nullptr));
+    full.resize(
+        GetFullPathNameW(relative.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
     return full;
 }
 

@@ -38,8 +38,8 @@ struct FileRead {
     bool found = false;
     std::size_t bytes = 0;
     std::uint32_t hash = 0; // FNV-1a of the bytes
-    std::string fault;     // for an XML file that is not well-formed: the parser's words and where
-    bool loadable = false; // present, not empty, not marked "#broken" and, if XML, well-formed
+    std::string fault;      // for an XML file that is not well-formed: the parser's words and where
+    bool loadable = false;  // present, not empty, not marked "#broken" and, if XML, well-formed
 };
 
 enum class Format { xml, text };

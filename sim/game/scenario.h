@@ -57,9 +57,9 @@ struct Action {
     unsigned frame = 0; // performed before this frame's script tick
     KeyMessage message{};
     unsigned milliseconds = 0;
-    unsigned count = 0; // writes of a burst; the byte a scribble changes
-    std::string path;   // relative to the game folder
-    std::string text;   // for a link, the path it leads to
+    unsigned count = 0;              // writes of a burst; the byte a scribble changes
+    std::string path;                // relative to the game folder
+    std::string text;                // for a link, the path it leads to
     std::vector<std::string> pieces; // of a `pieces` action, in order
 };
 
