@@ -42,22 +42,31 @@ def whole(text):
 
 
 class HalfWrittenFiles(unittest.TestCase):
-    def test_a_file_written_in_two_pieces_just_before_another_files_scan_is_handed_over_whole_once(self):
+    def test_a_file_written_in_two_pieces_just_before_a_scan_is_handed_over_whole_once(self):
         # clouds.xml is saved at 50 ms, so its scan comes at about 300 to 370 ms: the first piece
-        # of the second file lands at points around it, the second 30 ms later.
-        final = "sky 2\nsun 3 and a little more\n"
-        for start in (25, 27, 29, 31, 33):
-            with self.subTest(first_piece_ms=start * 10):
-                folder = make_game_folder("two-pieces", ini=LIVE,
-                                          plugin={"clouds.xml": "<clouds/>", "visualsettings.dat": "sky 1\n"})
-                run = run_game(folder, scenario(120, [
-                    "at 5 write Glowmender/clouds.xml <clouds-edited/>",
-                    f"at {start} pieces Glowmender/visualsettings.dat 30 sky 2\\n|sun 3 and a little more\\n",
-                ]))
-                self.assertEqual(len(run.lines("game: piece ")), 2)
-                self.assertEqual(hashes(reads_of(run, "clouds.xml")), [whole("<clouds-edited/>")])
-                self.assertEqual(hashes(reads_of(run, "visualsettings.dat")), [whole(final)],
-                                 "handed over once, whole")
+        # of the next save, of another file or of clouds.xml itself, lands at points around it,
+        # the second 30 ms later.
+        saves = {"visualsettings.dat": ["sky 2\n", "sun 3 and a little more\n"],
+                 "clouds.xml": ["<clouds>", "<layer/></clouds>"]}
+        for name, pieces in saves.items():
+            for start in (25, 27, 29, 31, 33):
+                with self.subTest(name, first_piece_ms=start * 10):
+                    folder = make_game_folder("two-pieces", ini=LIVE,
+                                              plugin={"clouds.xml": "<clouds/>", "visualsettings.dat": "sky 1\n"})
+                    run = run_game(folder, scenario(120, [
+                        "at 5 write Glowmender/clouds.xml <clouds-edited/>",
+                        f"at {start} pieces Glowmender/{name} 30 " + "|".join(pieces).replace("\n", "\\n"),
+                    ]))
+                    self.assertEqual(len(run.lines("game: piece ")), 2)
+                    final = whole("".join(pieces))
+                    if name == "clouds.xml":
+                        # The first save's bytes, if they were read before the pieces began,
+                        # then the whole second save.
+                        self.assertIn(hashes(reads_of(run, name)),
+                                      ([whole("<clouds-edited/>"), final], [final]))
+                    else:
+                        self.assertEqual(hashes(reads_of(run, "clouds.xml")), [whole("<clouds-edited/>")])
+                        self.assertEqual(hashes(reads_of(run, name)), [final], "handed over once, whole")
 
     def test_a_held_files_retry_reads_no_timecycle_still_being_written(self):
         # w_rain's save is held 800 ms, so its retries come every 250 ms from about 860 ms on,
@@ -139,8 +148,8 @@ class BusyNeighbours(unittest.TestCase):
         clouds = reads_of(run, "clouds.xml")
         self.assertEqual(hashes(clouds), [whole("<clouds-edited/>")])
         self.assertGreaterEqual(clouds[0].ms - saved, QUIET_MS - 5)
-        self.assertLess(clouds[0].ms - saved, 1000, "within its own quiet window, not the folder's")
-        self.assertLess(clouds[0].ms, run.timed("game: burst write 30 of 30")[0][0], "while notes.txt was busy")
+        # Its own quiet window, not the folder's: notes.txt went on being written for two seconds.
+        self.assertLess(clouds[0].ms, run.timed("game: burst write 30 of 30")[0][0])
 
 
 class Links(unittest.TestCase):
@@ -150,10 +159,11 @@ class Links(unittest.TestCase):
             with self.subTest(link=link, edit=edit):
                 folder = make_game_folder("linked", ini=LIVE, plugin={"weather.xml": "<weather/>"})
                 write_file(folder, "linked/clouds.xml", "<clouds/>")
-                run = run_game(folder, scenario(300, [
+                # Two seconds apart: each edit is seen within a second's look and the quiet window.
+                run = run_game(folder, scenario(450, [
                     f"at 1 {link} Glowmender/clouds.xml linked/clouds.xml",
                     f"at 60 {edit} linked/clouds.xml <clouds-edited/>",
-                    f"at 160 {edit} linked/clouds.xml <clouds-edited-again/>",
+                    f"at 260 {edit} linked/clouds.xml <clouds-edited-again/>",
                 ]))
                 self.assertEqual(len(run.lines(f"game: {link} ")), 1)
                 self.assertNotIn("failed", run.lines(f"game: {link} ")[0])

@@ -54,6 +54,9 @@ FIXTURE = {
     "Glowmender/visualsettings.dat.txt": "x",
     "Glowmender/clouds.xml.txt": "<clouds/>",
     "Glowmender/Glowmender.ini.txt": "[GLOBAL]\r\n",
+    # An editor's lock file and an office program's owner file: not the modder's, never noted.
+    "Glowmender/.#clouds.xml": "root@host.1234:1700000000",
+    "Glowmender/TimeCycle/~$w_rain.xml": "x",
     "Glowmender/Glowmender.ini": "[GLOBAL]\r\n; the player's own settings\r\nreload_key = \"PageUp\"\r\n"
                                  "compare_key=Foo\r\ncheck_files=2\r\nlog_reloads=0x1\r\n",
 }
