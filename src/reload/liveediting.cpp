@@ -149,7 +149,17 @@ LivePoll pollLiveEditing(LiveEditing& live, const Host& host, std::uint32_t now)
         live.otherNamesNoticed = false;
         poll.otherNames = true;
     }
-    const std::uint32_t due = filesDue(tracker, now);
+    std::uint32_t due = filesDue(tracker, now);
+    // A retry reads a file only while its entry is as the last try found it: one written since
+    // (whose notice may still be on its way) waits for its own quiet window.
+    for (std::size_t i = 0; i < tracker.fileCount; ++i) {
+        if ((due & (std::uint32_t{1} << i)) != 0 && !tracker.files[i].noticed) {
+            compareFacts(tracker, i, host.folder.factsOf(passFiles[i].path), now);
+            if (tracker.files[i].noticed) {
+                due &= ~(std::uint32_t{1} << i);
+            }
+        }
+    }
     if (due == 0) {
         return poll;
     }

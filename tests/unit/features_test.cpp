@@ -223,6 +223,27 @@ TEST_F(Features, ASavePassLeavesAFileStillBeingWrittenUnread) {
                                   "Glowmend.1/timecycle/w_rain.xml=<rain edited/>");
 }
 
+TEST_F(Features, AHeldFilesRetryWaitsWhenTheFileWasWrittenSinceItsLastTry) {
+    hooks_ = {copiesHooks(copies_), liveEditingHooks(live_)};
+    startCopies(copies_, folder_.host().folder);
+    folder_.write("Glowmender/clouds.xml", "<c/>");
+    startLiveEditing(live_, folder_.host(), 1000);
+    save("Glowmender/clouds.xml", "<c edited/>", 2000);
+    folder_.hold("Glowmender/clouds.xml");
+    EXPECT_EQ(poll(2000 + quietWindowMs).steps, 0u) << "held: tried again later";
+    folder_.hold("Glowmender/clouds.xml", false);
+    // Written again as the hold ends; the watch has not told of it yet when the retry is due.
+    folder_.write("Glowmender/clouds.xml", "<c half");
+    const std::uint32_t retry = 2000 + quietWindowMs + unreadableRetryMs;
+    EXPECT_EQ(poll(retry).steps, 0u) << "written since the last try: it waits for its window";
+    folder_.write("Glowmender/clouds.xml", "<c again/>");
+    save("Glowmender/clouds.xml", "<c again/>", retry + 10);
+    const LivePoll quiet = poll(retry + 10 + quietWindowMs);
+    EXPECT_EQ(quiet.steps, stepBit(cloudsStep));
+    runSave(quiet);
+    EXPECT_EQ(game_.calls.back(), "clouds Glowmend.1/clouds.xml=<c again/>");
+}
+
 TEST_F(Features, AllTogetherInTheScriptsOrder) {
     hooks_ = {fileCheckHooks(check_), copiesHooks(copies_), liveEditingHooks(live_),
               reloadLogHooks(log_)};
