@@ -78,9 +78,15 @@ class ReloadLog(unittest.TestCase):
                                "at 90 key 120 press\nat 95 key 120 press\n")
         refused = ["Reload ({}): timecycle\\w_rain.xml not valid XML (line 1, column 4: no element found)",
                    "Reload ({}): timecycle\\w_snow.xml not valid XML (line 1, column 4: no element found)"]
-        self.assertEqual(reload_entries(run), [
-            *[entry.format("save") for entry in refused],
-            "Reload (save) done: 1 steps, 1 failed, <t> ms",
+        entries = reload_entries(run)
+        compare = entries.index("Reload (compare: the game's files): clouds.xml ok, <t> ms")
+        # Saved 10 ms apart: one save pass refuses both, or, when w_snow's quiet window ends a
+        # tick after w_rain's, each has its own (a save pass never reads a file still being
+        # written).
+        done = "Reload (save) done: 1 steps, 1 failed, <t> ms"
+        self.assertIn(entries[:compare], [[*[entry.format("save") for entry in refused], done],
+                                          [refused[0].format("save"), done, refused[1].format("save"), done]])
+        self.assertEqual(entries[compare:], [
             "Reload (compare: the game's files): clouds.xml ok, <t> ms",
             "Reload (compare: the game's files): timecycles ok, <t> ms",
             "Reload (compare: the game's files) done: 2 steps, 0 failed, <t> ms",
