@@ -35,6 +35,9 @@ PERIOD_MS = 10
 LAST_START = 90
 LAST_ACTIVITY_MS = 1300
 FRAMES = 230
+# Frames from the end of one save of a file to the next: a busy machine wakes a writer thread
+# late, and the next save must still find the last one done.
+SPACING = 20
 # A version is handed over no sooner than the quiet window after its notice. The plugin's clock
 # moves in steps of about 16 ms and a writer records its write just after making it: what a read
 # a whole window after the write may show as less.
@@ -106,14 +109,14 @@ class Sequence:
             self.saves.append(save)
             # The next save of the file comes after this one has ended, with room to spare: the
             # stand-in's writers of one file never overlap, so each version is known.
-            free[name] = frame + math.ceil(busy_ms / PERIOD_MS) + 6
+            free[name] = frame + math.ceil(busy_ms / PERIOD_MS) + SPACING
             if self.rng.random() < 0.3 and free[name] + 40 <= LAST_START + 20:
                 # A new write time and the same bytes, once the save was handed over: nothing to
                 # hand over again.
                 touch = free[name] + 40
                 self.saves.append(Save(name, touch, [f"at {touch} touch Glowmender/{name}"], [],
                                        shows=[f"game: touched Glowmender/{name}"], written=[]))
-                free[name] = touch + 6
+                free[name] = touch + SPACING
         self.churn()
 
     def version(self, name, valid):
