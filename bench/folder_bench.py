@@ -11,9 +11,10 @@ changes (notes.txt written) and after another file's save (watertune.xml), the m
 rounds. The goal: the
 cluttered folder within 2 ms of the tidy one in each.
 
-Both once more holding every file the pass tests tell apart what the unknown names cost a key
-press by themselves from what the test of an absent file costs among them: Wine finds that a
-name is not there only by reading the whole folder, case blind.
+Both once more holding every file the pass tests: Wine finds that a name is not there only by
+reading the whole folder, case blind, so a pass looks for no file that the names the folder watch
+keeps lack, nor in an originals folder that is not there; with every file present there is none
+to skip, and the two runs show what the unknown names cost a key press by themselves.
 """
 import argparse
 import shutil
@@ -116,7 +117,7 @@ def main():
     tidy_full, cluttered_full = results["tidy, every file"], results["cluttered, every file"]
     a, b = statistics.median(tidy_full[1]), statistics.median(cluttered_full[1])
     print(f"  {'key press, median, every file present:':42} {a / ms:8.3f} ms tidy, {b / ms:8.3f} ms cluttered "
-          f"({(b - a) / ms:+.3f} ms): the rest is the tests of absent files, each a read of the whole folder")
+          f"({(b - a) / ms:+.3f} ms)")
     print(f"  goal: each within 2 ms of the tidy folder: {'met' if worst <= 2 * ms else 'NOT met'} "
           f"(largest difference {worst / ms:+.3f} ms)")
 

@@ -180,6 +180,11 @@ void takeNotices(PluginState& state, std::uint32_t now, bool passComing) {
     const Settings& settings = state.settings;
     const bool pending = passComing || (settings.reloadOnSave && anythingPending(state.live));
     const FolderNotices notices = takeFolderNotices(state.watches, now, pending);
+    if (keepsNames(settings)) {
+        // The names follow a folder while its watch reads: notices of every change there come.
+        state.pass.followed = {&state.fileCheck.names, state.watches.folder.reading,
+                               state.watches.timecycle.reading};
+    }
     if (!notices.everything && notices.paths.empty()) {
         return;
     }
@@ -261,12 +266,15 @@ void tick(PluginState& state, const KeyPoll& poll) {
         flipPrevious(state);
     }
     if (compareReleased) {
-        if (settings.reloadOnSave && saveWaiting(state.live)) {
-            state.compareWaiting = true;
+        // Each release asks for the other view than the one last asked for: two while a save
+        // waits are there and back, no flip.
+        state.compareToGameFiles =
+            state.compareWaiting ? !state.compareToGameFiles : !state.compare.gameFilesShown;
+        if (!state.compareWaiting) {
             state.compareAskedAt = now;
-            state.compareToGameFiles = !state.compare.gameFilesShown;
-        } else {
-            state.compareWaiting = false;
+        }
+        state.compareWaiting = settings.reloadOnSave && saveWaiting(state.live);
+        if (!state.compareWaiting && state.compare.gameFilesShown != state.compareToGameFiles) {
             flipCompare(state);
         }
     }

@@ -10,10 +10,13 @@ namespace {
 // The reference of a file's shape as it stands now: the originals folder's copy, read again when
 // its entry changed (a copy another program holds is tried again at the next check), else the
 // session's first version handed over; null when there is neither yet.
-const XmlShape* referenceShape(FileShapes& shapes, const FolderAccess& folder,
-                               const StepFile& file) {
+const XmlShape* referenceShape(FileShapes& shapes, const ReloadPass& pass, const StepFile& file) {
+    const FolderAccess& folder = pass.host->folder;
     const std::string path = originalCopyPath(file.path);
-    const FileFacts facts = folder.factsOf(path.c_str());
+    // No look where there is surely no copy: no originals folder in a followed plugin folder.
+    const FileFacts facts = pass.followed != nullptr && surelyAbsent(*pass.followed, path.c_str())
+                                ? FileFacts{}
+                                : folder.factsOf(path.c_str());
     const FileFacts& known = shapes.originalFacts;
     if (facts.present != known.present || facts.size != known.size ||
         facts.lastWrite != known.lastWrite || facts.identity != known.identity) {
@@ -44,7 +47,7 @@ void compareShape(FileShapes& shapes, const ReloadPass& pass, FileHandOver& file
     shapes.checkedHash = contentHash(bytes.data(), bytes.size());
     shapes.note.clear();
     shapes.panelNote.clear();
-    if (const XmlShape* reference = referenceShape(shapes, pass.host->folder, *file.file)) {
+    if (const XmlShape* reference = referenceShape(shapes, pass, *file.file)) {
         const std::vector<ShapeDifference> differences =
             shapeDifferences(*reference, shapes.checkedShape);
         shapes.note = shapeNoteText(file.file->shown, differences);

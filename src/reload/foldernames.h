@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ struct FolderNames {
     // Plugin-relative paths of the files there ("Glowmender/x.xml", "Glowmender/timecycle/y.xml"),
     // by their lower-case form (Windows compares names so) to the case the folder spells them in.
     std::map<std::string, std::string> paths;
+    // The folders in the plugin folder ("timecycle", "originals"), lower-case.
+    std::set<std::string> folders;
     // Of those, the ones that came since the notes last looked: the only ones they look at.
     std::vector<std::string> fresh;
 };
@@ -26,3 +29,18 @@ void noticeName(FolderNames& names, const FolderAccess& folder, const std::strin
 
 // Whether a file of that plugin-relative path is there, as far as the names know.
 bool namePresent(const FolderNames& names, const std::string& path);
+
+// The names while the folder watch follows the folders they come from, as a pass may trust them:
+// a file they lack in a followed folder is surely not there, and the pass does not look for it
+// (under Wine a look for a name that is not there reads the whole folder, however many names it
+// holds). A folder not followed now (not there yet, its watch lost) is looked at as ever; a path
+// in another folder of the plugin folder ("Glowmender/originals/...") is surely not there when
+// the plugin folder is followed and holds no folder of that name.
+struct FollowedNames {
+    const FolderNames* names = nullptr;
+    bool folder = false;    // "Glowmender"
+    bool timecycle = false; // "Glowmender/timecycle"
+};
+
+// Whether the plugin-relative path is surely not there, by names that follow its folder.
+bool surelyAbsent(const FollowedNames& followed, const char* path);

@@ -68,6 +68,17 @@ void fileTested(void* user, const ReloadPass& pass, const FileHandOver& file) {
     }
 }
 
+// A file a save pass read beside the saved ones whose entry is not the one last looked at: written
+// after the notices were taken, so its notice is still on its way. It counts as noticed now, and
+// its own pass hands it over once quiet.
+bool holdsBack(void* user, const ReloadPass& pass, const FileHandOver& file) {
+    ChangeTracker& tracker = static_cast<LiveEditing*>(user)->tracker;
+    const std::size_t index = file.file->index;
+    compareFacts(tracker, index, pass.host->folder.factsOf(file.file->path),
+                 pass.host->tickCount());
+    return tracker.files[index].noticed;
+}
+
 } // namespace
 
 ReloadHooks liveEditingHooks(LiveEditing& live) {
@@ -75,6 +86,7 @@ ReloadHooks liveEditingHooks(LiveEditing& live) {
     hooks.user = &live;
     hooks.readsBytes = true;
     hooks.fileTested = fileTested;
+    hooks.holdsBack = holdsBack;
     return hooks;
 }
 

@@ -179,11 +179,21 @@ bool keptByAHook(const ReloadPass& pass, std::span<const ReloadHooks> hooks, con
     return false;
 }
 
+// Whether the file is there, as far as a look (or the followed names) tells.
+bool present(const PassContext& context, const char* path) {
+    return !surelyAbsent(context.followed, path) &&
+           context.host.folder.testFile(path) != FileState::absent;
+}
+
 // Opens the file, reading its bytes when asked: a file over the size limit is never read, only
 // told present.
-FileState openFile(const FolderAccess& folder, bool readBytes, FileHandOver& file,
+FileState openFile(const PassContext& context, bool readBytes, FileHandOver& file,
                    std::string& bytes) {
+    const FolderAccess& folder = context.host.folder;
     const char* path = file.file->path;
+    if (surelyAbsent(context.followed, path)) {
+        return FileState::absent;
+    }
     if (!readBytes) {
         return folder.testFile(path);
     }
@@ -210,13 +220,12 @@ FileState openFile(const FolderAccess& folder, bool readBytes, FileHandOver& fil
 void testFile(const PassContext& context, const ReloadPass& pass,
               std::span<const ReloadHooks> hooks, bool readBytes, FileHandOver& file,
               std::string& bytes) {
-    const FolderAccess& folder = context.host.folder;
     if (pass.mode == ReloadMode::gameFiles) {
         // The game reads its own file in place of what it may hold of the plugin's: one handed
         // over this session (held or deleted since as it may be), or one there now, which the
         // game may have read by itself through its redirected buffers.
-        const bool given = context.handed[file.file->index].given ||
-                           folder.testFile(file.file->path) != FileState::absent;
+        const bool given =
+            context.handed[file.file->index].given || present(context, file.file->path);
         file.fate = given ? FileFate::handedOver : FileFate::absent;
         return;
     }
@@ -224,8 +233,7 @@ void testFile(const PassContext& context, const ReloadPass& pass,
         file.fate = keptByAHook(pass, hooks, *file.file) ? FileFate::kept : FileFate::absent;
         return;
     }
-    if (keptByAHook(pass, hooks, *file.file) &&
-        folder.testFile(file.file->path) != FileState::absent) {
+    if (keptByAHook(pass, hooks, *file.file) && present(context, file.file->path)) {
         file.fate = FileFate::kept;
         return;
     }
@@ -233,7 +241,7 @@ void testFile(const PassContext& context, const ReloadPass& pass,
         file.fate = FileFate::heldBack;
         return;
     }
-    const FileState state = openFile(folder, readBytes, file, bytes);
+    const FileState state = openFile(context, readBytes, file, bytes);
     if (state == FileState::absent) {
         file.fate = FileFate::absent;
         return;
@@ -248,6 +256,15 @@ void testFile(const PassContext& context, const ReloadPass& pass,
                                      "not reloaded");
         }
         return;
+    }
+    if (pass.cause == ReloadCause::save && (pass.changed & fileBit(file.file->index)) == 0) {
+        for (const ReloadHooks& hook : hooks) {
+            if (hook.holdsBack != nullptr && hook.holdsBack(hook.user, pass, file)) {
+                file.fate = FileFate::heldBack;
+                file.bytes = nullptr;
+                return;
+            }
+        }
     }
     file.fate = FileFate::handedOver;
     const HandedBytes& last = context.handed[file.file->index];
@@ -449,6 +466,7 @@ const ReloadStep reloadSteps[reloadStepCount] = {
 
 void runReload(PassContext& context, ReloadPass& pass, std::span<const ReloadHooks> hooks) {
     pass.host = &context.host;
+    pass.followed = &context.followed;
     // The game's own files are never the plugin's to read.
     const bool readBytes = pass.mode == ReloadMode::pluginFiles && anyHookReadsBytes(hooks);
     for (const ReloadHooks& hook : hooks) {

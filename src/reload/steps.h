@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "reload/foldernames.h"
 #include "reload/stepfiles.h"
 #include "reload/xmlcheck.h"
 
@@ -120,6 +121,8 @@ struct ReloadPass {
     // hands over the last good bytes a hook keeps of them, or nothing.
     FileMask writing = 0;
     const Host* host = nullptr; // set by runReload, for the hooks
+    // Set by runReload: the names the pass trusts, which the hooks may trust too.
+    const FollowedNames* followed = nullptr;
     StepRun runs[reloadStepCount] = {};
 };
 
@@ -140,6 +143,11 @@ struct ReloadHooks {
     // and no later hook is asked. A hook that takes the file may leave a note on it (file.note);
     // it changes nothing else of the file.
     bool (*checkFile)(void* user, const ReloadPass& pass, FileHandOver& file) = nullptr;
+    // Asked, in save passes, about each file read outside the pass's changed files, before the
+    // checks: true holds it back (its fate heldBack) as a file still being written is: it was
+    // written after the notices were taken, and the change's own pass will hand it over once
+    // quiet.
+    bool (*holdsBack)(void* user, const ReloadPass& pass, const FileHandOver& file) = nullptr;
     // Around the step's game call, which is made only for what may be handed over. beforeCall
     // may point files at other paths (FileHandOver::readPath).
     void (*beforeCall)(void* user, const ReloadPass& pass, StepHandOver& step) = nullptr;
@@ -166,6 +174,9 @@ struct HandedBytes {
 struct PassContext {
     Host host;
     HandedBytes handed[passFileCount] = {};
+    // The names the folder watch keeps, where it follows the folders: a file they lack is not
+    // looked for.
+    FollowedNames followed;
 };
 
 // A step: its name and messages, and its game call. The call is given the step's files and makes

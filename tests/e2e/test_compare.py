@@ -108,13 +108,17 @@ class CompareKey(unittest.TestCase):
                 ("to the game's files", "at 5 write Glowmender/clouds.xml <edited/>\nat 7 key 120 press\n",
                  [PLUGIN_MESSAGES[0], "feed: " + GAME_FILES]),
                 ("back", "at 5 key 120 press\nat 40 write Glowmender/clouds.xml <edited/>\nat 42 key 120 press\n",
-                 ["feed: " + GAME_FILES] + PLUGIN_MESSAGES + ["feed: " + YOUR_FILES])):
+                 ["feed: " + GAME_FILES] + PLUGIN_MESSAGES + ["feed: " + YOUR_FILES]),
+                # There and back asked for while the save waits: the save's pass, and no flip.
+                ("there and back", "at 5 write Glowmender/clouds.xml <edited/>\nat 7 key 120 press\n"
+                                   "at 9 key 120 press\n",
+                 [PLUGIN_MESSAGES[0]])):
             with self.subTest(case):
                 run = run_game(game_folder("compare-pending", live), f"realtime 10\nframes 130\n{actions}")
                 self.assertEqual(feed(run.transcript), expected)
                 lines = as_copies(run.transcript)
                 self.assertEqual(lines.count(saved), 1)
-                self.assertLess(lines.index(saved), lines.index(expected[-1]))
+                self.assertLessEqual(lines.index(saved), lines.index(expected[-1]))
 
     def test_the_pass_back_notes_a_held_file_as_a_key_pass_does(self):
         folder = game_folder("compare-held")

@@ -223,6 +223,35 @@ TEST_F(Features, ASavePassLeavesAFileStillBeingWrittenUnread) {
                                   "Glowmend.1/timecycle/w_rain.xml=<rain edited/>");
 }
 
+// The same, but written after the notices were taken, as the pass was about to read: no notice
+// says so yet, only its entry, which is not the one last looked at.
+TEST_F(Features, ASavePassHoldsBackAFileWrittenAfterTheNoticesWereTaken) {
+    hooks_ = {copiesHooks(copies_), liveEditingHooks(live_)};
+    startCopies(copies_, folder_.host().folder);
+    folder_.write("Glowmender/timecycle/w_clear.xml", "<clear/>");
+    folder_.write("Glowmender/timecycle/w_rain.xml", "<rain/>");
+    startLiveEditing(live_, folder_.host(), 1000);
+    save("Glowmender/timecycle/w_rain.xml", "<rain edited/>", 2000);
+    const LivePoll saved = poll(2000 + quietWindowMs);
+    folder_.write("Glowmender/timecycle/w_clear.xml", "<clear");
+    runSave(saved);
+    EXPECT_EQ(game_.calls.back(), "timecycles Glowmend.1/timecycle/w_rain.xml=<rain edited/>");
+    // Its notice comes; once whole and quiet, its own pass hands it over.
+    save("Glowmender/timecycle/w_clear.xml", "<clear edited/>", 2000 + quietWindowMs);
+    runSave(poll(2000 + 2 * quietWindowMs));
+    EXPECT_EQ(game_.calls.back(), "timecycles Glowmend.1/timecycle/w_clear.xml=<clear edited/> "
+                                  "Glowmend.1/timecycle/w_rain.xml=<rain edited/>");
+    // A file beside the saved one with the bytes last seen is handed over as ever.
+    folder_.write("Glowmender/timecycle/w_snow.xml", "<snow/>");
+    save("Glowmender/timecycle/w_snow.xml", "<snow/>", 3000);
+    runSave(poll(3000 + quietWindowMs));
+    save("Glowmender/timecycle/w_rain.xml", "<rain again/>", 4000);
+    runSave(poll(4000 + quietWindowMs));
+    EXPECT_EQ(game_.calls.back(), "timecycles Glowmend.1/timecycle/w_clear.xml=<clear edited/> "
+                                  "Glowmend.2/timecycle/w_rain.xml=<rain again/> "
+                                  "Glowmend.1/timecycle/w_snow.xml=<snow/>");
+}
+
 TEST_F(Features, AHeldFilesRetryWaitsWhenTheFileWasWrittenSinceItsLastTry) {
     hooks_ = {copiesHooks(copies_), liveEditingHooks(live_)};
     startCopies(copies_, folder_.host().folder);

@@ -71,6 +71,7 @@ class MemoryHost {
     std::vector<std::string> feed;
     std::vector<std::string> log;
     std::vector<std::string> reads; // every path opened for reading, in order
+    std::vector<std::string> looks; // every path tested or whose entry was read, in order
     std::uint64_t writes = 0;
     std::uint64_t identities = 0;
 
@@ -93,6 +94,7 @@ class MemoryHost {
 
     static FileState test(void* user, const char* path) {
         MemoryHost& host = self(user);
+        host.looks.emplace_back(path);
         const auto found = host.files.find(key(path));
         if (found == host.files.end()) {
             return FileState::absent;
@@ -111,6 +113,7 @@ class MemoryHost {
     }
     static FileFacts facts(void* user, const char* path) {
         MemoryHost& host = self(user);
+        host.looks.emplace_back(path);
         const auto found = host.files.find(key(path));
         if (found == host.files.end()) {
             return {};
