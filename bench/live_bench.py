@@ -4,8 +4,8 @@
 Runs in a fresh game folder: idle frames with reload_on_save off and on (the script's time per
 tick, as the stand-in game times each frame's scripts); twenty saves of one file (from each write
 to the loader call, by the times of the real-time transcript); frames with the problems panel
-drawn, against the same frames with show_panel=0; idle frames with the hold keys and
-follow_weather set, with and without an hour held, against frames without them.
+drawn, against the same frames with show_panel=0; idle frames, back to back, with the hold keys
+and follow_weather set, with and without an hour held, against frames without them.
 """
 import argparse
 import importlib.util
@@ -142,17 +142,20 @@ def panel(game, ticks, period_ms, rounds):
     print("  (goal: a drawn frame within 20 us)")
 
 
-def holds(game, ticks, period_ms, rounds):
-    """An idle tick's script time with the hold keys and follow_weather set, against none."""
+def holds(game, ticks, rounds):
+    """An idle tick's script time with the hold keys and follow_weather set, against none. The
+    frames run flat out: a difference of a microsecond is lost in how long a tick after a 2 ms
+    sleep takes from one run to the next, while ticks back to back stay within a few tenths."""
     keys = ["release_key=122", "hour_key=118", "hour_back_key=117", "follow_weather=1"]
     base = ["reload_on_save=1"]
-    scenario = f"realtime {period_ms}\nframes {ticks}\n"
+    scenario = f"frames {ticks}\n"
     set_only = interleaved(game, (base, base + keys), scenario, rounds)
     held = interleaved(game, (base, base + keys), scenario + "at 5 key 118 press\n", rounds)
     run, _ = game.run(base + keys, "frames 12\nat 5 key 118 press\n")
     if not run.lines("game: clock") or not any("held" in line for line in run.lines("game: clock")):
         sys.exit("the hour was not held: its frames measure nothing")
-    print(f"Weather and hour holds ({len(set_only[0][1])} idle ticks each, reload_on_save=1):")
+    print(f"Weather and hour holds ({len(set_only[0][1])} idle ticks each, frames back to back, "
+          "reload_on_save=1):")
     print_pair(("without the hold keys", "with the hold keys and follow_weather, nothing held"),
                set_only)
     print_pair(("without the hold keys", "with the hold keys and follow_weather, an hour held"), held)
@@ -194,7 +197,7 @@ def main():
 
     rounds = 1 if args.quick else 3
     panel(game, ticks // rounds, period_ms, rounds)
-    holds(game, ticks // rounds, period_ms, rounds)
+    holds(game, ticks, 2 * rounds)
     shutil.rmtree(game.folder)
 
 
