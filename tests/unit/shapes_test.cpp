@@ -27,11 +27,14 @@ std::vector<std::string> described(const XmlShape& shape) {
                            : e.text == ShapeText::numbers ? "numbers"
                                                           : "other";
         std::string line = shapePath(shape, i) + " " + std::to_string(e.line) + " " + kind;
+        // In pieces: GCC 12 warns wrongly of overlap on " " + a temporary here.
         if (e.tokens > 0) {
-            line += " " + std::to_string(e.tokens);
+            line += ' ';
+            line += std::to_string(e.tokens);
         }
         if (!e.word.empty()) {
-            line += " " + e.word;
+            line += ' ';
+            line += e.word;
         }
         out.push_back(line);
     }
