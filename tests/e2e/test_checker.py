@@ -33,6 +33,23 @@ The game folder:
   Glowmender\\                 found
 """
 
+# The settings section of a folder with no settings file.
+DEFAULT_SETTINGS = """\
+Settings: no Glowmender\\Glowmender.ini, so the defaults:
+  reload_key                  F10 (121)
+  compare_key                 off
+  previous_key                off
+  hour_key                    off
+  hour_back_key               off
+  release_key                 off
+  check_files                 off
+  log_reloads                 off
+  show_problems               off
+  reload_on_save              off
+  show_panel                  off
+  follow_weather              off
+"""
+
 # A game folder a modder might leave: names in the wrong case (Windows finds them all the same),
 # each kind of fault, and files the plugin does not reload.
 FIXTURE = {
@@ -190,20 +207,7 @@ Files the plugin reloads, in its order:
   clouds.xml                  reload
   timecycle\\w_snow.xml        reload
 
-Settings: no Glowmender\\Glowmender.ini, so the defaults:
-  reload_key                  F10 (121)
-  compare_key                 off
-  previous_key                off
-  hour_key                    off
-  hour_back_key               off
-  release_key                 off
-  check_files                 off
-  log_reloads                 off
-  show_problems               off
-  reload_on_save              off
-  show_panel                  off
-  follow_weather              off
-
+{DEFAULT_SETTINGS}
 No problems found.
 """)
         self.assertEqual(status, 0)
@@ -349,20 +353,7 @@ did you mean sky_zenith_col_r?; line 16: sky_zenith_col_r has 12 values, 13 befo
 Files the plugin reloads, in its order:
   (none)
 
-Settings: no Glowmender\\Glowmender.ini, so the defaults:
-  reload_key                  F10 (121)
-  compare_key                 off
-  previous_key                off
-  hour_key                    off
-  hour_back_key               off
-  release_key                 off
-  check_files                 off
-  log_reloads                 off
-  show_problems               off
-  reload_on_save              off
-  show_panel                  off
-  follow_weather              off
-
+""" + DEFAULT_SETTINGS + """
 5 problems found.
 """)
         self.assertEqual(status, 1)
