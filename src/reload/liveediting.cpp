@@ -68,9 +68,9 @@ void fileTested(void* user, const ReloadPass& pass, const FileHandOver& file) {
     }
 }
 
-// A file a save pass read beside the saved ones whose entry is not the one last looked at: written
-// after the notices were taken, so its notice is still on its way. It counts as noticed now, and
-// its own pass hands it over once quiet.
+// A file a save pass read whose entry is not the one last looked at (for a saved file: as it was
+// found quiet, just before): written since, so its notice is still on its way. It counts as
+// noticed now, and its own pass hands it over once quiet.
 bool holdsBack(void* user, const ReloadPass& pass, const FileHandOver& file) {
     ChangeTracker& tracker = static_cast<LiveEditing*>(user)->tracker;
     const std::size_t index = file.file->index;

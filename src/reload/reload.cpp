@@ -257,7 +257,7 @@ void testFile(const PassContext& context, const ReloadPass& pass,
         }
         return;
     }
-    if (pass.cause == ReloadCause::save && (pass.changed & fileBit(file.file->index)) == 0) {
+    if (pass.cause == ReloadCause::save) {
         for (const ReloadHooks& hook : hooks) {
             if (hook.holdsBack != nullptr && hook.holdsBack(hook.user, pass, file)) {
                 file.fate = FileFate::heldBack;

@@ -143,10 +143,10 @@ struct ReloadHooks {
     // and no later hook is asked. A hook that takes the file may leave a note on it (file.note);
     // it changes nothing else of the file.
     bool (*checkFile)(void* user, const ReloadPass& pass, FileHandOver& file) = nullptr;
-    // Asked, in save passes, about each file read outside the pass's changed files, before the
-    // checks: true holds it back (its fate heldBack) as a file still being written is: it was
-    // written after the notices were taken, and the change's own pass will hand it over once
-    // quiet.
+    // Asked, in save passes, about each file read, before the checks: true holds it back (its
+    // fate heldBack) as a file still being written is: it was written again after the watch's
+    // notices were taken (a saved file after it was found quiet, another one at all), and the
+    // change's own pass will hand it over once quiet.
     bool (*holdsBack)(void* user, const ReloadPass& pass, const FileHandOver& file) = nullptr;
     // Around the step's game call, which is made only for what may be handed over. beforeCall
     // may point files at other paths (FileHandOver::readPath).

@@ -82,10 +82,10 @@ class ReloadLog(unittest.TestCase):
         compare = entries.index("Reload (compare: the game's files): clouds.xml ok, <t> ms")
         # Saved 10 ms apart: one save pass refuses both, or, when w_snow's quiet window ends a
         # tick after w_rain's, each has its own (a save pass never reads a file still being
-        # written).
+        # written); w_snow's then reads w_rain too, which has no good version to keep.
         done = "Reload (save) done: 1 steps, 1 failed, <t> ms"
-        self.assertIn(entries[:compare], [[*[entry.format("save") for entry in refused], done],
-                                          [refused[0].format("save"), done, refused[1].format("save"), done]])
+        both = [*[entry.format("save") for entry in refused], done]
+        self.assertIn(entries[:compare], [both, [refused[0].format("save"), done, *both]])
         self.assertEqual(entries[compare:], [
             "Reload (compare: the game's files): clouds.xml ok, <t> ms",
             "Reload (compare: the game's files): timecycles ok, <t> ms",

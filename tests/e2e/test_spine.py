@@ -145,10 +145,12 @@ class Copies(unittest.TestCase):
         lines = [f"realtime 10\nframes {cycles * 60 + 20}", "at 1 handles"]
         for cycle in range(cycles):
             start = 2 + cycle * 60
-            # The save settled before the keys however late the frames after a load ran: the
-            # compare key waits for a pending save, and the unload could come first.
+            # The save settled before the keys however late the frames after a load ran (they
+            # run back to back to catch up): the first sleep lets the watcher's next poll take
+            # the notice, the second outlasts the quiet window. The compare key waits for a
+            # pending save, and the unload could come first.
             lines += [f"at {start + 5} write Glowmender/clouds.xml <clouds{cycle}/>",
-                      f"at {start + 44} sleep 300",
+                      f"at {start + 10} sleep 100", f"at {start + 40} sleep 300",
                       f"at {start + 45} key 121 press", f"at {start + 46} key 120 press",
                       f"at {start + 47} key 120 press", f"at {start + 50} unload {PLUGIN}",
                       f"at {start + 51} handles", f"at {start + 52} load {PLUGIN}"]

@@ -252,6 +252,24 @@ TEST_F(Features, ASavePassHoldsBackAFileWrittenAfterTheNoticesWereTaken) {
                                   "Glowmend.1/timecycle/w_snow.xml=<snow/>");
 }
 
+// The saved file itself, written again between its read as quiet and the pass: the pass would
+// hand over bytes never quiet; it waits for them instead.
+TEST_F(Features, ASavedFileWrittenAgainBeforeItsPassWaitsForItsWindow) {
+    hooks_ = {copiesHooks(copies_), liveEditingHooks(live_)};
+    startCopies(copies_, folder_.host().folder);
+    folder_.write("Glowmender/clouds.xml", "<c/>");
+    startLiveEditing(live_, folder_.host(), 1000);
+    save("Glowmender/clouds.xml", "<c edited/>", 2000);
+    const LivePoll saved = poll(2000 + quietWindowMs);
+    ASSERT_NE(saved.steps, 0u);
+    folder_.write("Glowmender/clouds.xml", "<c again/>");
+    runSave(saved);
+    EXPECT_TRUE(game_.calls.empty());
+    save("Glowmender/clouds.xml", "<c again/>", 2000 + quietWindowMs + 5);
+    runSave(poll(2000 + 2 * quietWindowMs + 5));
+    EXPECT_EQ(game_.calls, std::vector<std::string>{"clouds Glowmend.1/clouds.xml=<c again/>"});
+}
+
 TEST_F(Features, AHeldFilesRetryWaitsWhenTheFileWasWrittenSinceItsLastTry) {
     hooks_ = {copiesHooks(copies_), liveEditingHooks(live_)};
     startCopies(copies_, folder_.host().folder);
