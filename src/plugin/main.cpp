@@ -189,7 +189,7 @@ void takeNotices(PluginState& state, std::uint32_t now, bool passComing) {
         return;
     }
     if (settings.reloadOnSave) {
-        takeNotices(state.live, notices, now);
+        takeNotices(state.live, state.pass.host.folder, notices, now);
     }
     if (keepsNames(settings)) {
         takeNameNotices(state.fileCheck, notices, state.pass.host.folder);

@@ -7,6 +7,15 @@ std::uint64_t contentHash(const void* bytes, std::size_t size) {
     return XXH64(bytes, size, 0);
 }
 
+namespace {
+
+bool sameFacts(const FileFacts& a, const FileFacts& b) {
+    return a.present == b.present && a.size == b.size && a.lastWrite == b.lastWrite &&
+           a.identity == b.identity;
+}
+
+} // namespace
+
 FileSnapshot snapshotOf(FileState state, const void* bytes, std::size_t size) {
     FileSnapshot snapshot;
     snapshot.state = state;
@@ -75,25 +84,24 @@ bool factsCheckDue(const ChangeTracker& tracker, std::uint32_t now) {
     return now - tracker.lastFactsCheck >= factsCheckMs;
 }
 
-void compareFacts(ChangeTracker& tracker, std::size_t file, const FileFacts& facts,
+bool compareFacts(ChangeTracker& tracker, std::size_t file, const FileFacts& facts,
                   std::uint32_t now) {
-    if (file >= tracker.fileCount) {
-        return;
+    if (file >= tracker.fileCount || sameFacts(tracker.files[file].facts, facts)) {
+        return false;
     }
-    TrackedFile& tracked = tracker.files[file];
-    const FileFacts& seen = tracked.facts;
-    if (facts.present != seen.present || facts.size != seen.size ||
-        facts.lastWrite != seen.lastWrite || facts.identity != seen.identity) {
-        tracked.facts = facts;
-        // One already told waits for its own window, which this must not restart.
-        if (!tracked.noticed) {
-            noticeChange(tracker, file, now);
-        }
-    }
+    tracker.files[file].facts = facts;
+    noticeChange(tracker, file, now);
+    return true;
 }
 
 void factsChecked(ChangeTracker& tracker, std::uint32_t now) {
     tracker.lastFactsCheck = now;
+}
+
+void factsNoticed(ChangeTracker& tracker, std::size_t file, const FileFacts& facts) {
+    if (file < tracker.fileCount) {
+        tracker.files[file].facts = facts;
+    }
 }
 
 ScanResult takeScan(ChangeTracker& tracker, std::uint32_t read, const FileSnapshot* snapshots,

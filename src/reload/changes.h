@@ -83,12 +83,16 @@ void noticeChange(ChangeTracker& tracker, std::size_t file, std::uint32_t now);
 std::uint32_t filesDue(const ChangeTracker& tracker, std::uint32_t now);
 
 // Whether the entries are to be looked at again (once every factsCheckMs), and what one says:
-// an entry other than the one last seen counts as a notice at `now`, unless the file waits for
-// its quiet window already.
+// an entry other than the one last looked at (at the file's latest notice, its last read, or the
+// last such look) counts as a notice at `now`, also for a file inside its window already, which
+// was written since its notice. The answer is whether it did.
 bool factsCheckDue(const ChangeTracker& tracker, std::uint32_t now);
-void compareFacts(ChangeTracker& tracker, std::size_t file, const FileFacts& facts,
+bool compareFacts(ChangeTracker& tracker, std::size_t file, const FileFacts& facts,
                   std::uint32_t now);
 void factsChecked(ChangeTracker& tracker, std::uint32_t now);
+
+// Records file i's entry as a notice of it found it: what its read once quiet must find again.
+void factsNoticed(ChangeTracker& tracker, std::size_t file, const FileFacts& facts);
 
 // What a scan of the files `read` found (one snapshot and entry each; the others' are ignored).
 struct ScanResult {

@@ -100,17 +100,25 @@ void startLiveEditing(LiveEditing& live, const Host& host, std::uint32_t now) {
     live.started = true;
 }
 
-void takeNotices(LiveEditing& live, const FolderNotices& notices, std::uint32_t now) {
+// The entry as the notice finds it: once the file is quiet, its read must find the same, or it
+// was written after the notice, whose own may not have come yet.
+void notice(LiveEditing& live, const FolderAccess& folder, std::size_t file, std::uint32_t now) {
+    noticeChange(live.tracker, file, now);
+    factsNoticed(live.tracker, file, folder.factsOf(passFiles[file].path));
+}
+
+void takeNotices(LiveEditing& live, const FolderAccess& folder, const FolderNotices& notices,
+                 std::uint32_t now) {
     if (notices.everything) {
         for (std::size_t i = 0; i < passFileCount; ++i) {
-            noticeChange(live.tracker, i, now);
+            notice(live, folder, i, now);
         }
     }
     bool others = notices.everything;
     for (const std::string& path : notices.paths) {
         const std::size_t file = passFileOf(path);
         if (file < passFileCount) {
-            noticeChange(live.tracker, file, now);
+            notice(live, folder, file, now);
         } else {
             others = true;
         }
@@ -162,16 +170,6 @@ LivePoll pollLiveEditing(LiveEditing& live, const Host& host, std::uint32_t now)
         poll.otherNames = true;
     }
     std::uint32_t due = filesDue(tracker, now);
-    // A retry reads a file only while its entry is as the last try found it: one written since
-    // (whose notice may still be on its way) waits for its own quiet window.
-    for (std::size_t i = 0; i < tracker.fileCount; ++i) {
-        if ((due & (std::uint32_t{1} << i)) != 0 && !tracker.files[i].noticed) {
-            compareFacts(tracker, i, host.folder.factsOf(passFiles[i].path), now);
-            if (tracker.files[i].noticed) {
-                due &= ~(std::uint32_t{1} << i);
-            }
-        }
-    }
     if (due == 0) {
         return poll;
     }
@@ -180,6 +178,11 @@ LivePoll pollLiveEditing(LiveEditing& live, const Host& host, std::uint32_t now)
     for (std::size_t i = 0; i < tracker.fileCount; ++i) {
         if ((due & (std::uint32_t{1} << i)) != 0) {
             snapshots[i] = snapshotOfFile(host.folder, passFiles[i].path, facts[i]);
+            // Quiet by its notices, or due for a retry, but written since its entry was last
+            // looked at (the write's notice still on its way): it waits for its own window.
+            if (compareFacts(tracker, i, facts[i], now)) {
+                due &= ~(std::uint32_t{1} << i);
+            }
         }
     }
     const ScanResult scan = takeScan(tracker, due, snapshots, facts, now);

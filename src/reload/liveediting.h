@@ -35,9 +35,10 @@ ReloadHooks liveEditingHooks(LiveEditing& live);
 // Takes every reloadable file's bytes as its baseline. Script context, once, before the loop.
 void startLiveEditing(LiveEditing& live, const Host& host, std::uint32_t now);
 
-// Takes what the watch told: a change of a file the pass reloads starts its quiet window;
-// another name is left to the name notes, which wait for the same window.
-void takeNotices(LiveEditing& live, const FolderNotices& notices, std::uint32_t now);
+// Takes what the watch told: a change of a file the pass reloads starts its quiet window, and its
+// entry is looked at; another name is left to the name notes, which wait for the same window.
+void takeNotices(LiveEditing& live, const FolderAccess& folder, const FolderNotices& notices,
+                 std::uint32_t now);
 
 // Whether any file or name waits for its quiet window or a retry: the watch's notices are to be
 // collected at once, before anything is read.

@@ -32,7 +32,7 @@ class Features : public ::testing::Test {
         folder_.write(path, bytes);
         FolderNotices notices;
         notices.paths.push_back(path);
-        takeNotices(live_, notices, now);
+        takeNotices(live_, folder_.host().folder, notices, now);
     }
     LivePoll poll(std::uint32_t now) {
         folder_.now = now;
@@ -267,6 +267,29 @@ TEST_F(Features, ASavedFileWrittenAgainBeforeItsPassWaitsForItsWindow) {
     EXPECT_TRUE(game_.calls.empty());
     save("Glowmender/clouds.xml", "<c again/>", 2000 + quietWindowMs + 5);
     runSave(poll(2000 + 2 * quietWindowMs + 5));
+    EXPECT_EQ(game_.calls, std::vector<std::string>{"clouds Glowmend.1/clouds.xml=<c again/>"});
+}
+
+// Written again after its notice was taken, its window seemingly over when it is read: the watch
+// has not told of the write yet, only the entry says so.
+TEST_F(Features, ASavedFileWrittenAgainAfterItsNoticeWaitsForItsWindow) {
+    hooks_ = {copiesHooks(copies_), liveEditingHooks(live_)};
+    startCopies(copies_, folder_.host().folder);
+    folder_.write("Glowmender/clouds.xml", "<c/>");
+    startLiveEditing(live_, folder_.host(), 1000);
+    // Before the entries' look once a second: the read itself finds the entry changed.
+    save("Glowmender/clouds.xml", "<c edited/>", 1300);
+    folder_.write("Glowmender/clouds.xml", "<c half");
+    const LivePoll early = poll(1300 + quietWindowMs);
+    EXPECT_EQ(early.steps, 0u);
+    // No further notice: the entry the read found is the one the window runs for.
+    const LivePoll quiet = poll(1300 + 2 * quietWindowMs);
+    EXPECT_EQ(quiet.steps, stepBit(cloudsStep));
+    folder_.write("Glowmender/clouds.xml", "<c again/>");
+    save("Glowmender/clouds.xml", "<c again/>", 1300 + 2 * quietWindowMs + 5);
+    runSave(quiet);
+    EXPECT_TRUE(game_.calls.empty()) << "written again after the read: its own pass comes";
+    runSave(poll(1300 + 3 * quietWindowMs + 5));
     EXPECT_EQ(game_.calls, std::vector<std::string>{"clouds Glowmend.1/clouds.xml=<c again/>"});
 }
 
