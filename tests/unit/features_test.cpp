@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake_game.h"
@@ -33,6 +34,16 @@ class Features : public ::testing::Test {
         FolderNotices notices;
         notices.paths.push_back(path);
         takeNotices(live_, folder_.host().folder, notices, now);
+    }
+    // Copies and live editing as the script wires them, watching from tick 1000 a folder that
+    // holds `files` (path, bytes).
+    void watch(const std::vector<std::pair<std::string, std::string>>& files) {
+        hooks_ = {copiesHooks(copies_), liveEditingHooks(live_)};
+        startCopies(copies_, folder_.host().folder);
+        for (const auto& [path, bytes] : files) {
+            folder_.write(path, bytes);
+        }
+        startLiveEditing(live_, folder_.host(), 1000);
     }
     LivePoll poll(std::uint32_t now) {
         folder_.now = now;
@@ -136,11 +147,7 @@ TEST_F(Features, TheReloadLogCountsStepsAndTheFailedAmongThem) {
 }
 
 TEST_F(Features, LiveEditingFindsEachSavedFileOnceItIsQuiet) {
-    hooks_ = {copiesHooks(copies_), liveEditingHooks(live_)};
-    startCopies(copies_, folder_.host().folder);
-    folder_.write("Glowmender/clouds.xml", "<c/>");
-    folder_.write("Glowmender/lensflare_t.xml", "<t/>");
-    startLiveEditing(live_, folder_.host(), 1000);
+    watch({{"Glowmender/clouds.xml", "<c/>"}, {"Glowmender/lensflare_t.xml", "<t/>"}});
     EXPECT_EQ(poll(1100).steps, 0u) << "no notice";
 
     save("Glowmender/clouds.xml", "<c edited/>", 1200);
@@ -175,11 +182,8 @@ TEST_F(Features, LiveEditingFindsEachSavedFileOnceItIsQuiet) {
 }
 
 TEST_F(Features, ASaveOfOneTimecycleReadsThatOneAndKeepsTheOthers) {
-    hooks_ = {copiesHooks(copies_), liveEditingHooks(live_)};
-    startCopies(copies_, folder_.host().folder);
-    folder_.write("Glowmender/timecycle/w_clear.xml", "<clear/>");
-    folder_.write("Glowmender/timecycle/w_rain.xml", "<rain/>");
-    startLiveEditing(live_, folder_.host(), 1000);
+    watch({{"Glowmender/timecycle/w_clear.xml", "<clear/>"},
+           {"Glowmender/timecycle/w_rain.xml", "<rain/>"}});
     run(ReloadCause::key);
     folder_.reads.clear();
     save("Glowmender/timecycle/w_rain.xml", "<rain edited/>", 2000);
@@ -199,11 +203,8 @@ TEST_F(Features, ASaveOfOneTimecycleReadsThatOneAndKeepsTheOthers) {
 }
 
 TEST_F(Features, ASavePassLeavesAFileStillBeingWrittenUnread) {
-    hooks_ = {copiesHooks(copies_), liveEditingHooks(live_)};
-    startCopies(copies_, folder_.host().folder);
-    folder_.write("Glowmender/timecycle/w_clear.xml", "<clear/>");
-    folder_.write("Glowmender/timecycle/w_rain.xml", "<rain/>");
-    startLiveEditing(live_, folder_.host(), 1000);
+    watch({{"Glowmender/timecycle/w_clear.xml", "<clear/>"},
+           {"Glowmender/timecycle/w_rain.xml", "<rain/>"}});
     // No key pass: the game was never handed w_clear, which is half-written when w_rain's save
     // pass runs.
     save("Glowmender/timecycle/w_rain.xml", "<rain edited/>", 2000);
@@ -226,11 +227,8 @@ TEST_F(Features, ASavePassLeavesAFileStillBeingWrittenUnread) {
 // The same, but written after the notices were taken, as the pass was about to read: no notice
 // says so yet, only its entry, which is not the one last looked at.
 TEST_F(Features, ASavePassHoldsBackAFileWrittenAfterTheNoticesWereTaken) {
-    hooks_ = {copiesHooks(copies_), liveEditingHooks(live_)};
-    startCopies(copies_, folder_.host().folder);
-    folder_.write("Glowmender/timecycle/w_clear.xml", "<clear/>");
-    folder_.write("Glowmender/timecycle/w_rain.xml", "<rain/>");
-    startLiveEditing(live_, folder_.host(), 1000);
+    watch({{"Glowmender/timecycle/w_clear.xml", "<clear/>"},
+           {"Glowmender/timecycle/w_rain.xml", "<rain/>"}});
     save("Glowmender/timecycle/w_rain.xml", "<rain edited/>", 2000);
     const LivePoll saved = poll(2000 + quietWindowMs);
     folder_.write("Glowmender/timecycle/w_clear.xml", "<clear");
@@ -255,10 +253,7 @@ TEST_F(Features, ASavePassHoldsBackAFileWrittenAfterTheNoticesWereTaken) {
 // The saved file itself, written again between its read as quiet and the pass: the pass would
 // hand over bytes never quiet; it waits for them instead.
 TEST_F(Features, ASavedFileWrittenAgainBeforeItsPassWaitsForItsWindow) {
-    hooks_ = {copiesHooks(copies_), liveEditingHooks(live_)};
-    startCopies(copies_, folder_.host().folder);
-    folder_.write("Glowmender/clouds.xml", "<c/>");
-    startLiveEditing(live_, folder_.host(), 1000);
+    watch({{"Glowmender/clouds.xml", "<c/>"}});
     save("Glowmender/clouds.xml", "<c edited/>", 2000);
     const LivePoll saved = poll(2000 + quietWindowMs);
     ASSERT_NE(saved.steps, 0u);
@@ -273,10 +268,7 @@ TEST_F(Features, ASavedFileWrittenAgainBeforeItsPassWaitsForItsWindow) {
 // Written again after its notice was taken, its window seemingly over when it is read: the watch
 // has not told of the write yet, only the entry says so.
 TEST_F(Features, ASavedFileWrittenAgainAfterItsNoticeWaitsForItsWindow) {
-    hooks_ = {copiesHooks(copies_), liveEditingHooks(live_)};
-    startCopies(copies_, folder_.host().folder);
-    folder_.write("Glowmender/clouds.xml", "<c/>");
-    startLiveEditing(live_, folder_.host(), 1000);
+    watch({{"Glowmender/clouds.xml", "<c/>"}});
     // Before the entries' look once a second: the read itself finds the entry changed.
     save("Glowmender/clouds.xml", "<c edited/>", 1300);
     folder_.write("Glowmender/clouds.xml", "<c half");
@@ -294,10 +286,7 @@ TEST_F(Features, ASavedFileWrittenAgainAfterItsNoticeWaitsForItsWindow) {
 }
 
 TEST_F(Features, AHeldFilesRetryWaitsWhenTheFileWasWrittenSinceItsLastTry) {
-    hooks_ = {copiesHooks(copies_), liveEditingHooks(live_)};
-    startCopies(copies_, folder_.host().folder);
-    folder_.write("Glowmender/clouds.xml", "<c/>");
-    startLiveEditing(live_, folder_.host(), 1000);
+    watch({{"Glowmender/clouds.xml", "<c/>"}});
     save("Glowmender/clouds.xml", "<c edited/>", 2000);
     folder_.hold("Glowmender/clouds.xml");
     EXPECT_EQ(poll(2000 + quietWindowMs).steps, 0u) << "held: tried again later";
