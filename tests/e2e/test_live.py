@@ -146,8 +146,11 @@ class SaveSteps(unittest.TestCase):
 
     def test_two_files_saved_together_reload_in_step_order_in_one_pass(self):
         run = run_game(live_game("two", ["clouds.xml", "visualsettings.dat", "weather.xml"]), realtime(90, [
+            # Saved together: each file has a window of its own, so both notices come before the
+            # plugin's next look at the watch.
             "at 5 write Glowmender/weather.xml <w2/>",
-            "at 6 write Glowmender/visualsettings.dat sky 2",
+            "at 5 write Glowmender/visualsettings.dat sky 2",
+            "at 5 sleep 60",
         ]))
         self.assertEqual([l for l in reloads(run) if l.startswith("feed: ")], [
             "feed: ~g~Successfully~w~ reloaded visualsettings.dat",
