@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <string>
 
+#include "host/blocks.h"
 #include "host/host.h"
 
 namespace {
@@ -52,33 +53,16 @@ FileState readFile(void*, const char* path, std::string& bytes, std::size_t limi
     if (file < 0) {
         return whyNotOpened(path);
     }
-    constexpr std::size_t block = 64 * 1024;
-    bool failed = false;
-    while (bytes.size() < limit) {
-        const std::size_t have = bytes.size();
-        const std::size_t want = limit - have < block ? limit - have : block;
-        bytes.resize(have + want);
-        const ssize_t got = ::read(file, bytes.data() + have, want);
-        if (got < 0) {
-            if (errno == EINTR) {
-                bytes.resize(have);
-                continue;
+    const bool read = readInBlocks(bytes, limit, [file](char* to, std::size_t want) -> long long {
+        for (;;) {
+            const ssize_t got = ::read(file, to, want);
+            if (got >= 0 || errno != EINTR) {
+                return got;
             }
-            failed = true;
-            bytes.resize(have);
-            break;
         }
-        bytes.resize(have + static_cast<std::size_t>(got));
-        if (got == 0) {
-            break;
-        }
-    }
+    });
     close(file);
-    if (failed) {
-        bytes.clear();
-        return FileState::unreadable;
-    }
-    return FileState::readable;
+    return read ? FileState::readable : FileState::unreadable;
 }
 
 FileFacts factsOf(void*, const char* path) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "host/blocks.h"
 #include "host/host.h"
 
 namespace {
@@ -67,31 +68,14 @@ FileState readFile(void*, const char* path, std::string& bytes, std::size_t limi
     if (file == INVALID_HANDLE_VALUE) {
         return whyNotOpened(name);
     }
-    // Straight into the result, a block at a time: no buffer on the stack, and a file that grows
-    // while it is read is cut at the limit.
-    constexpr std::size_t block = 64 * 1024;
-    bool failed = false;
-    while (bytes.size() < limit) {
-        const std::size_t have = bytes.size();
-        const std::size_t want = limit - have < block ? limit - have : block;
-        bytes.resize(have + want);
+    const bool read = readInBlocks(bytes, limit, [file](char* to, std::size_t want) -> long long {
         DWORD got = 0;
-        if (ReadFile(file, bytes.data() + have, static_cast<DWORD>(want), &got, nullptr) == 0) {
-            failed = true;
-            bytes.resize(have);
-            break;
-        }
-        bytes.resize(have + got);
-        if (got == 0) {
-            break;
-        }
-    }
+        return ReadFile(file, to, static_cast<DWORD>(want), &got, nullptr) != 0
+                   ? static_cast<long long>(got)
+                   : -1;
+    });
     CloseHandle(file);
-    if (failed) {
-        bytes.clear();
-        return FileState::unreadable;
-    }
-    return FileState::readable;
+    return read ? FileState::readable : FileState::unreadable;
 }
 
 FileFacts factsOf(void*, const char* path) {
