@@ -114,22 +114,12 @@ bool textDifference(const XmlShape& reference, std::size_t r, const XmlShape& no
 // renamed elements is told without suggestions rather than compared name by name.
 constexpr std::size_t suggestionBudget = 256;
 
-} // namespace
+constexpr std::uint32_t none = noShapeParent;
 
-std::vector<ShapeDifference> shapeDifferences(const XmlShape& reference, const XmlShape& now) {
-    struct Found {
-        std::uint32_t line;
-        std::size_t order;
-        std::string text;
-    };
-    std::vector<Found> found;
-    if (reference.elements.empty() || now.elements.empty()) {
-        return {};
-    }
-    // The later version's names as the reference numbers them. A version saved again usually
-    // meets its names in the same order, and its elements in the same places: both are taken
-    // as they are where they match, and looked up only where they do not.
-    constexpr std::uint32_t none = noShapeParent;
+// The later version's names as the reference numbers them, none for a name it lacks. A version
+// saved again usually meets its names in the same order: those are taken as they are, and only
+// the others looked up.
+std::vector<std::uint32_t> namesInReference(const XmlShape& reference, const XmlShape& now) {
     std::unordered_map<std::string_view, std::uint32_t> referenceNames;
     std::vector<std::uint32_t> nameOf(now.names.size(), none);
     for (std::size_t i = 0; i < now.names.size(); ++i) {
@@ -146,113 +136,193 @@ std::vector<ShapeDifference> shapeDifferences(const XmlShape& reference, const X
             nameOf[i] = at->second;
         }
     }
-    std::unordered_map<StepKey, std::uint32_t, StepKeyHash> index;
-    const auto lookUp = [&](const StepKey& key) {
-        if (index.empty()) {
-            index.reserve(reference.elements.size());
-            for (std::size_t r = 0; r < reference.elements.size(); ++r) {
-                const ShapeElement& e = reference.elements[r];
-                index.emplace(StepKey{e.parent, e.name, e.ordinal}, static_cast<std::uint32_t>(r));
+    return nameOf;
+}
+
+// The reference's elements by parent, name and place, indexed at the first look-up: a version
+// saved again has its elements in the same places and needs none.
+class ReferenceIndex {
+  public:
+    explicit ReferenceIndex(const XmlShape& reference) : reference_(reference) {}
+
+    // The reference element with this key, none when there is none. Element `n` of the later
+    // version is tried first, where it usually is.
+    std::uint32_t find(const StepKey& key, std::size_t n) {
+        const ShapeElement* at = n < reference_.elements.size() ? &reference_.elements[n] : nullptr;
+        if (at != nullptr && at->parent == key.parent && at->name == key.name &&
+            at->ordinal == key.ordinal) {
+            return static_cast<std::uint32_t>(n);
+        }
+        if (index_.empty()) {
+            index_.reserve(reference_.elements.size());
+            for (std::size_t r = 0; r < reference_.elements.size(); ++r) {
+                const ShapeElement& e = reference_.elements[r];
+                index_.emplace(StepKey{e.parent, e.name, e.ordinal}, static_cast<std::uint32_t>(r));
             }
         }
-        const auto at = index.find(key);
-        return at == index.end() ? none : at->second;
-    };
+        const auto found = index_.find(key);
+        return found == index_.end() ? none : found->second;
+    }
 
-    // Each later element's counterpart, parents first; below an unmatched element nothing is
-    // looked up.
-    std::vector<std::uint32_t> match(now.elements.size(), none);
-    std::vector<std::uint32_t> counterpart(reference.elements.size(), none); // reference -> now
-    std::vector<std::size_t> added;                                          // new elements
+  private:
+    const XmlShape& reference_;
+    std::unordered_map<StepKey, std::uint32_t, StepKeyHash> index_;
+};
+
+// Which elements of the two versions are one element.
+struct Matching {
+    std::vector<std::uint32_t> match;       // later element -> reference element, or none
+    std::vector<std::uint32_t> counterpart; // reference element -> later element, or none
+    std::vector<std::size_t> added;         // the later version's new elements, in order
+};
+
+// Each later element's counterpart, parents first; below an unmatched element nothing is looked
+// up, as it is one difference with all it holds.
+Matching matchElements(const XmlShape& reference, const XmlShape& now) {
+    const std::vector<std::uint32_t> nameOf = namesInReference(reference, now);
+    ReferenceIndex index(reference);
+    Matching matching{std::vector<std::uint32_t>(now.elements.size(), none),
+                      std::vector<std::uint32_t>(reference.elements.size(), none),
+                      {}};
     for (std::size_t n = 0; n < now.elements.size(); ++n) {
         const ShapeElement& e = now.elements[n];
         std::uint32_t parent = none;
         if (e.parent != noShapeParent) {
-            parent = match[e.parent];
+            parent = matching.match[e.parent];
             if (parent == none) {
                 continue; // inside a new element
             }
         }
         const StepKey key{parent, nameOf[e.name], e.ordinal};
-        std::uint32_t same = none;
-        if (key.name != none) {
-            const ShapeElement* at =
-                n < reference.elements.size() ? &reference.elements[n] : nullptr;
-            same = at != nullptr && at->parent == key.parent && at->name == key.name &&
-                           at->ordinal == key.ordinal
-                       ? static_cast<std::uint32_t>(n)
-                       : lookUp(key);
-        }
+        const std::uint32_t same = key.name != none ? index.find(key, n) : none;
         if (same == none) {
-            added.push_back(n);
+            matching.added.push_back(n);
             continue;
         }
-        match[n] = same;
-        counterpart[same] = static_cast<std::uint32_t>(n);
+        matching.match[n] = same;
+        matching.counterpart[same] = static_cast<std::uint32_t>(n);
     }
+    return matching;
+}
 
-    // The reference's elements gone from a parent that is still there (or the root).
+// The reference's elements gone from a parent that is still there (or the root).
+std::vector<std::size_t> goneElements(const XmlShape& reference, const Matching& matching) {
     std::vector<std::size_t> gone;
     for (std::size_t r = 0; r < reference.elements.size(); ++r) {
         const ShapeElement& e = reference.elements[r];
-        if (counterpart[r] == none &&
-            (e.parent == noShapeParent || counterpart[e.parent] != none)) {
+        if (matching.counterpart[r] == none &&
+            (e.parent == noShapeParent || matching.counterpart[e.parent] != none)) {
             gone.push_back(r);
         }
     }
-    std::vector<bool> paired(gone.size(), false);
+    return gone;
+}
 
-    std::size_t order = 0;
-    std::size_t next = 0; // into added
+// A difference as found, with its place in the order found, which breaks ties of lines.
+struct Found {
+    std::uint32_t line;
+    std::size_t order;
+    std::string text;
+};
+
+// The gone elements, and which of them a new element took as its misspelling.
+struct GoneElements {
+    std::vector<std::size_t> elements; // in the reference
+    std::vector<bool> paired;
+};
+
+// The gone element under `parent` (in the reference) whose name is closest to `name`, at most 2
+// edits, not paired yet; the earlier of equally close ones. elements.size() when none is.
+std::size_t closestGone(const XmlShape& reference, const GoneElements& gone, std::uint32_t parent,
+                        std::string_view name) {
+    std::size_t best = gone.elements.size();
+    unsigned bestDistance = 3;
+    for (std::size_t g = 0; g < gone.elements.size(); ++g) {
+        const ShapeElement& candidate = reference.elements[gone.elements[g]];
+        if (gone.paired[g] || candidate.parent != parent) {
+            continue;
+        }
+        const unsigned distance = nameDistance(name, reference.names[candidate.name]);
+        if (distance < bestDistance) {
+            best = g;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// "<x> is new", with "; did you mean y?" when it may look for a close gone name and finds one,
+// which it then pairs, so that name is not told as gone.
+std::string newElementText(const XmlShape& reference, const XmlShape& now, std::size_t n,
+                           const Matching& matching, bool suggest, GoneElements& gone) {
+    std::string text = joined({"<", shownStep(now, n), "> is new"});
+    if (!suggest) {
+        return text;
+    }
+    const ShapeElement& e = now.elements[n];
+    const std::uint32_t parent = e.parent == noShapeParent ? none : matching.match[e.parent];
+    const std::size_t best = closestGone(reference, gone, parent, now.names[e.name]);
+    if (best < gone.elements.size()) {
+        gone.paired[best] = true;
+        text +=
+            joined({"; did you mean ",
+                    shownName(reference.names[reference.elements[gone.elements[best]].name]), "?"});
+    }
+    return text;
+}
+
+// The later version's differences in document order: each new element, each changed text.
+void tellNewAndChanged(const XmlShape& reference, const XmlShape& now, const Matching& matching,
+                       GoneElements& gone, std::vector<Found>& found) {
+    std::size_t next = 0; // into matching.added
     for (std::size_t n = 0; n < now.elements.size(); ++n) {
-        if (next < added.size() && added[next] == n) {
+        if (next < matching.added.size() && matching.added[next] == n) {
             ++next;
-            const ShapeElement& e = now.elements[n];
-            const std::uint32_t parent = e.parent == noShapeParent ? none : match[e.parent];
-            std::string text = joined({"<", shownStep(now, n), "> is new"});
-            if (next <= suggestionBudget) {
-                std::size_t best = gone.size();
-                unsigned bestDistance = 3;
-                for (std::size_t g = 0; g < gone.size(); ++g) {
-                    const ShapeElement& candidate = reference.elements[gone[g]];
-                    if (paired[g] || candidate.parent != parent) {
-                        continue;
-                    }
-                    const unsigned distance =
-                        nameDistance(now.names[e.name], reference.names[candidate.name]);
-                    if (distance < bestDistance) {
-                        best = g;
-                        bestDistance = distance;
-                    }
-                }
-                if (best < gone.size()) {
-                    paired[best] = true;
-                    text += joined({"; did you mean ",
-                                    shownName(reference.names[reference.elements[gone[best]].name]),
-                                    "?"});
-                }
-            }
-            found.push_back({e.line, order++, std::move(text)});
+            found.push_back(
+                {now.elements[n].line, found.size(),
+                 newElementText(reference, now, n, matching, next <= suggestionBudget, gone)});
             continue;
         }
         std::string text;
-        if (match[n] != none && textDifference(reference, match[n], now, n, text)) {
-            found.push_back({now.elements[n].line, order++, std::move(text)});
+        if (matching.match[n] != none &&
+            textDifference(reference, matching.match[n], now, n, text)) {
+            found.push_back({now.elements[n].line, found.size(), std::move(text)});
         }
     }
-    for (std::size_t g = 0; g < gone.size(); ++g) {
-        if (paired[g]) {
+}
+
+// Each gone element no new one took as its misspelling, at the line of the parent that lost it;
+// a root replaced, at the new root's.
+void tellGone(const XmlShape& reference, const XmlShape& now, const Matching& matching,
+              const GoneElements& gone, std::vector<Found>& found) {
+    for (std::size_t g = 0; g < gone.elements.size(); ++g) {
+        if (gone.paired[g]) {
             continue;
         }
-        const ShapeElement& e = reference.elements[gone[g]];
-        // At the line of the parent that lost it; a root replaced, at the new root's.
+        const ShapeElement& e = reference.elements[gone.elements[g]];
         const std::uint32_t line = e.parent == noShapeParent
                                        ? now.elements.front().line
-                                       : now.elements[counterpart[e.parent]].line;
-        found.push_back({line, order++,
-                         joined({"<", shownStep(reference, gone[g]), "> is gone (line ",
+                                       : now.elements[matching.counterpart[e.parent]].line;
+        found.push_back({line, found.size(),
+                         joined({"<", shownStep(reference, gone.elements[g]), "> is gone (line ",
                                  std::to_string(e.line), " before)"})});
     }
+}
+
+} // namespace
+
+std::vector<ShapeDifference> shapeDifferences(const XmlShape& reference, const XmlShape& now) {
+    if (reference.elements.empty() || now.elements.empty()) {
+        return {};
+    }
+    const Matching matching = matchElements(reference, now);
+    GoneElements gone;
+    gone.elements = goneElements(reference, matching);
+    gone.paired.assign(gone.elements.size(), false);
+    std::vector<Found> found;
+    tellNewAndChanged(reference, now, matching, gone, found);
+    tellGone(reference, now, matching, gone, found);
+    // In the later version's line order; at one line, in the order found.
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& a, const Found& b) { return a.line < b.line; });
     std::vector<ShapeDifference> differences;
