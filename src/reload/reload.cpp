@@ -38,18 +38,16 @@ StepOutcome callStep(PassContext& context, const ReloadPass& pass,
         }
     }
     dropOversizedReadPaths(step);
-    const ReloadStep& table = reloadSteps[step.step];
-    const StepOutcome outcome = table.call(StepCall{pass, step});
+    const StepCallResult result = reloadSteps[step.step].callGame(StepCall{pass, step});
     if (pass.mode == ReloadMode::pluginFiles && !flipsVersions(pass.cause)) {
-        context.host.postMessage(outcome == StepOutcome::ranOk ? table.successMessage
-                                                               : table.failureMessage);
+        context.host.postMessage(result.message);
     }
     for (const ReloadHooks& hook : hooks) {
         if (hook.afterCall != nullptr) {
-            hook.afterCall(hook.user, pass, step, outcome);
+            hook.afterCall(hook.user, pass, step, result.outcome);
         }
     }
-    return outcome;
+    return result.outcome;
 }
 
 // Keeps what the game now holds of each file the call handed over; after a pass over the game's

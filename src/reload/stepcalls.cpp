@@ -22,8 +22,8 @@ constexpr char xmlExtension[] = "xml";
 // 1, and the caller found by signature 2 tests its mode against 4 before it calls the water-tune
 // loader. Another value would send the loaders down a path the plugin knows nothing of.
 
-StepOutcome truthOutcome(std::uint8_t answer) {
-    return answer != 0 ? StepOutcome::ranOk : StepOutcome::loaderFailed;
+CallAnswer truthAnswer(std::uint8_t answer) {
+    return answer != 0 ? CallAnswer::ran : CallAnswer::loaderFailed;
 }
 
 // The path the game reads for file `i` of the call: its read path, or the text its buffer or
@@ -57,7 +57,7 @@ void restoreBuffer(const BufferPointing& pointing) {
     }
 }
 
-StepOutcome callVisualSettings(const StepCall& call) {
+CallAnswer callVisualSettings(const StepCall& call) {
     // The game reads the block as one 16-byte vector with an aligned load, which faults on an
     // address that is not a multiple of 16.
     alignas(16) float arguments[4];
@@ -68,46 +68,44 @@ StepOutcome callVisualSettings(const StepCall& call) {
     const std::uint8_t answer =
         gameAddresses.visualSettingsLoad(gameAddresses.visualSettingsObject, arguments);
     restoreBuffer(pointing);
-    return truthOutcome(answer);
+    return truthAnswer(answer);
 }
 
-StepOutcome callWaterTune(const StepCall& call) {
+CallAnswer callWaterTune(const StepCall& call) {
     const BufferPointing pointing =
         pointBuffer(gameAddresses.waterTunePath, readPathOf(call, 0, waterTuneFile), waterTuneFile);
     const std::uint8_t answer = gameAddresses.waterTuneLoad();
     restoreBuffer(pointing);
-    return truthOutcome(answer);
+    return truthAnswer(answer);
 }
 
-StepOutcome callClouds(const StepCall& call) {
+void callClouds(const StepCall& call) {
     const BufferPointing pointing =
         pointBuffer(gameAddresses.cloudsPath, readPathOf(call, 0, cloudsFile), cloudsFile);
     gameAddresses.cloudsLoad(1);
     restoreBuffer(pointing);
-    return StepOutcome::ranOk;
 }
 
-StepOutcome callVfxLightning(const StepCall& call) {
+void callVfxLightning(const StepCall& call) {
     gameAddresses.vfxLightningLoad(*gameAddresses.vfxLightningObjectRef,
                                    readPathOf(call, 0, vfxLightningFile), xmlExtension,
                                    gameAddresses.vfxLightningContext, 0);
-    return StepOutcome::ranOk;
 }
 
-StepOutcome callWeather(const StepCall& call) {
+CallAnswer callWeather(const StepCall& call) {
     // Without its data-file entry the game's weather path still names the game's own file, so a
     // reload would not read the plugin's copy: report that instead of a success.
     if (gameAddresses.weatherPath == nullptr) {
-        return StepOutcome::noGameTarget;
+        return CallAnswer::noGameTarget;
     }
     const BufferPointing pointing =
         pointBuffer(gameAddresses.weatherPath, readPathOf(call, 0, weatherFile), weatherFile);
     gameAddresses.weatherLoad(gameAddresses.weatherObject, 4);
     restoreBuffer(pointing);
-    return StepOutcome::ranOk;
+    return CallAnswer::ran;
 }
 
-StepOutcome callTimecycles(const StepCall& call) {
+void callTimecycles(const StepCall& call) {
     // Reading the game's own files means leaving the records as they are.
     const char* readPaths[timecycleFileCount] = {};
     if (call.pass.mode == ReloadMode::pluginFiles) {
@@ -116,15 +114,14 @@ StepOutcome callTimecycles(const StepCall& call) {
         }
     }
     reloadTimecycleRecords(readPaths);
-    return StepOutcome::ranOk;
 }
 
-StepOutcome callCloudKeyframes(const StepCall& call) {
-    return truthOutcome(gameAddresses.cloudKeyframesLoad(
+CallAnswer callCloudKeyframes(const StepCall& call) {
+    return truthAnswer(gameAddresses.cloudKeyframesLoad(
         gameAddresses.cloudKeyframesObject, readPathOf(call, 0, cloudKeyframesFile), 0));
 }
 
-StepOutcome callLensFlares(const StepCall& call) {
+void callLensFlares(const StepCall& call) {
     BufferPointing pointings[3];
     for (std::size_t i = 0; i < 3; ++i) {
         pointings[i] = pointBuffer(gameAddresses.lensFlarePaths[i],
@@ -134,7 +131,6 @@ StepOutcome callLensFlares(const StepCall& call) {
     for (const BufferPointing& pointing : pointings) {
         restoreBuffer(pointing);
     }
-    return StepOutcome::ranOk;
 }
 
 // The longest read path a step's buffer, record or argument takes, zero excluded: the rooms the
@@ -161,20 +157,41 @@ std::size_t longestReadPath(std::size_t step) {
 } // namespace
 
 const ReloadStep reloadSteps[reloadStepCount] = {
-    {"visualsettings.dat", callVisualSettings, "~g~Successfully~w~ reloaded visualsettings.dat",
-     "~r~Error:~w~ An unknown error occurred while reloading visualsettings.dat"},
-    {"watertune.xml", callWaterTune, "~g~Successfully~w~ reloaded watertune.xml",
-     "~r~Error:~w~ An unknown error occurred while reloading watertune.xml"},
-    {"clouds.xml", callClouds, "~g~Successfully~w~ reloaded clouds.xml", nullptr},
-    {"vfxlightningsettings.xml", callVfxLightning,
-     "~g~Successfully~w~ reloaded vfxlightningsettings.xml", nullptr},
-    {"weather.xml", callWeather, "~g~Successfully~w~ reloaded weather.xml",
-     "~r~Error:~w~ An unknown error occurred while reloading weather.xml"},
-    {"timecycles", callTimecycles, "~g~Successfully~w~ reloaded timecycles", nullptr},
-    {"CloudKeyframes.xml", callCloudKeyframes, "~g~Successfully~w~ reloaded CloudKeyframes.xml",
-     "~r~Error:~w~ An unknown error occurred while reloading CloudKeyframes.xml"},
-    {"lensflare data", callLensFlares, "~g~Successfully~w~ reloaded lensflare data", nullptr},
+    {"visualsettings.dat", "~g~Successfully~w~ reloaded visualsettings.dat",
+     FallibleCall{callVisualSettings,
+                  "~r~Error:~w~ An unknown error occurred while reloading visualsettings.dat"}},
+    {"watertune.xml", "~g~Successfully~w~ reloaded watertune.xml",
+     FallibleCall{callWaterTune,
+                  "~r~Error:~w~ An unknown error occurred while reloading watertune.xml"}},
+    {"clouds.xml", "~g~Successfully~w~ reloaded clouds.xml", SureCall{callClouds}},
+    {"vfxlightningsettings.xml", "~g~Successfully~w~ reloaded vfxlightningsettings.xml",
+     SureCall{callVfxLightning}},
+    {"weather.xml", "~g~Successfully~w~ reloaded weather.xml",
+     FallibleCall{callWeather,
+                  "~r~Error:~w~ An unknown error occurred while reloading weather.xml"}},
+    {"timecycles", "~g~Successfully~w~ reloaded timecycles", SureCall{callTimecycles}},
+    {"CloudKeyframes.xml", "~g~Successfully~w~ reloaded CloudKeyframes.xml",
+     FallibleCall{callCloudKeyframes,
+                  "~r~Error:~w~ An unknown error occurred while reloading CloudKeyframes.xml"}},
+    {"lensflare data", "~g~Successfully~w~ reloaded lensflare data", SureCall{callLensFlares}},
 };
+
+StepCallResult ReloadStep::callGame(const StepCall& stepCall) const {
+    if (const SureCall* sure = std::get_if<SureCall>(&call)) {
+        sure->call(stepCall);
+        return {StepOutcome::ranOk, successMessage.text()};
+    }
+    const FallibleCall& fallible = std::get<FallibleCall>(call);
+    switch (fallible.call(stepCall)) {
+    case CallAnswer::ran:
+        break;
+    case CallAnswer::loaderFailed:
+        return {StepOutcome::loaderFailed, fallible.failureMessage.text()};
+    case CallAnswer::noGameTarget:
+        return {StepOutcome::noGameTarget, fallible.failureMessage.text()};
+    }
+    return {StepOutcome::ranOk, successMessage.text()};
+}
 
 void dropOversizedReadPaths(StepHandOver& step) {
     const std::size_t longest = longestReadPath(step.step);
