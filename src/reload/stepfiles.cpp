@@ -77,3 +77,8 @@ std::size_t stepOfFile(std::size_t file) {
     }
     return reloadStepCount;
 }
+
+std::span<const char* const> stepFilePaths(std::size_t step) {
+    const StepFileList& files = reloadStepFiles[step];
+    return {passFilePaths + (files.files - passFiles), files.count};
+}

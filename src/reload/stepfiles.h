@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "game/gameinterface.h"
 
@@ -65,6 +66,9 @@ struct StepFileList {
 extern const StepFileList reloadStepFiles[reloadStepCount];
 
 inline constexpr std::size_t mostFilesOfAStep = timecycleFileCount;
+
+// The paths of a step's files: a run of passFilePaths.
+std::span<const char* const> stepFilePaths(std::size_t step);
 
 // The step whose files include passFiles[file].
 std::size_t stepOfFile(std::size_t file);
