@@ -11,7 +11,7 @@ namespace {
 
 bool sameFacts(const FileFacts& a, const FileFacts& b) {
     return a.present == b.present && a.size == b.size && a.lastWrite == b.lastWrite &&
-           a.identity == b.identity;
+           a.fileIdHash == b.fileIdHash;
 }
 
 } // namespace
@@ -27,7 +27,7 @@ FileSnapshot snapshotOf(FileState state, const void* bytes, std::size_t size) {
 }
 
 FileSnapshot snapshotOfLargeFile(const FileFacts& facts) {
-    const std::uint64_t stamp[2] = {facts.lastWrite, facts.identity};
+    const std::uint64_t stamp[2] = {facts.lastWrite, facts.fileIdHash};
     return FileSnapshot{FileState::readable, facts.size, contentHash(stamp, sizeof stamp)};
 }
 

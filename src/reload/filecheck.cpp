@@ -19,7 +19,7 @@ const XmlShape* referenceShape(FileShapes& shapes, const ReloadPass& pass, const
                                 : folder.factsOf(path.c_str());
     const FileFacts& known = shapes.originalFacts;
     if (facts.present != known.present || facts.size != known.size ||
-        facts.lastWrite != known.lastWrite || facts.identity != known.identity) {
+        facts.lastWrite != known.lastWrite || facts.fileIdHash != known.fileIdHash) {
         shapes.originalKept = false;
         shapes.original = XmlShape{};
         std::string bytes;
