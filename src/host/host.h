@@ -30,6 +30,9 @@ struct FileFacts {
     // A hash of which file this is, mixed from its volume and its index there: it tells another
     // file renamed over this one apart, though two files may share it. 0 when unknown.
     std::uint64_t fileIdHash = 0;
+
+    // The entry is unchanged: the same file, of the same size, last written at the same time.
+    bool operator==(const FileFacts&) const = default;
 };
 
 // The most bytes of one file the plugin reads, hashes or checks: far above the game's own visual

@@ -17,9 +17,7 @@ const XmlShape* referenceShape(FileShapes& shapes, const ReloadPass& pass, const
     const FileFacts facts = pass.followed != nullptr && surelyAbsent(*pass.followed, path.c_str())
                                 ? FileFacts{}
                                 : folder.factsOf(path.c_str());
-    const FileFacts& known = shapes.originalFacts;
-    if (facts.present != known.present || facts.size != known.size ||
-        facts.lastWrite != known.lastWrite || facts.fileIdHash != known.fileIdHash) {
+    if (facts != shapes.originalFacts) {
         shapes.originalKept = false;
         shapes.original = XmlShape{};
         std::string bytes;
