@@ -52,6 +52,10 @@ SIM_HOOK_API void simKeyboardMessage(DWORD key, WORD repeats, BYTE scanCode, BOO
 // Ends the wait of every parked script, so that a test can see what a plugin does after a park.
 SIM_HOOK_API void simWakeParkedScripts();
 
+// The longest text component any plugin handed the feed or a display text so far, into `text`
+// (cut to `size` bytes with the zero). Answers its length in bytes.
+SIM_HOOK_API unsigned simLongestTextComponent(char* text, unsigned size);
+
 // Registered scripts and keyboard handlers still known to the hook.
 SIM_HOOK_API int simRegisteredScripts();
 // Every scriptRegister since the process began, whether unregistered since or not.

@@ -27,6 +27,9 @@ SAMPLE_ORIGINALS = Path(__file__).resolve().parents[2] / "sim/samples/originals"
 # also get their keys at the same points; GLOWMENDER_KEY_SEED replays a failed one.
 KEYS_DURING_TICKS = os.environ.get("GLOWMENDER_KEYS_DURING_TICKS") == "1"
 KEY_SEED = int(os.environ.get("GLOWMENDER_KEY_SEED") or random.randrange(2 ** 32))
+# A file that gathers every run's longest text component, one line a run, when set: how near the
+# texts the plugin sends come to what the game keeps of one.
+LONGEST_COMPONENT = os.environ.get("GLOWMENDER_LONGEST_COMPONENT")
 if KEYS_DURING_TICKS:
     print(f"key messages arrive during ticks; seed {KEY_SEED} (GLOWMENDER_KEY_SEED replays it)",
           file=sys.stderr)
@@ -246,6 +249,8 @@ def run_game(folder, scenario="frames 3\n", args=(), env=None, timeout=120, chec
         transcript.unlink()
     run_env = dict(os.environ)
     run_env.update(env or {})
+    if LONGEST_COMPONENT:
+        args = (*args, "--longest-component", LONGEST_COMPONENT)
     result = run_program(
         [str(WINE_RUN), str(executable), "--scenario", "scenario.txt", "--transcript", "transcript.txt",
          "--echo", "none", "--color", "never", *args],
