@@ -12,7 +12,7 @@
 #include "log/report.h"
 #include "plugin/activecopy.h"
 #include "plugin/gamecontrols.h"
-#include "plugin/host.h"
+#include "plugin/gamehost.h"
 #include "plugin/keyboard.h"
 #include "plugin/modulepath.h"
 #include "plugin/ready.h"
