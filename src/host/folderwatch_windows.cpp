@@ -1,13 +1,16 @@
+// The folder watch on Windows: each folder opened for listing and read with an overlapped
+// ReadDirectoryChangesW, whose result the script looks at without waiting. No thread of its own
+// and no completion routine.
 #include <windows.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "reload/folderwatch.h"
+#include "host/folderwatch.h"
+#include "host/handle_windows.h"
 
 namespace {
-
-static_assert(sizeof(OVERLAPPED) <= sizeof(FolderWatch::overlapped));
 
 // Room for the names of many changes between two looks; a read that runs over loses them, which
 // tells of everything.
@@ -15,93 +18,114 @@ constexpr DWORD noticeBufferSize = 64 * 1024;
 
 constexpr DWORD shareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-OVERLAPPED& overlappedOf(FolderWatch& watch) {
-    return *reinterpret_cast<OVERLAPPED*>(watch.overlapped);
-}
+// Which folder object a path names: a folder deleted and made again under the same name is
+// another one.
+struct FolderObject {
+    DWORD volume = 0;
+    DWORD indexHigh = 0;
+    DWORD indexLow = 0;
 
-bool folderIdentity(const std::wstring& path, std::uint32_t& volume, std::uint32_t& high,
-                    std::uint32_t& low) {
-    HANDLE folder = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, shareEverything, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (folder == INVALID_HANDLE_VALUE) {
+    bool operator==(const FolderObject&) const = default;
+};
+
+// One folder's watch. Under Wine a watch of a whole subtree reports only its top folder, so the
+// plugin folder and its timecycle folder get one each.
+struct DirectoryWatch {
+    std::wstring path;     // the folder, whole
+    std::string relative;  // as the plugin's paths name it: "Glowmender", "Glowmender/timecycle"
+    OwnedHandle directory; // the folder, opened to be watched, sharing everything
+    OwnedHandle event;     // signalled when the read completes
+    // The read in progress and the buffer it fills: both live as long as the read does, which is
+    // until it completes or is cancelled.
+    OVERLAPPED overlapped = {};
+    std::vector<std::uint8_t> buffer;
+    bool reading = false;
+    FolderObject watched; // the folder object the open handle names
+
+    DirectoryWatch() = default;
+    DirectoryWatch(const DirectoryWatch&) = delete;
+    DirectoryWatch& operator=(const DirectoryWatch&) = delete;
+    ~DirectoryWatch() { close(); }
+
+    // Ends the read in progress, if any, before its buffer can go: cancelled, then waited for.
+    void endRead() {
+        if (reading) {
+            CancelIoEx(directory.get(), &overlapped);
+            DWORD ignored = 0;
+            GetOverlappedResult(directory.get(), &overlapped, &ignored, TRUE);
+            reading = false;
+        }
+    }
+    void close() {
+        if (directory) {
+            endRead();
+            directory.reset();
+        }
+        event.reset();
+    }
+};
+
+struct Watches {
+    DirectoryWatch folder;
+    DirectoryWatch timecycle;
+    std::uint32_t lastPoll = 0;
+    std::uint32_t lastCheck = 0; // folders looked for, or checked for being the same ones
+};
+
+bool folderObject(const std::wstring& path, FolderObject& object) {
+    const OwnedHandle folder(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, shareEverything,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                         nullptr));
+    if (!folder) {
         return false;
     }
     BY_HANDLE_FILE_INFORMATION information;
-    const bool known = GetFileInformationByHandle(folder, &information) != 0 &&
+    const bool known = GetFileInformationByHandle(folder.get(), &information) != 0 &&
                        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    CloseHandle(folder);
     if (known) {
-        volume = information.dwVolumeSerialNumber;
-        high = information.nFileIndexHigh;
-        low = information.nFileIndexLow;
+        object = {information.dwVolumeSerialNumber, information.nFileIndexHigh,
+                  information.nFileIndexLow};
     }
     return known;
 }
 
-// Ends the read in progress, if any, before its buffer can go: cancelled, then waited for.
-void endRead(FolderWatch& watch) {
-    if (watch.reading) {
-        CancelIoEx(watch.directory, &overlappedOf(watch));
-        DWORD ignored = 0;
-        GetOverlappedResult(watch.directory, &overlappedOf(watch), &ignored, TRUE);
-        watch.reading = false;
-    }
-}
-
-void closeWatch(FolderWatch& watch) {
-    if (watch.directory != nullptr) {
-        endRead(watch);
-        CloseHandle(watch.directory);
-        watch.directory = nullptr;
-    }
-    if (watch.event != nullptr) {
-        CloseHandle(watch.event);
-        watch.event = nullptr;
-    }
-}
-
-bool startRead(FolderWatch& watch) {
-    OVERLAPPED& overlapped = overlappedOf(watch);
-    std::memset(&overlapped, 0, sizeof overlapped);
-    overlapped.hEvent = watch.event;
+bool startRead(DirectoryWatch& watch) {
+    std::memset(&watch.overlapped, 0, sizeof watch.overlapped);
+    watch.overlapped.hEvent = watch.event.get();
     watch.reading =
-        ReadDirectoryChangesW(watch.directory, watch.buffer.data(),
+        ReadDirectoryChangesW(watch.directory.get(), watch.buffer.data(),
                               static_cast<DWORD>(watch.buffer.size()), FALSE,
                               FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
                                   FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE,
-                              nullptr, &overlapped, nullptr) != 0;
+                              nullptr, &watch.overlapped, nullptr) != 0;
     return watch.reading;
 }
 
-bool openWatch(FolderWatch& watch) {
-    if (!folderIdentity(watch.path, watch.volume, watch.indexHigh, watch.indexLow)) {
+bool openWatch(DirectoryWatch& watch) {
+    if (!folderObject(watch.path, watch.watched)) {
         return false;
     }
     // Every sharing flag, delete included: the watch never keeps the modder from renaming,
     // moving or deleting the folder or anything in it.
-    HANDLE directory =
-        CreateFileW(watch.path.c_str(), FILE_LIST_DIRECTORY, shareEverything, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
-    if (directory == INVALID_HANDLE_VALUE) {
+    watch.directory.reset(CreateFileW(watch.path.c_str(), FILE_LIST_DIRECTORY, shareEverything,
+                                      nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr));
+    if (!watch.directory) {
         return false;
     }
-    watch.directory = directory;
-    watch.event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    watch.event.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     watch.buffer.assign(noticeBufferSize, 0);
-    if (watch.event == nullptr || !startRead(watch)) {
-        closeWatch(watch);
+    if (!watch.event || !startRead(watch)) {
+        watch.close();
         return false;
     }
     return true;
 }
 
 // Whether the watch still names the folder at its path.
-bool stillTheSame(const FolderWatch& watch) {
-    std::uint32_t volume = 0;
-    std::uint32_t high = 0;
-    std::uint32_t low = 0;
-    return folderIdentity(watch.path, volume, high, low) && volume == watch.volume &&
-           high == watch.indexHigh && low == watch.indexLow;
+bool stillTheSame(const DirectoryWatch& watch) {
+    FolderObject now;
+    return folderObject(watch.path, now) && now == watch.watched;
 }
 
 std::string utf8(const wchar_t* text, int length) {
@@ -114,7 +138,7 @@ std::string utf8(const wchar_t* text, int length) {
 }
 
 // The names a completed read filled `got` bytes with.
-void takeNames(const FolderWatch& watch, DWORD got, FolderNotices& notices) {
+void takeNames(const DirectoryWatch& watch, DWORD got, FolderNotices& notices) {
     for (DWORD at = 0; at + sizeof(FILE_NOTIFY_INFORMATION) <= got;) {
         const auto* entry =
             reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(watch.buffer.data() + at);
@@ -132,12 +156,12 @@ void takeNames(const FolderWatch& watch, DWORD got, FolderNotices& notices) {
 }
 
 // What one watch told since the last look; a new read is started for the next change.
-void collect(FolderWatch& watch, FolderNotices& notices) {
+void collect(DirectoryWatch& watch, FolderNotices& notices) {
     if (!watch.reading) {
         return;
     }
     DWORD got = 0;
-    if (GetOverlappedResult(watch.directory, &overlappedOf(watch), &got, FALSE) == 0) {
+    if (GetOverlappedResult(watch.directory.get(), &watch.overlapped, &got, FALSE) == 0) {
         if (GetLastError() == ERROR_IO_INCOMPLETE) {
             return;
         }
@@ -145,7 +169,7 @@ void collect(FolderWatch& watch, FolderNotices& notices) {
         // have changed, and the watch is made anew.
         watch.reading = false;
         notices.everything = true;
-        closeWatch(watch);
+        watch.close();
         return;
     }
     watch.reading = false;
@@ -156,34 +180,34 @@ void collect(FolderWatch& watch, FolderNotices& notices) {
     }
     if (!startRead(watch)) {
         notices.everything = true;
-        closeWatch(watch);
+        watch.close();
     }
 }
 
 // Opens what is not open and closes what names a folder no longer there. Answers true when a
 // watch started or ended.
-bool refreshWatches(FolderWatches& watches) {
+bool refreshWatches(Watches& watches) {
     bool moved = false;
-    for (FolderWatch* watch : {&watches.folder, &watches.timecycle}) {
-        if (watch->directory != nullptr && !stillTheSame(*watch)) {
-            closeWatch(*watch);
+    for (DirectoryWatch* watch : {&watches.folder, &watches.timecycle}) {
+        if (watch->directory && !stillTheSame(*watch)) {
+            watch->close();
             moved = true;
         }
-        if (watch->directory == nullptr && openWatch(*watch)) {
+        if (!watch->directory && openWatch(*watch)) {
             moved = true;
         }
     }
     return moved;
 }
 
-} // namespace
-
-FolderWatches::~FolderWatches() {
-    closeWatch(folder);
-    closeWatch(timecycle);
+Watches& watchesOf(void* user) {
+    return *static_cast<Watches*>(user);
 }
 
-void startWatching(FolderWatches& watches, std::uint32_t now) {
+void startWatching(void* user, std::uint32_t now) {
+    Watches& watches = watchesOf(user);
+    // The folders in full and in wide text, so that neither a later change of the current
+    // directory nor a name the code page cannot spell moves the watch.
     const DWORD length = GetCurrentDirectoryW(0, nullptr);
     std::wstring directory(length, L'\0');
     directory.resize(length == 0 ? 0 : GetCurrentDirectoryW(length, directory.data()));
@@ -196,7 +220,8 @@ void startWatching(FolderWatches& watches, std::uint32_t now) {
     watches.lastCheck = now;
 }
 
-FolderNotices takeFolderNotices(FolderWatches& watches, std::uint32_t now, bool collectNow) {
+FolderNotices takeFolderNotices(void* user, std::uint32_t now, bool collectNow) {
+    Watches& watches = watchesOf(user);
     FolderNotices notices;
     if (!collectNow && now - watches.lastPoll < watchPollMs) {
         return notices;
@@ -219,4 +244,27 @@ FolderNotices takeFolderNotices(FolderWatches& watches, std::uint32_t now, bool 
         }
     }
     return notices;
+}
+
+bool watchReading(void* user, WatchedFolder folder) {
+    Watches& watches = watchesOf(user);
+    return (folder == WatchedFolder::plugin ? watches.folder : watches.timecycle).reading;
+}
+
+// The plugin is unloaded while the game runs: each read in progress is cancelled and waited for,
+// and its handles closed.
+void endWatching(void* user) {
+    delete static_cast<Watches*>(user);
+}
+
+} // namespace
+
+FolderWatch systemFolderWatch() {
+    FolderWatch watch;
+    watch.user = new Watches;
+    watch.start = startWatching;
+    watch.take = takeFolderNotices;
+    watch.reading = watchReading;
+    watch.end = endWatching;
+    return watch;
 }
