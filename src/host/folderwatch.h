@@ -1,9 +1,10 @@
 // The plugin's folders watched from the script loop: "Glowmender" and "Glowmender\timecycle" under
 // the current directory as it is when watching starts, each with a watch of its own that names
 // every entry that changed. No thread of its own: the loop looks at what the watch told without
-// waiting, at most once every watchPollMs or whenever live editing is about to read a file. The
-// loop takes the watch as a record of functions, as it takes the folder (host/host.h): the
-// system's in the game (host/folderwatch_windows.cpp), one of a test's own natively.
+// waiting, once every watchPollMs, and at once before a pass the player asked for or whenever
+// live editing is about to read a file. The loop takes the watch as a record of functions, as it
+// takes the folder (host/host.h): the system's in the game (host/folderwatch_windows.cpp), one of
+// a test's own natively.
 #pragma once
 
 #include <cstdint>

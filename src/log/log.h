@@ -5,7 +5,10 @@
 // writer answers whether it could open the file; no caller needs to look, since a log that cannot
 // be written never stops the plugin, and each writer tries its own open again.
 //
-// Called from the attach sequence and, before its loop, from the script; never concurrently.
+// Called from the attach sequence and from the script context: as the script starts, for the
+// settings' notes, and with log_reloads during every reload pass (the reload log). One copy of
+// the plugin never writes from both at once; another copy's attach adds its one line whenever the
+// loader loads it (plugin/activecopy.h).
 #pragma once
 
 #include <cstdint>
