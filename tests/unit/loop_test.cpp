@@ -281,6 +281,182 @@ TEST_F(Loop, TheReleaseKeyGivesBackWhatTheGameShowedBeforeTheFirstHold) {
                                                 "~b~Showing RAIN~w~ (held; F11 lets go)"}));
 }
 
+TEST_F(Loop, FromTheGamesFilesThePreviousKeyRunsEveryStepWithACopy) {
+    Settings settings = compareAndPrevious();
+    folder_.write(clouds, "<c1/>");
+    folder_.write("Glowmender/watertune.xml", "<w1/>");
+    start(settings);
+    press(f10);
+    folder_.write(clouds, "<c2/>");
+    press(f10);
+    press(f9);
+    reads();
+    press(f8);
+    EXPECT_EQ(reads(), (std::vector<std::string>{"waterTune Glowmend.1/watertune.xml=<w1/>",
+                                                 "clouds Glowmend.1/clouds.xml=<c1/>"}))
+        << "the water tune, with one version, shows the plugin's again too";
+}
+
+TEST_F(Loop, OnlyTheFirstKeyPassThatFindsNothingSaysWhereTheFilesGo) {
+    Settings settings;
+    settings.showProblems = true;
+    start(settings);
+    EXPECT_EQ(feed(), std::vector<std::string>{"~b~Glowmender ready:~w~ F10 reloads (0 files)"});
+    press(f10);
+    press(f10);
+    EXPECT_EQ(feed(), std::vector<std::string>{
+                          "~y~Note:~w~ no file to reload in C:\\Games\\GTA V\\Glowmender"});
+}
+
+TEST_F(Loop, AKeyPassThatFindsAFileSaysNothingOfWhereTheyGo) {
+    Settings settings;
+    settings.showProblems = true;
+    folder_.write(clouds, "<c/>");
+    start(settings);
+    feed();
+    press(f10);
+    EXPECT_EQ(feed(), std::vector<std::string>{cloudsReloaded});
+}
+
+// Where the settings' notes go: the feed with show_problems, the log with log_reloads, both when
+// the file could not be read (which may have switched either on).
+struct NoteCase {
+    bool showProblems;
+    bool logReloads;
+    bool unreadable;
+    bool posted;
+    bool logged;
+};
+
+class LoopSettingNotes : public Loop, public ::testing::WithParamInterface<NoteCase> {};
+
+TEST_P(LoopSettingNotes, GoWhereTheSettingsSay) {
+    Settings settings;
+    settings.showProblems = GetParam().showProblems;
+    settings.logReloads = GetParam().logReloads;
+    settings.unreadable = GetParam().unreadable;
+    settings.notes = {{"~y~Note:~w~ compare_key F99 is not a key; it is off", true},
+                      {"~y~Note:~w~ reload_key is given twice; the first is used", false}};
+    settings.showProblems = GetParam().showProblems;
+    start(settings);
+    std::vector<std::string> posted = feed();
+    if (settings.showProblems) {
+        ASSERT_FALSE(posted.empty());
+        posted.pop_back(); // the ready line
+    }
+    EXPECT_EQ(posted.size(), GetParam().posted ? 2u : 0u);
+    EXPECT_EQ(folder_.log, GetParam().logged
+                               ? (std::vector<std::string>{
+                                     "WARN Note: compare_key F99 is not a key; it is off\n",
+                                     "INFO Note: reload_key is given twice; the first "
+                                     "is used\n"})
+                               : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, LoopSettingNotes,
+                         ::testing::Values(NoteCase{false, false, false, false, false},
+                                           NoteCase{true, false, false, true, false},
+                                           NoteCase{false, true, false, false, true},
+                                           NoteCase{false, false, true, true, true}));
+
+TEST_F(Loop, ThePanelFollowsTheFolderAndTheSettingsNotesGoAfterTenSeconds) {
+    Settings settings;
+    settings.showPanel = true;
+    settings.reloadOnSave = true;
+    settings.notes = {{"~y~Note:~w~ reload_key is given twice; the first is used", false}};
+    folder_.write(clouds, "<c/>");
+    start(settings);
+    const auto open = [&] {
+        std::vector<std::string> lines;
+        for (const Problem& problem : state_.problems.open) {
+            lines.push_back(problem.line);
+        }
+        return lines;
+    };
+    EXPECT_EQ(open(), std::vector<std::string>{"reload_key is given twice; the first is used"});
+    // A name no pass reloads, told by the watch.
+    folder_.write("Glowmender/cloud.xml", "<c/>");
+    watch_.notice("Glowmender/cloud.xml");
+    frames(5);
+    EXPECT_EQ(open().size(), 2u);
+    EXPECT_EQ(open().back(),
+              "Glowmender\\cloud.xml is not a file Glowmender reloads; did you mean clouds.xml?");
+    // A file the game reads by itself, deleted.
+    folder_.erase(clouds);
+    watch_.notice(clouds);
+    frames(20);
+    EXPECT_EQ(open().size(), 3u);
+    EXPECT_EQ(state_.problems.open.back().kind, ProblemKind::deleted);
+    // Ten seconds after the ready line the settings' note goes; the others stay.
+    while (folder_.now < 1000 + settingNotesMs) {
+        frame();
+    }
+    EXPECT_EQ(open().size(), 2u);
+    EXPECT_EQ(state_.problems.open.front().kind, ProblemKind::name);
+}
+
+TEST_F(Loop, ThePanelShowsAShapeNoteWhileTheGameHoldsTheVersionItIsAbout) {
+    Settings settings;
+    settings.checkFiles = true;
+    settings.showPanel = true;
+    folder_.write("Glowmender/originals/clouds.xml", "<clouds><a>1 2</a></clouds>");
+    folder_.write(clouds, "<clouds><a>1</a></clouds>");
+    start(settings);
+    press(f10);
+    ASSERT_EQ(state_.problems.open.size(), 1u);
+    EXPECT_EQ(state_.problems.open[0].kind, ProblemKind::shape);
+    folder_.write(clouds, "<clouds><a>3 4</a></clouds>");
+    press(f10);
+    EXPECT_EQ(state_.problems.open.size(), 0u) << "the shape of the game's own again";
+}
+
+TEST_F(Loop, ADeletedFileLosesItsCopies) {
+    Settings settings;
+    settings.previousKey = f8;
+    settings.reloadOnSave = true;
+    folder_.write(clouds, "<c1/>");
+    start(settings);
+    press(f10);
+    save(clouds, "<c2/>");
+    frames(20);
+    ASSERT_TRUE(folder_.has("Glowmend.1/clouds.xml") && folder_.has("Glowmend.2/clouds.xml"));
+    folder_.erase(clouds);
+    watch_.notice(clouds);
+    frames(20);
+    EXPECT_FALSE(folder_.has("Glowmend.1/clouds.xml") || folder_.has("Glowmend.2/clouds.xml"));
+    feed();
+    press(f8);
+    EXPECT_EQ(feed(), std::vector<std::string>{"~y~Note:~w~ no previous save to show yet"});
+}
+
+TEST_F(Loop, ANewNameIsNotedOnceQuietWithoutAPass) {
+    Settings settings;
+    settings.checkFiles = true;
+    settings.reloadOnSave = true;
+    start(settings);
+    folder_.write("Glowmender/cloud.xml", "<c/>");
+    watch_.notice("Glowmender/cloud.xml");
+    frames(5);
+    EXPECT_EQ(feed(), std::vector<std::string>{}) << "not quiet yet";
+    frames(15);
+    EXPECT_EQ(feed(), std::vector<std::string>{"~y~Note:~w~ Glowmender\\cloud.xml is not a file "
+                                               "Glowmender reloads; did you mean clouds.xml?"});
+    EXPECT_EQ(reads(), std::vector<std::string>{});
+}
+
+// A pass trusts the names where the watch follows the folder, and looks where it does not.
+TEST_F(Loop, AFolderWhoseWatchDoesNotReadIsLookedAtByEveryPass) {
+    Settings settings;
+    settings.showPanel = true;
+    watch_.reading[1] = false; // the timecycle folder's watch is lost
+    folder_.folders = {"glowmender", "glowmender/timecycle"};
+    start(settings);
+    folder_.write(rain, "<r/>");   // no notice comes
+    folder_.write(clouds, "<c/>"); // nor here, where the watch reads
+    press(f10);
+    EXPECT_EQ(feed(), std::vector<std::string>{"~g~Successfully~w~ reloaded timecycles"});
+}
+
 // Keys and saves one after another, from clouds.xml handed over twice (by the reload key, then
 // by a save), so that the previous key has a version to show.
 struct KeySequence {
