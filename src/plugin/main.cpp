@@ -77,6 +77,7 @@ Settings readSettingsWhenReadable() {
     return readSettings();
 }
 
+// The panel as the loop asks for it each frame, drawn with the game's natives.
 void drawPanelNow(void*, Panel& panel, const Problems& problems) {
     drawPanel(panel, problems);
 }
@@ -99,6 +100,9 @@ PluginState& enteredState() {
     return *state;
 }
 
+// Entered by the hook, which may start it again from here on a new fiber: each stage runs to its
+// end once, so a later entry reads and tells the settings only if no entry finished that, binds
+// and starts only if none did, and otherwise goes straight on ticking.
 void scriptMain() {
     PluginState& state = enteredState();
     if (state.stage == ScriptStage::settings) {
