@@ -11,9 +11,7 @@ namespace {
 
 Settings settingsAt(const std::string& iniPath) {
     // The Windows INI functions' rules, applied to the file's text.
-    std::string bytes;
-    const FileState state = systemFolderAccess().readFile(iniPath.c_str(), bytes, fileSizeLimit);
-    return settingsFromIniText(bytes, state == FileState::unreadable);
+    return settingsOfFile(systemFolderAccess(), iniPath.c_str());
 }
 
 } // namespace

@@ -48,16 +48,8 @@ Settings settingsAt(const std::string& iniPath) {
     // The Windows INI functions, which the plugin reads its settings with; their wide forms
     // answer as the plugin's 8-bit ones do for every name and number a setting may hold.
     const std::wstring path = wide(iniPath);
-    std::string bytes;
-    const FileState state = systemFolderAccess().readFile(iniPath.c_str(), bytes, fileSizeLimit);
-    const std::vector<IniEntry> entries = iniEntries(iniText(bytes));
-    SettingsSource source;
-    source.entries = &entries;
-    source.text = iniString;
-    source.integer = iniInteger;
-    source.user = &path;
-    source.unreadable = state == FileState::unreadable;
-    return settingsFrom(source);
+    const IniFunctions ini{iniString, iniInteger, &path};
+    return settingsOfFile(systemFolderAccess(), iniPath.c_str(), &ini);
 }
 
 } // namespace
