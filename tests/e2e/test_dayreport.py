@@ -11,7 +11,6 @@ import re
 import unittest
 import xml.etree.ElementTree as ElementTree
 from html.parser import HTMLParser
-from pathlib import Path
 
 from gamerun import SAMPLE_ORIGINALS, make_scratch_folder, run_program, write_file
 from test_checker import NATIVE, run_checker, shown
