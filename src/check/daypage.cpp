@@ -511,7 +511,7 @@ constexpr std::string_view style =
     "h1{font-size:21px;margin:0 0 6px}h2{font-size:16px;margin:30px 0 4px}"
     "p{margin:4px 0;max-width:60em}.legend{color:#555}"
     ".refused,.missing{color:#9a3412}.only,.unchanged{color:#555}"
-    ".charts{display:flex;flex-wrap:wrap;gap:10px;margin-top:8px}"
+    ".charts{display:flex;flex-wrap:wrap;align-items:flex-start;gap:10px;margin-top:8px}"
     "figure.chart{margin:0;background:#fff;border:1px solid #ddd;border-radius:4px;"
     "padding:6px 6px 2px}"
     "figcaption{font-size:12px;margin:0 0 2px 4px}figcaption .variable{font-weight:600}"
