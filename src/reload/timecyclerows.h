@@ -9,12 +9,13 @@
 #include <vector>
 
 // The hour of the day of each sample, index i for value i of a row. The game sets them in its own
-// common:/data/levels/gta5/time.xml, one <sample hour="..."> each, and reads the rows against
-// them: dexyfex/CodeWalker (CodeWalker.Core/World/Timecycle.cs) takes the samples from there, and
-// public copies of that file's first sample give "00:00", hour 0, held for 4 hours. The hours
-// here are the comment row modders' edited timecycles carry; no public copy of time.xml was found
-// to hold the twelve after midnight against. The older games' time cycles spaced their samples
-// unevenly too (gta.wikia.com/TimeCyc_Definition: midnight, 5, 6, 7, noon, 19, 20 and 22 h).
+// common:/data/levels/gta5/time.xml, one <sample name hour duration> each, and reads the rows
+// against them: dexyfex/CodeWalker (CodeWalker.Core/World/Timecycle.cs) takes the samples' hours
+// from there, and public tools that write that file give its first sample as "00:00", hour 0,
+// held for 4 hours, which the 5 h after it agrees with. The twelve after midnight are the comment
+// row a widely used edited timecycle carries; no public copy of time.xml was found to hold them
+// against. The older games spaced their samples unevenly too (gta.wikia.com/TimeCyc_Definition:
+// midnight, 5, 6, 7, noon, 19, 20 and 22 h, and 9, 18 and 21 h more in the one before this).
 inline constexpr int timecycleSampleHours[] = {0, 5, 6, 7, 8, 9, 13, 17, 18, 19, 20, 21, 22};
 inline constexpr std::size_t timecycleSampleCount = std::size(timecycleSampleHours);
 

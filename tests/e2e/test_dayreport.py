@@ -133,13 +133,16 @@ class DayReport(unittest.TestCase):
     def setUpClass(cls):
         # The play-mode samples and the game's copies of them, where the modder keeps those:
         # Glowmender\originals\timecycle\ (here in other cases, found as Windows finds them). One
-        # file the check refuses, and one that has no copy.
+        # file the check refuses, one that has no copy, and one whose copy the check refuses.
         cls.folder = make_scratch_folder("dayreport")
         for sample in (SAMPLES / "timecycle").iterdir():
             write_file(cls.folder, f"Glowmender/timecycle/{sample.name}", sample.read_bytes())
         for original in (SAMPLE_ORIGINALS / "common/data/timecycle").iterdir():
             if original.name != "w_xmas.xml":
                 write_file(cls.folder, f"Glowmender/Originals/TimeCycle/{original.name}", original.read_bytes())
+        smog = SAMPLE_ORIGINALS / "common/data/timecycle/w_smog.xml"
+        write_file(cls.folder, "Glowmender/timecycle/w_smog.xml", smog.read_bytes())
+        write_file(cls.folder, "Glowmender/Originals/TimeCycle/w_smog.xml", "<timecycle>\n<region>")
         write_file(cls.folder, "Glowmender/timecycle/w_snow.xml", "<timecycle>")
         xmas = (SAMPLE_ORIGINALS / "common/data/timecycle/w_xmas.xml").read_text()
         write_file(cls.folder, "Glowmender/timecycle/w_xmas.xml", xmas.replace("0.", "0.9", 1))
@@ -156,13 +159,13 @@ class DayReport(unittest.TestCase):
         separator = "/" if NATIVE else "\\"
         self.assertEqual((self.status, self.err), (0, ""))
         self.assertEqual(self.out, f"Wrote the day report to {shown(self.folder)}{separator}Glowmender-day.html: "
-                                   "4 timecycle files, 6 charts.\n")
+                                   "5 timecycle files, 6 charts.\n")
         self.assertFalse((self.folder / "Glowmender" / "Glowmender-day.html").exists())
         self.assertEqual(self.dom.one("h1").full_text(), "Glowmender day report")
         # In the pass's order.
         self.assertEqual([s.one("h2").full_text() for s in self.dom.all("section", "file")],
-                         ["timecycle\\w_clear.xml", "timecycle\\w_rain.xml", "timecycle\\w_snow.xml",
-                          "timecycle\\w_xmas.xml"])
+                         ["timecycle\\w_clear.xml", "timecycle\\w_smog.xml", "timecycle\\w_rain.xml",
+                          "timecycle\\w_snow.xml", "timecycle\\w_xmas.xml"])
 
     def test_one_chart_per_changed_variable_with_the_table_of_its_values(self):
         for weather in ("clear", "rain"):
@@ -204,7 +207,11 @@ class DayReport(unittest.TestCase):
         self.assertIn(verdict, self.section("timecycle\\w_snow.xml").one("p", "refused").full_text())
         missing = self.section("timecycle\\w_xmas.xml").one("p", "missing").full_text()
         self.assertIn("Glowmender\\originals\\timecycle\\w_xmas.xml", missing)
-        for name in ("w_snow", "w_xmas"):
+        # The copy's refusal in the words the shape notes give it.
+        copy = re.search(r"^  timecycle\\w_smog\.xml +not compared: its copy (.*)$", report, re.M)[1]
+        self.assertIn(f"the game's copy in Glowmender\\originals\\timecycle\\w_smog.xml {copy}",
+                      self.section("timecycle\\w_smog.xml").one("p", "refused").full_text())
+        for name in ("w_snow", "w_xmas", "w_smog"):
             self.assertEqual(list(self.section(f"timecycle\\{name}.xml").all("figure")), [])
 
     def test_nothing_outside_the_page(self):
@@ -223,7 +230,7 @@ class DayReport(unittest.TestCase):
         target = make_scratch_folder("dayreport-out") / "report.html"
         status, out, err = run_checker("--day", "--out", str(target), str(self.folder))
         self.assertEqual((status, err), (0, ""))
-        self.assertEqual(out, f"Wrote the day report to {shown(target)}: 4 timecycle files, 6 charts.\n")
+        self.assertEqual(out, f"Wrote the day report to {shown(target)}: 5 timecycle files, 6 charts.\n")
         self.assertEqual(target.read_bytes(), self.page.read_bytes())
 
     def test_a_page_that_cannot_be_written(self):
