@@ -77,9 +77,8 @@ int run(const std::vector<std::string>& arguments, bool& wait) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--day") {
-            // A page for a browser: no one need read a console window.
+            // Started from a shortcut, its window still says where the page went.
             day = true;
-            wait = false;
         } else if (argument == "--out") {
             if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
                 return usage("--out needs the path of the page to write.");
