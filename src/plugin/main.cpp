@@ -37,23 +37,26 @@ std::string gameFolder(void*) {
     return text;
 }
 
-// Binds the game, parking for as long as the game wakes the script when a signature is missing.
-// Answers once the table is complete.
+// Binds the game, parking for as long as the game wakes the script when a signature is missing;
+// a later entry parks again where the last one waited. Answers once the table is complete.
 void bindGame(PluginState& state) {
+    if (!state.scanned) {
+        state.scan = scanGameImage();
+        state.missingSignature = resolveGameAddresses(state.scan);
+        state.scanned = true;
+    }
     // Should a park ever end, the signatures after the missing one are bound all the same, but
     // the table stays incomplete and nothing may use it, so the script parks again.
-    state.scan = scanGameImage();
-    bool noticed = false;
-    for (std::size_t missing = resolveGameAddresses(state.scan); missing < gameSignatureCount;
-         missing = resolveGameAddresses(state.scan, missing + 1)) {
-        if (state.settings.showProblems && !noticed) {
+    while (state.missingSignature < gameSignatureCount) {
+        if (state.settings.showProblems && !state.inactiveTold) {
             // Once: a player who sees nothing on screen would think the plugin works.
             showNotification("~r~Glowmender is inactive:~w~ this game version (%s) is not "
                              "supported. See Glowmender.log.",
                              gameVersion.c_str());
-            noticed = true;
+            state.inactiveTold = true;
         }
         scriptWait(scriptWaitForever);
+        state.missingSignature = resolveGameAddresses(state.scan, state.missingSignature + 1);
     }
     while (!gameAddressesComplete(gameAddresses)) {
         scriptWait(scriptWaitForever);
@@ -66,12 +69,15 @@ constexpr std::uint32_t settingsRetryMs = 2000;
 constexpr std::uint32_t settingsRetryWaitMs = 100;
 
 // Reads the settings; a file that is there but cannot be read yet (an editor saving it) is tried
-// again on later ticks for a while before the defaults are taken.
-Settings readSettingsWhenReadable() {
+// again on later ticks for a while before the defaults are taken; a later entry waits out what is
+// left of that while.
+Settings readSettingsWhenReadable(PluginState& state) {
     const FolderAccess folder = systemFolderAccess();
-    const std::uint32_t start = GetTickCount();
+    if (!state.settingsTriedSince.has_value()) {
+        state.settingsTriedSince = GetTickCount();
+    }
     while (folder.testFile(settingsPath) == FileState::unreadable &&
-           GetTickCount() - start < settingsRetryMs) {
+           GetTickCount() - *state.settingsTriedSince < settingsRetryMs) {
         scriptWait(settingsRetryWaitMs);
     }
     return readSettings();
@@ -100,13 +106,17 @@ PluginState& enteredState() {
     return *state;
 }
 
-// Entered by the hook, which may start it again from here on a new fiber: each stage runs to its
-// end once, so a later entry reads and tells the settings only if no entry finished that, binds
-// and starts only if none did, and otherwise goes straight on ticking.
+// Entered by the hook, which starts it again from here on a new fiber whenever the game loads a
+// save, the old fiber deleted where it waited: each stage runs to its end once, so a later entry
+// reads and tells the settings only if no entry finished that, binds and starts only if none did,
+// and otherwise goes straight on ticking, with the save's own weather and hour.
 void scriptMain() {
     PluginState& state = enteredState();
+    if (state.stage == ScriptStage::looping) {
+        forgetHolds(state.holds);
+    }
     if (state.stage == ScriptStage::settings) {
-        state.settings = readSettingsWhenReadable();
+        state.settings = readSettingsWhenReadable(state);
         state.holds.releaseKey = state.settings.releaseKey;
         buildHooks(state);
         tellSettingNotes(state);

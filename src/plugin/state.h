@@ -48,8 +48,15 @@ enum class ScriptStage : std::uint8_t {
 
 struct PluginState {
     ScriptStage stage = ScriptStage::settings;
+    // Since when the settings file is tried again, held by another program (a tick count).
+    std::optional<std::uint32_t> settingsTriedSince;
     Settings settings;
+    // The binding: the image's scan once made, the signature it waits at (gameSignatureCount
+    // once all are bound), and whether the player was told the plugin is inactive.
+    bool scanned = false;
     GameImageScan scan;
+    std::size_t missingSignature = 0;
+    bool inactiveTold = false;
     PassContext pass;
     LoopHost loop;
     // Every pass's hooks, in the order they run: built once from the settings.
