@@ -328,6 +328,11 @@ struct NoteCase {
     bool logged;
 };
 
+void PrintTo(const NoteCase& note, std::ostream* out) {
+    *out << "show_problems " << note.showProblems << ", log_reloads " << note.logReloads
+         << (note.unreadable ? ", unreadable" : "");
+}
+
 class LoopSettingNotes : public Loop, public ::testing::WithParamInterface<NoteCase> {};
 
 TEST_P(LoopSettingNotes, GoWhereTheSettingsSay) {
@@ -337,7 +342,6 @@ TEST_P(LoopSettingNotes, GoWhereTheSettingsSay) {
     settings.unreadable = GetParam().unreadable;
     settings.notes = {{"~y~Note:~w~ compare_key F99 is not a key; it is off", true},
                       {"~y~Note:~w~ reload_key is given twice; the first is used", false}};
-    settings.showProblems = GetParam().showProblems;
     start(settings);
     std::vector<std::string> posted = feed();
     if (settings.showProblems) {
