@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
+#include <vector>
 
 #include "reload/shapes.h"
+#include "reload/xmlcomments.h"
 
 namespace {
 
@@ -232,8 +235,11 @@ TextPosition textPositionOf(const unsigned char* bytes, std::size_t size, XmlEnc
     return position;
 }
 
-XmlCheck checkXml(const void* bytes, std::size_t size, XmlShape* shape) {
-    const auto* data = static_cast<const unsigned char*>(bytes);
+namespace {
+
+// Expat's verdict on the bytes as they are, with the shape gathered when asked for.
+XmlCheck judge(const unsigned char* data, std::size_t size, const Detected& detected,
+               XmlShape* shape) {
     if (shape != nullptr) {
         *shape = XmlShape{};
     }
@@ -263,7 +269,6 @@ XmlCheck checkXml(const void* bytes, std::size_t size, XmlShape* shape) {
         XML_SetCharacterDataHandler(parser, shapeText);
     }
 
-    const Detected detected = detectEncoding(data, size);
     const std::size_t unpaired = detected.encoding == XmlEncoding::utf8
                                      ? size
                                      : firstUnpairedSurrogate(data, size, detected.encoding);
@@ -295,6 +300,38 @@ XmlCheck checkXml(const void* bytes, std::size_t size, XmlShape* shape) {
         }
     }
     return result;
+}
+
+} // namespace
+
+XmlCheck checkXml(const void* bytes, std::size_t size, XmlShape* shape) {
+    const auto* data = static_cast<const unsigned char*>(bytes);
+    const Detected detected = detectEncoding(data, size);
+    const XmlCheck strict = judge(data, size, detected, shape);
+    // Expat refuses every comment the game reads, so only a refused document can hold one.
+    if (strict.wellFormed) {
+        return strict;
+    }
+    try {
+        const std::vector<std::size_t> hyphens =
+            commentHyphens(data, size, detected.encoding, detected.byteOrderMark);
+        if (hyphens.empty()) {
+            return strict;
+        }
+        std::vector<unsigned char> scratch(data, data + size);
+        blankCommentHyphens(scratch.data(), detected.encoding, hyphens);
+        XmlCheck result = judge(scratch.data(), size, detected, shape);
+        if (result.wellFormed) {
+            result.commentHyphen = textPositionOf(data, size, detected.encoding, hyphens[0]);
+        }
+        return result;
+    } catch (const std::bad_alloc&) {
+        // No room for the scratch copy: the strict verdict stands, and its shape, left empty.
+        if (shape != nullptr) {
+            *shape = XmlShape{};
+        }
+        return strict;
+    }
 }
 
 DataFileCheck checkDataFile(bool xmlChecked, const void* bytes, std::size_t size, XmlShape* shape) {
