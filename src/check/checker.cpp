@@ -11,6 +11,7 @@
 #include "reload/shapes.h"
 #include "reload/stepfiles.h"
 #include "reload/xmlcheck.h"
+#include "reload/xmlcomments.h"
 #include "settings/keynames.h"
 #include "settings/settings.h"
 #include "text/feedtext.h"
@@ -138,6 +139,11 @@ std::optional<Verdict> judgeFile(const GameFolder& game, const StepFile& file) {
     const DataFileCheck check = checkDataFile(file.xmlChecked, bytes.data(), bytes.size());
     switch (check.verdict) {
     case DataFileVerdict::ok:
+        if (check.xml.commentHyphen.line != 0) {
+            // A note, no problem: the note without the file's name, which the line shows first.
+            const std::string note = commentNoteText(file.shown, check.xml.commentHyphen.line);
+            return Verdict{true, "reload (note: " + note.substr(std::strlen(file.shown) + 1) + ")"};
+        }
         break;
     case DataFileVerdict::tooLarge:
         return Verdict{false, "too large to check (over " + fileSizeLimitText() + ")"};
