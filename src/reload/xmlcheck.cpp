@@ -3,12 +3,14 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "reload/shapes.h"
@@ -78,6 +80,7 @@ struct Parse {
     // it run out, which must not stop the check or throw through the parser.
     ShapeGatherer* shape;
     bool shapeLost;
+    bool latin1; // the declaration names ISO-8859-1: one byte is one character
 };
 
 template <typename Gather> void gather(void* user, Gather&& step) {
@@ -116,6 +119,16 @@ void refuseFrom(void* user, const char* words) {
         parse->refusal = words;
         XML_StopParser(parse->parser, XML_FALSE);
     }
+}
+
+// Expat takes an encoding's name in any case.
+void XMLCALL noteDeclaration(void* user, const XML_Char*, const XML_Char* encoding, int) {
+    constexpr std::string_view latin1 = "iso-8859-1";
+    const std::string_view name = encoding != nullptr ? encoding : "";
+    static_cast<Parse*>(user)->latin1 =
+        name.size() == latin1.size() &&
+        std::equal(name.begin(), name.end(), latin1.begin(),
+                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
 // An entity declared in the document could expand without limit, or name a file to read: the
@@ -237,9 +250,10 @@ TextPosition textPositionOf(const unsigned char* bytes, std::size_t size, XmlEnc
 
 namespace {
 
-// Expat's verdict on the bytes as they are, with the shape gathered when asked for.
+// Expat's verdict on the bytes as they are, with the shape gathered when asked for, and the
+// encoding their characters are counted in.
 XmlCheck judge(const unsigned char* data, std::size_t size, const Detected& detected,
-               XmlShape* shape) {
+               XmlShape* shape, XmlEncoding* counted = nullptr) {
     if (shape != nullptr) {
         *shape = XmlShape{};
     }
@@ -251,8 +265,9 @@ XmlCheck judge(const unsigned char* data, std::size_t size, const Detected& dete
     if (shape != nullptr) {
         gatherer.emplace(*shape);
     }
-    Parse parse{parser, nullptr, gatherer ? &*gatherer : nullptr, false};
+    Parse parse{parser, nullptr, gatherer ? &*gatherer : nullptr, false, false};
     XML_SetUserData(parser, &parse);
+    XML_SetXmlDeclHandler(parser, noteDeclaration);
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
     XML_SetEntityDeclHandler(parser, refuseEntityDeclaration);
     XML_SetNotStandaloneHandler(parser, refuseNotStandalone);
@@ -290,6 +305,9 @@ XmlCheck judge(const unsigned char* data, std::size_t size, const Detected& dete
                   XML_ErrorString(XML_ERROR_INVALID_TOKEN)};
     }
     XML_ParserFree(parser);
+    if (counted != nullptr) {
+        *counted = parse.latin1 ? XmlEncoding::latin1 : detected.encoding;
+    }
     if (shape != nullptr) {
         if (result.wellFormed && !parse.shapeLost) {
             gather(&parse, [](ShapeGatherer& gathering) { gathering.finish(); });
@@ -320,9 +338,10 @@ XmlCheck checkXml(const void* bytes, std::size_t size, XmlShape* shape) {
         }
         std::vector<unsigned char> scratch(data, data + size);
         blankCommentHyphens(scratch.data(), detected.encoding, hyphens);
-        XmlCheck result = judge(scratch.data(), size, detected, shape);
+        XmlEncoding counted = detected.encoding;
+        XmlCheck result = judge(scratch.data(), size, detected, shape, &counted);
         if (result.wellFormed) {
-            result.commentHyphen = textPositionOf(data, size, detected.encoding, hyphens[0]);
+            result.commentHyphen = textPositionOf(data, size, counted, hyphens[0]);
         }
         return result;
     } catch (const std::bad_alloc&) {

@@ -163,6 +163,12 @@ TEST(XmlCheck, TakesCommentsTheGameReadsAndNamesTheFirst) {
             }
         }
     }
+    // Counted in the file's characters: in ISO-8859-1, a byte of a lead byte's value is one.
+    const XmlCheck latin1 = check("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<a>\xE9\n"
+                                  "\xE9\xE9 <!-- -- --></a>");
+    EXPECT_TRUE(latin1.wellFormed);
+    EXPECT_EQ(latin1.commentHyphen.line, 3u);
+    EXPECT_EQ(latin1.commentHyphen.column, 9u);
     // Comments XML takes are no note, nor are files refused for another fault.
     for (const std::string& bytes :
          {std::string("<a><!----><!-- - --></a>"), std::string("<a><!-- a - b --></a>")}) {
