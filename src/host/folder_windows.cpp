@@ -4,8 +4,10 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "host/blocks.h"
+#include "host/handle_windows.h"
 #include "host/host.h"
 
 namespace {
@@ -121,15 +123,35 @@ bool listFolder(void*, const char* folder, std::vector<FolderEntry>& entries) {
     return true;
 }
 
-// Makes the folders a path lies in that are not there yet, each hidden.
-void makeHiddenFolders(const std::wstring& path) {
+// Makes the folders a path lies in that are not there yet, each hidden; answers those it made,
+// the outermost first.
+std::vector<std::wstring> makeHiddenFolders(const std::wstring& path) {
+    std::vector<std::wstring> made;
     for (std::size_t slash = path.find_first_of(L"/\\"); slash != std::wstring::npos;
          slash = path.find_first_of(L"/\\", slash + 1)) {
         const std::wstring folder = path.substr(0, slash);
         if (!folder.empty() && CreateDirectoryW(folder.c_str(), nullptr) != 0) {
             SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_HIDDEN);
+            made.push_back(folder);
         }
     }
+    return made;
+}
+
+bool writeAll(HANDLE file, const std::string& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const std::size_t left = bytes.size() - written;
+        DWORD wrote = 0;
+        if (WriteFile(file, bytes.data() + written,
+                      static_cast<DWORD>(left < 0x40000000 ? left : 0x40000000), &wrote,
+                      nullptr) == 0 ||
+            wrote == 0) {
+            return false;
+        }
+        written += wrote;
+    }
+    return true;
 }
 
 bool writeOwnFile(void*, const char* path, const std::string& bytes) {
@@ -147,22 +169,52 @@ bool writeOwnFile(void*, const char* path, const std::string& bytes) {
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
-    std::size_t written = 0;
-    bool failed = false;
-    while (written < bytes.size() && !failed) {
-        const std::size_t left = bytes.size() - written;
-        DWORD wrote = 0;
-        failed = WriteFile(file, bytes.data() + written,
-                           static_cast<DWORD>(left < 0x40000000 ? left : 0x40000000), &wrote,
-                           nullptr) == 0 ||
-                 wrote == 0;
-        written += wrote;
-    }
-    return CloseHandle(file) != 0 && !failed;
+    const bool wrote = writeAll(file, bytes);
+    return CloseHandle(file) != 0 && wrote;
 }
 
 bool removeFile(void*, const char* path) {
     return DeleteFileW(wide(path).c_str()) != 0;
+}
+
+bool replaceFile(void*, const char* from, const char* to) {
+    return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+void letGo(void* handle) {
+    delete static_cast<OwnedHandle*>(handle);
+}
+
+// Writing is asked for, and only reading shared: another program's open for writing, as another
+// game's hold of the same file is, fails with a sharing violation while this handle lives.
+HANDLE openToHold(const std::wstring& name, DWORD disposition) {
+    return CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+HeldFile holdFile(void*, const char* path, const std::string* madeWith) {
+    const std::wstring name = wide(path);
+    OwnedHandle file(openToHold(name, OPEN_EXISTING));
+    const DWORD error = GetLastError();
+    if (!file && madeWith != nullptr &&
+        (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
+        const std::vector<std::wstring> folders = makeHiddenFolders(name);
+        // Made anew only: a file another program made meanwhile is not taken as this one's.
+        file.reset(openToHold(name, CREATE_NEW));
+        if (file && !writeAll(file.get(), *madeWith)) {
+            file.reset();
+            DeleteFileW(name.c_str());
+        }
+        if (!file) {
+            for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+                RemoveDirectoryW(folder->c_str());
+            }
+        }
+    }
+    if (!file) {
+        return {};
+    }
+    return HeldFile(new OwnedHandle(std::move(file)), letGo);
 }
 
 } // namespace
@@ -175,5 +227,7 @@ FolderAccess systemFolderAccess() {
     access.list = listFolder;
     access.writeOwn = writeOwnFile;
     access.remove = removeFile;
+    access.replace = replaceFile;
+    access.hold = holdFile;
     return access;
 }
