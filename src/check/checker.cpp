@@ -5,6 +5,7 @@
 #include <iterator>
 #include <optional>
 
+#include "check/copyfolders.h"
 #include "check/peversion.h"
 #include "reload/filecheck.h"
 #include "reload/namecheck.h"
@@ -513,6 +514,7 @@ int checkGameFolder(const std::string& gameFolder, const CheckerPlatform& platfo
         problems += reportSettings(game, folderReport);
     }
     problems += reportInstall(game, anyFile, out);
+    out += copyFolderNotes(platform, gameFolder, game.game.entries);
     out += folderReport;
     if (problems == 0) {
         out += "\nNo problems found.\n";

@@ -95,6 +95,18 @@ class WholeAndChecked(unittest.TestCase):
                 self.assertTrue(all(folder_name == "Glowmend.1" for folder_name, _ in rain), rain)
                 self.assertEqual((folder / "Glowmend.1" / MARKER).read_bytes().decode(), MARKER_TEXT)
 
+    def test_the_previous_key_with_its_copies_deleted_has_no_previous_save_to_show(self):
+        folder = make_game_folder("previous-deleted", ini=INI, plugin={"clouds.xml": "<clouds-1/>"})
+        run = run_game(folder, scenario(12, [
+            "at 2 key 121 press",
+            "at 4 write Glowmender/clouds.xml <clouds-22/>",
+            "at 5 key 121 press",
+            "at 7 rmdir Glowmend.1",
+            "at 8 key 119 press",
+        ]))
+        self.assertEqual(run.lines("feed: ")[-1], NONE_PREVIOUS)
+        self.assertEqual(len(reads_of(run, "clouds.xml")), 2, "nothing handed over by the key")
+
     def test_a_slot_that_cannot_be_replaced_keeps_its_copy_and_the_previous_key_shows_whole_saves(self):
         # The previous version's copy held open by another program while the third save comes:
         # its rename fails, the game reads the third save in place, and the previous key and back
