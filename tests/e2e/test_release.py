@@ -410,15 +410,26 @@ class PlayAndDemoThroughAPipe(unittest.TestCase):
         clouds = folder / "Glowmender/clouds.xml"
         clouds.write_text("<Clouds edited=\"yes\"/>\n")
         (folder / "notes.txt").write_text("the player's own\n")
+        (folder / "Glowmender/mine.txt").write_text("the player's too\n")
+        (folder / "originals/mine.txt").write_text("and this\n")
         again = self.play(folder)
         self.assertIn("keeps your edits from earlier sessions", again)
         self.assertIn("make play RESET=1", again)
         self.assertEqual(clouds.read_text(), "<Clouds edited=\"yes\"/>\n")
+        before = {str(path.relative_to(folder)): path.read_bytes() for path in folder.rglob("*")
+                  if path.is_file() and path.parts[len(folder.parts)] in ("Glowmender", "originals")}
 
         reset = self.play(folder, "--reset")
         self.assertIn("A new play folder with the sample files", reset)
         self.assertEqual(clouds.read_bytes(), (SAMPLES / "clouds.xml").read_bytes())
         self.assertTrue((folder / "notes.txt").exists(), "reset removed what play mode did not make")
+        # Everything it replaced is in the dated folder it names, byte for byte.
+        kept = Path(re.search(r"Started again: your earlier files are kept in (\S+)", reset)[1])
+        self.assertEqual(kept.parent, folder)
+        self.assertRegex(kept.name, r"^before-reset-\d{4}-\d\d-\d\d-\d{6}$")
+        self.assertEqual({name: (kept / name).read_bytes() for name in before}, before)
+        self.assertTrue((kept / "transcript.txt").is_file())
+        self.assertFalse((folder / "Glowmender/mine.txt").exists())
 
     def test_the_panel_and_the_game_are_printed_when_they_change(self):
         folder = panel_play_folder("play-panel-pipe")
