@@ -161,8 +161,15 @@ class ReleaseZip(unittest.TestCase):
             self.assertIn(line, report)
 
     def test_changelog_names_this_version_first(self):
-        changes = self.readme_parts()["Changes"].split("\n")
-        self.assertEqual(changes[0], VERSION)
+        # Or the next version's entry, written before the release sets VERSION to it, then this
+        # version's.
+        versions = [line for line in self.readme_parts()["Changes"].split("\n")
+                    if re.fullmatch(r"\d+\.\d+\.\d+", line)]
+        number = lambda text: tuple(map(int, text.split(".")))
+        self.assertIn(VERSION, versions[:2], versions)
+        if versions[0] != VERSION:
+            self.assertEqual(versions[1], VERSION, versions)
+            self.assertGreater(number(versions[0]), number(VERSION), versions)
 
     def test_unpacked_into_a_game_folder_it_works_and_its_key_can_be_changed(self):
         folder = make_game_folder("unpacked", files=("GTA5.exe", "ScriptHookV.dll"))
