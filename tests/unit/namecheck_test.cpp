@@ -178,9 +178,9 @@ TEST(NameCheck, TheCheckerListsHiddenTxtNamesBesideUnknownDataFiles) {
         "Glowmender/readme.txt",
         "Glowmender/clouds.txt",       // ".xml" is not what is hidden
         "Glowmender/.#clouds.xml.txt", // an editor's lock file
-        "Glowmender/glowmender-copies.txt", // the copy folders' marker, put here by hand
         "Glowmender/.txt",
         "Glowmender/clouds.xml.txt.bak",
+        "Glowmender/glowmender-copies.txt", // the copy folders' marker, put here by hand
         "Glowmender/cloud.xml",
     };
     std::vector<std::string> listed;
