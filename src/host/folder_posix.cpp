@@ -195,6 +195,8 @@ FolderAccess systemFolderAccess() {
     access.test = testFile;
     access.read = readFile;
     access.facts = factsOf;
+    // One call tells all here, the device included.
+    access.ownFacts = factsOf;
     access.list = listFolder;
     access.writeOwn = writeOwnFile;
     access.remove = removeFile;

@@ -107,6 +107,45 @@ FileFacts factsOf(void*, const char* path) {
     return facts;
 }
 
+// The file's index on its volume, asked of the file system alone (FileInternalInformation of
+// NtQueryInformationFile): GetFileInformationByHandle asks for the volume's serial number as
+// well, which under Wine takes most of a factsOf. Reached by name, as ntdll is not imported.
+std::uint64_t fileIndex(HANDLE file) {
+    using Query = LONG(WINAPI*)(HANDLE, void* status, void* information, ULONG size, int type);
+    static const Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    constexpr int internalInformation = 6;
+    struct {
+        void* pointer;
+        ULONG_PTR information;
+    } status{};
+    LARGE_INTEGER index{};
+    if (query == nullptr || query(file, &status, &index, sizeof index, internalInformation) < 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(index.QuadPart);
+}
+
+FileFacts ownFactsOf(void*, const char* path) {
+    const std::wstring name = wide(path);
+    FileFacts facts;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data) == 0 ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return facts;
+    }
+    facts.present = true;
+    facts.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    facts.lastWrite = (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                      data.ftLastWriteTime.dwLowDateTime;
+    const OwnedHandle file(CreateFileW(name.c_str(), 0, shareEverything, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (file) {
+        facts.identity = fileIndex(file.get());
+    }
+    return facts;
+}
+
 bool listFolder(void*, const char* folder, std::vector<FolderEntry>& entries) {
     WIN32_FIND_DATAW entry;
     HANDLE search = FindFirstFileW((wide(folder) + L"\\*").c_str(), &entry);
@@ -224,6 +263,7 @@ FolderAccess systemFolderAccess() {
     access.test = testFile;
     access.read = readFile;
     access.facts = factsOf;
+    access.ownFacts = ownFactsOf;
     access.list = listFolder;
     access.writeOwn = writeOwnFile;
     access.remove = removeFile;

@@ -87,6 +87,10 @@ struct FolderAccess {
     FileState (*read)(void* user, const char* path, std::string& bytes,
                       std::size_t limit) = nullptr;
     FileFacts (*facts)(void* user, const char* path) = nullptr;
+    // The entry of one of the plugin's own files as facts gives it, its identity the file's index
+    // alone, without the volume's (which costs a look at the volume): the plugin's own files all
+    // lie in its folders beside the plugin folder.
+    FileFacts (*ownFacts)(void* user, const char* path) = nullptr;
     // The entries of a folder; false when it cannot be listed.
     bool (*list)(void* user, const char* folder, std::vector<FolderEntry>& entries) = nullptr;
     // Writes one of the plugin's own files whole, hidden where the system can hide it, making
@@ -108,6 +112,7 @@ struct FolderAccess {
         return read(user, path, bytes, limit);
     }
     FileFacts factsOf(const char* path) const { return facts(user, path); }
+    FileFacts ownFactsOf(const char* path) const { return ownFacts(user, path); }
     bool listFolder(const char* folder, std::vector<FolderEntry>& entries) const {
         return list(user, folder, entries);
     }

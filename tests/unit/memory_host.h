@@ -29,6 +29,7 @@ class MemoryHost {
         host_.folder.test = test;
         host_.folder.read = read;
         host_.folder.facts = facts;
+        host_.folder.ownFacts = facts;
         host_.folder.list = list;
         host_.folder.writeOwn = writeOwn;
         host_.folder.remove = remove;

@@ -113,7 +113,18 @@ TEST_F(PluginFolder, OwnFilesAreWrittenHiddenAndWrittenAgain) {
 TEST_F(PluginFolder, ARenameOverReplacesInOneStepAndTheHiddenAttributeTravels) {
     ASSERT_TRUE(access_.writeOwnFile("Copies/clouds.xml", "<old/>"));
     ASSERT_TRUE(access_.writeOwnFile("Copies/clouds.xml.new", "<new/>"));
+    const FileFacts old = access_.ownFactsOf("Copies/clouds.xml");
+    const FileFacts temporary = access_.ownFactsOf("Copies/clouds.xml.new");
     ASSERT_TRUE(access_.replaceFile("Copies/clouds.xml.new", "Copies/clouds.xml"));
+    const FileFacts replaced = access_.ownFactsOf("Copies/clouds.xml");
+    const FileFacts full = access_.factsOf("Copies/clouds.xml");
+    EXPECT_TRUE(old.present && replaced.present);
+    EXPECT_NE(old.identity, 0u);
+    EXPECT_NE(replaced.identity, old.identity) << "another file under the name";
+    EXPECT_EQ(replaced.identity, temporary.identity);
+    EXPECT_EQ(replaced.size, full.size);
+    EXPECT_EQ(replaced.lastWrite, full.lastWrite);
+    EXPECT_FALSE(access_.ownFactsOf("Copies").present) << "a folder";
     std::string bytes;
     EXPECT_EQ(access_.readFile("Copies/clouds.xml", bytes, SIZE_MAX), FileState::readable);
     EXPECT_EQ(bytes, "<new/>");
