@@ -99,7 +99,9 @@ bool writeCopy(Copies& copies, const FolderAccess& folder, std::size_t index, st
 // Removes both copies of the file: the game is never pointed at them again.
 void dropFile(Copies& copies, const FolderAccess& folder, std::size_t index) {
     for (const std::string& path : copies.paths[index]) {
-        folder.removeFile(path.c_str());
+        if (!path.empty()) { // named only when a pair of folders was taken
+            folder.removeFile(path.c_str());
+        }
     }
     copies.files[index] = FileCopies{};
 }
