@@ -130,6 +130,13 @@ class ReleaseZip(unittest.TestCase):
             self.assertIn(top, uninstall)
         self.assertIn("Glowmender.log", uninstall)
         self.assertIn("readme", uninstall)
+        # And the copy folders the plugin marked, once the game is closed; the changelog tells
+        # those coming from 1.1.0, whose folders carry no marker.
+        self.assertIn("holds the file glowmender-copies.txt", uninstall)
+        self.assertIn("once the game is closed, delete the folders that hold it", uninstall)
+        changes = " ".join(parts["Changes"].split("\n1.1.0\n")[0].split())
+        self.assertIn("Coming from 1.1.0, whose copy folders carry no glowmender-copies.txt: once "
+                      "the game is closed, you may delete Glowmend.1 and Glowmend.2", changes)
 
         requirements = " ".join(parts["Requirements"].split())
         for text in ("ScriptHookV.dll", "dinput8.dll", "single player", "signature",
