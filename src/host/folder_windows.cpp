@@ -109,10 +109,11 @@ FileFacts factsOf(void*, const char* path) {
 
 // The file's index on its volume, asked of the file system alone (FileInternalInformation of
 // NtQueryInformationFile): GetFileInformationByHandle asks for the volume's serial number as
-// well, which under Wine takes most of a factsOf. Reached by name, as ntdll is not imported.
+// well, which under Wine takes most of a factsOf. Reached by name, as ntdll is not imported, on
+// each call: a function-local static's guard would leave a handle behind at every unload.
 std::uint64_t fileIndex(HANDLE file) {
     using Query = LONG(WINAPI*)(HANDLE, void* status, void* information, ULONG size, int type);
-    static const Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+    const Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
     constexpr int internalInformation = 6;
     struct {
