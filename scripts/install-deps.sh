@@ -16,6 +16,7 @@ packages=(
     clang-format shellcheck pyflakes3       # make lint: C++ formatting, shell and Python checks
     dpkg-dev debian-archive-keyring         # apt-get source of the XML parser (fetch-expat.sh)
     libxxhash-dev                           # content hashes for live editing (header-only use)
+    chromium                                # the checker's day report, loaded in a browser by its tests
 )
 
 missing=()

@@ -98,9 +98,9 @@ FileFacts factsOf(void*, const char* path) {
     if (file != INVALID_HANDLE_VALUE) {
         BY_HANDLE_FILE_INFORMATION information;
         if (GetFileInformationByHandle(file, &information) != 0) {
-            facts.identity = (std::uint64_t{information.dwVolumeSerialNumber} << 48) ^
-                             (std::uint64_t{information.nFileIndexHigh} << 32) ^
-                             information.nFileIndexLow;
+            facts.fileIdHash = (std::uint64_t{information.dwVolumeSerialNumber} << 48) ^
+                               (std::uint64_t{information.nFileIndexHigh} << 32) ^
+                               information.nFileIndexLow;
         }
         CloseHandle(file);
     }
@@ -142,7 +142,7 @@ FileFacts ownFactsOf(void*, const char* path) {
     const OwnedHandle file(CreateFileW(name.c_str(), 0, shareEverything, nullptr, OPEN_EXISTING,
                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (file) {
-        facts.identity = fileIndex(file.get());
+        facts.fileIdHash = fileIndex(file.get());
     }
     return facts;
 }

@@ -28,7 +28,12 @@ struct FileFacts {
     bool present = false;        // a file, not a folder, is there
     std::uint64_t size = 0;      // in bytes
     std::uint64_t lastWrite = 0; // in the system's own units; only compared
-    std::uint64_t identity = 0;  // which file this is (volume and index); 0 when unknown
+    // A hash of which file this is, mixed from its volume and its index there: it tells another
+    // file renamed over this one apart, though two files may share it. 0 when unknown.
+    std::uint64_t fileIdHash = 0;
+
+    // The entry is unchanged: the same file, of the same size, last written at the same time.
+    bool operator==(const FileFacts&) const = default;
 };
 
 // The most bytes of one file the plugin reads, hashes or checks: far above the game's own visual
@@ -87,9 +92,9 @@ struct FolderAccess {
     FileState (*read)(void* user, const char* path, std::string& bytes,
                       std::size_t limit) = nullptr;
     FileFacts (*facts)(void* user, const char* path) = nullptr;
-    // The entry of one of the plugin's own files as facts gives it, its identity the file's index
-    // alone, without the volume's (which costs a look at the volume): the plugin's own files all
-    // lie in its folders beside the plugin folder.
+    // The entry of one of the plugin's own files as facts gives it, but with the file's index
+    // alone for fileIdHash, without the volume's serial number (which costs a look at the
+    // volume): the plugin's own files all lie in its folders beside the plugin folder.
     FileFacts (*ownFacts)(void* user, const char* path) = nullptr;
     // The entries of a folder; false when it cannot be listed.
     bool (*list)(void* user, const char* folder, std::vector<FolderEntry>& entries) = nullptr;

@@ -27,16 +27,11 @@ bool sameBytes(const HandedBytes& copy, const std::string& bytes) {
            copy.hash == contentHash(bytes.data(), bytes.size());
 }
 
-bool sameEntry(const FileFacts& a, const FileFacts& b) {
-    return a.present && b.present && a.size == b.size && a.lastWrite == b.lastWrite &&
-           a.identity == b.identity;
-}
-
 // Whether the copy in the slot still holds what was recorded: its entry as it was, else its bytes,
 // read and hashed (a copy touched but not changed is whole, and its entry is taken anew).
 bool copyWhole(const FolderAccess& folder, const std::string& path, CopySlot& slot) {
     const FileFacts entry = folder.ownFactsOf(path.c_str());
-    if (sameEntry(entry, slot.entry)) {
+    if (entry.present && entry == slot.entry) {
         return true;
     }
     if (!entry.present || entry.size != slot.bytes.size) {

@@ -17,9 +17,7 @@ const XmlShape* referenceShape(FileShapes& shapes, const ReloadPass& pass, const
     const FileFacts facts = pass.followed != nullptr && surelyAbsent(*pass.followed, path.c_str())
                                 ? FileFacts{}
                                 : folder.factsOf(path.c_str());
-    const FileFacts& known = shapes.originalFacts;
-    if (facts.present != known.present || facts.size != known.size ||
-        facts.lastWrite != known.lastWrite || facts.identity != known.identity) {
+    if (facts != shapes.originalFacts) {
         shapes.originalKept = false;
         shapes.original = XmlShape{};
         std::string bytes;
@@ -174,12 +172,10 @@ void postNameNotes(FileCheck& check, const Host& host) {
     // The new names, and which of the lens flares are there: all the notes look at.
     std::vector<std::string> present = std::move(check.names.fresh);
     check.names.fresh.clear();
-    const StepFileList& lensFlareFiles = reloadStepFiles[lensFlareStep];
-    const char* lensFlares[3];
-    for (std::size_t i = 0; i < 3; ++i) {
-        lensFlares[i] = lensFlareFiles.files[i].path;
-        if (namePresent(check.names, lensFlares[i])) {
-            present.emplace_back(lensFlares[i]);
+    const std::span<const char* const> lensFlares = stepFilePaths(lensFlareStep);
+    for (const char* lensFlare : lensFlares) {
+        if (namePresent(check.names, lensFlare)) {
+            present.emplace_back(lensFlare);
         }
     }
     for (const std::string& note : nameNotes(present, passFilePaths, lensFlares, check.told)) {

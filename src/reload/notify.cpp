@@ -3,26 +3,17 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
-#include "hook/scripthook.h"
+#include "hook/nativecall.h"
+#include "hook/textnatives.h"
 
 namespace {
 
-constexpr std::uint64_t beginFeedTextHash = 0x202709F4C58A0424;
-constexpr std::uint64_t addTextComponentHash = 0x6C188BE134E074AA;
-constexpr std::uint64_t postFeedTickerHash = 0x2ED7843F8F801023;
-
-constexpr char textLabel[] = "STRING";
-
-std::uint64_t addressWord(const void* address) {
-    return reinterpret_cast<std::uintptr_t>(address);
-}
-
-// A 32-bit argument travels in a cleared 64-bit word, so its upper half is always zero.
-std::uint64_t integerWord(std::int32_t value) {
-    return static_cast<std::uint32_t>(value);
-}
+constexpr native::Native<void(const char*)> beginFeedText{0x202709F4C58A0424};
+// Its arguments: 0, the notification does not blink; 1, it is kept in the player's message
+// history too.
+constexpr native::Native<std::int32_t(std::int32_t, std::int32_t)> postFeedTicker{
+    0x2ED7843F8F801023};
 
 } // namespace
 
@@ -37,20 +28,7 @@ int showNotification(const char* format, ...) {
     va_end(arguments);
     message[sizeof message - 1] = '\0';
 
-    nativeInit(beginFeedTextHash);
-    nativePush64(addressWord(textLabel));
-    nativeCall();
-
-    nativeInit(addTextComponentHash);
-    nativePush64(addressWord(message));
-    nativeCall();
-
-    nativeInit(postFeedTickerHash);
-    // 0: the notification does not blink; 1: it is kept in the player's message history too.
-    nativePush64(integerWord(0));
-    nativePush64(integerWord(1));
-    const std::uint64_t* result = nativeCall();
-    std::int32_t posted;
-    std::memcpy(&posted, result, sizeof posted);
-    return posted;
+    native::call(beginFeedText, textLabel);
+    native::call(addTextComponentSubstringPlayerName, message);
+    return native::call(postFeedTicker, 0, 1);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <variant>
 
 #include "host/host.h"
 #include "reload/foldernames.h"
@@ -190,17 +191,56 @@ struct PassContext {
     FollowedNames followed;
 };
 
-// A step: its name and messages, and its game call. The call is given the step's files and makes
-// the game read each file at its readPath; it answers ranOk, loaderFailed or noGameTarget.
+// A step's game call is given the step's files and makes the game read each file at its
+// readPath.
 struct StepCall {
     const ReloadPass& pass;
     const StepHandOver& files;
 };
+
+// A message a step posts: constant text, so it is never null (no pointer converts to one).
+class StepMessage {
+  public:
+    template <std::size_t Size> consteval StepMessage(const char (&text)[Size]) : text_(text) {}
+    const char* text() const { return text_; }
+
+  private:
+    const char* text_;
+};
+
+// The call of a step whose loader answers nothing: once it returned, the step ran.
+struct SureCall {
+    void (*call)(const StepCall& call);
+};
+
+// What a loader that can fail answered.
+enum class CallAnswer : std::uint8_t {
+    ran,
+    loaderFailed, // it answered false
+    noGameTarget, // the game has nothing to reload the file into
+};
+
+// The call of a step that can fail, and the message its failure posts.
+struct FallibleCall {
+    CallAnswer (*call)(const StepCall& call);
+    StepMessage failureMessage;
+};
+
+// What a step's game call came to, and the message that tells it.
+struct StepCallResult {
+    StepOutcome outcome; // ranOk, loaderFailed or noGameTarget
+    const char* message; // one of the step's messages, never null
+};
+
+// A step: its name, its messages, and its game call. Only a step whose call can fail has a
+// failure message, and it must have one.
 struct ReloadStep {
     const char* name; // as the feed and the log name it: "clouds.xml", "timecycles"
-    StepOutcome (*call)(const StepCall& call);
-    const char* successMessage;
-    const char* failureMessage; // for loaderFailed and noGameTarget; null where never needed
+    StepMessage successMessage;
+    std::variant<SureCall, FallibleCall> call;
+
+    // Makes the game call; posts nothing.
+    StepCallResult callGame(const StepCall& call) const;
 };
 extern const ReloadStep reloadSteps[reloadStepCount];
 

@@ -192,6 +192,27 @@ bool feed(XML_Parser parser, const unsigned char* bytes, std::size_t size, bool 
     return true;
 }
 
+// Hands the parser `parse`, for its handlers: entities refused, and the shape's handlers when it
+// gathers one.
+void setUpParser(XML_Parser parser, Parse& parse) {
+    XML_SetUserData(parser, &parse);
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetEntityDeclHandler(parser, refuseEntityDeclaration);
+    XML_SetNotStandaloneHandler(parser, refuseNotStandalone);
+    // A second guard, should an expansion ever get past the handlers: expat's own limit on
+    // output per input byte, in force from the first few kilobytes on.
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, 2.0f);
+    XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, 64u << 10);
+    // The whole document is at hand: no waiting for more of a token that is cut off.
+    XML_SetReparseDeferralEnabled(parser, XML_FALSE);
+    if (parse.shape != nullptr) {
+        // Start and end tags build the paths, character data the texts; expat hands names and
+        // text over as UTF-8 whatever the document's encoding.
+        XML_SetElementHandler(parser, shapeStart, shapeEnd);
+        XML_SetCharacterDataHandler(parser, shapeText);
+    }
+}
+
 } // namespace
 
 TextPosition textPositionOf(const unsigned char* bytes, std::size_t size, XmlEncoding encoding,
@@ -246,22 +267,7 @@ XmlCheck checkXml(const void* bytes, std::size_t size, XmlShape* shape) {
         gatherer.emplace(*shape);
     }
     Parse parse{parser, nullptr, gatherer ? &*gatherer : nullptr, false};
-    XML_SetUserData(parser, &parse);
-    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
-    XML_SetEntityDeclHandler(parser, refuseEntityDeclaration);
-    XML_SetNotStandaloneHandler(parser, refuseNotStandalone);
-    // A second guard, should an expansion ever get past the handlers: expat's own limit on
-    // output per input byte, in force from the first few kilobytes on.
-    XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, 2.0f);
-    XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, 64u << 10);
-    // The whole document is at hand: no waiting for more of a token that is cut off.
-    XML_SetReparseDeferralEnabled(parser, XML_FALSE);
-    if (shape != nullptr) {
-        // Start and end tags build the paths, character data the texts; expat hands names and
-        // text over as UTF-8 whatever the document's encoding.
-        XML_SetElementHandler(parser, shapeStart, shapeEnd);
-        XML_SetCharacterDataHandler(parser, shapeText);
-    }
+    setUpParser(parser, parse);
 
     const Detected detected = detectEncoding(data, size);
     const std::size_t unpaired = detected.encoding == XmlEncoding::utf8

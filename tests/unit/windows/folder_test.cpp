@@ -87,10 +87,10 @@ TEST_F(PluginFolder, FactsTellAnotherFileAndAWriteApart) {
     const FileFacts a = access_.factsOf("Glowmender/a.xml");
     const FileFacts b = access_.factsOf("Glowmender/b.xml");
     ASSERT_TRUE(a.present && b.present);
-    EXPECT_NE(a.identity, 0u);
-    EXPECT_NE(a.identity, b.identity);
+    EXPECT_NE(a.fileIdHash, 0u);
+    EXPECT_NE(a.fileIdHash, b.fileIdHash);
     ASSERT_TRUE(MoveFileExA("Glowmender/b.xml", "Glowmender/a.xml", MOVEFILE_REPLACE_EXISTING));
-    EXPECT_EQ(access_.factsOf("Glowmender/a.xml").identity, b.identity)
+    EXPECT_EQ(access_.factsOf("Glowmender/a.xml").fileIdHash, b.fileIdHash)
         << "a file renamed over another is another file";
     EXPECT_FALSE(access_.factsOf("Glowmender/b.xml").present);
     EXPECT_FALSE(access_.factsOf("Glowmender").present) << "a folder";
@@ -119,9 +119,9 @@ TEST_F(PluginFolder, ARenameOverReplacesInOneStepAndTheHiddenAttributeTravels) {
     const FileFacts replaced = access_.ownFactsOf("Copies/clouds.xml");
     const FileFacts full = access_.factsOf("Copies/clouds.xml");
     EXPECT_TRUE(old.present && replaced.present);
-    EXPECT_NE(old.identity, 0u);
-    EXPECT_NE(replaced.identity, old.identity) << "another file under the name";
-    EXPECT_EQ(replaced.identity, temporary.identity);
+    EXPECT_NE(old.fileIdHash, 0u);
+    EXPECT_NE(replaced.fileIdHash, old.fileIdHash) << "another file under the name";
+    EXPECT_EQ(replaced.fileIdHash, temporary.fileIdHash);
     EXPECT_EQ(replaced.size, full.size);
     EXPECT_EQ(replaced.lastWrite, full.lastWrite);
     EXPECT_FALSE(access_.ownFactsOf("Copies").present) << "a folder";
