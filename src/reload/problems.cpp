@@ -187,7 +187,7 @@ void takeNames(Problems& problems, const FolderNames& names) {
     ++problems.version;
 }
 
-void takeShapeNotes(Problems& problems, const std::map<std::size_t, std::string>& notes,
+void takeShapeNotes(Problems& problems, const std::multimap<std::size_t, std::string>& notes,
                     std::uint64_t version) {
     if (version == problems.shapeNotesTaken) {
         return;
