@@ -190,8 +190,8 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         return true;
     }
     // What follows the path: nothing, text, a time, a count and a time and then text, a time and
-    // then pieces of text, or a second path.
-    enum class Operands { None, Text, Time, Burst, Pieces, Path };
+    // then pieces of text, a second path, or a count and then text.
+    enum class Operands { None, Text, Time, Burst, Pieces, Path, Many };
     const struct {
         const char* verb;
         ActionKind kind;
@@ -208,6 +208,10 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         {"pieces", ActionKind::Pieces, Operands::Pieces},
         {"symlink", ActionKind::SymbolicLink, Operands::Path},
         {"hardlink", ActionKind::HardLink, Operands::Path},
+        {"relink", ActionKind::Relink, Operands::Path},
+        {"rename", ActionKind::Rename, Operands::Path},
+        {"copy", ActionKind::Copy, Operands::Path},
+        {"files", ActionKind::ManyFiles, Operands::Many},
         {"delete", ActionKind::Delete, Operands::None},
         {"mkdir", ActionKind::MakeDirectory, Operands::None},
         {"rmdir", ActionKind::RemoveDirectory, Operands::None},
@@ -231,6 +235,14 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
             }
             action.count = static_cast<unsigned>(value);
         }
+        if (fileVerb.operands == Operands::Many) {
+            if (!readUnsigned(in, value) || value == 0 || value > 100000 ||
+                action.path.find("{n}") == std::string::npos) {
+                reason = "expected: files <path with {n}> <count> [text] (count 1 to 100000)";
+                return false;
+            }
+            action.count = static_cast<unsigned>(value);
+        }
         if (fileVerb.operands == Operands::Time || fileVerb.operands == Operands::Burst ||
             fileVerb.operands == Operands::Pieces) {
             if (!readUnsigned(in, value) || value > 60000) {
@@ -241,7 +253,8 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
             }
             action.milliseconds = static_cast<unsigned>(value);
         }
-        if (fileVerb.operands == Operands::Text || fileVerb.operands == Operands::Burst) {
+        if (fileVerb.operands == Operands::Text || fileVerb.operands == Operands::Burst ||
+            fileVerb.operands == Operands::Many) {
             action.text = unescape(restOfLine(in));
         }
         if (fileVerb.operands == Operands::Pieces) {
@@ -249,7 +262,11 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         }
         if (fileVerb.operands == Operands::Path &&
             (!(in >> action.text) || !isGameFolderPath(action.text))) {
-            reason = std::string("expected: ") + verb + " <link> <target>, both in the game folder";
+            reason = std::string("expected: ") + verb +
+                     (fileVerb.kind == ActionKind::Rename || fileVerb.kind == ActionKind::Copy
+                          ? " <from> <to>"
+                          : " <link> <target>") +
+                     ", both in the game folder";
             return false;
         }
         return true;
