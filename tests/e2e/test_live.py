@@ -328,6 +328,30 @@ class Folders(unittest.TestCase):
                                         "feed: ~g~Successfully~w~ reloaded timecycles"])
 
 
+class LostNotices(unittest.TestCase):
+    def test_a_file_made_among_more_names_than_the_watch_holds_is_reloaded(self):
+        # About 70 bytes of notices per new file, twice: 1400 of them are half again what the
+        # watch holds. The file's own notice is lost among them, and the once-a-second look
+        # covers only files that were there before: only the overflow's own path finds it.
+        cases = [("Glowmender", "clouds.xml", [CLOUDS + ": 11 bytes",
+                                               "feed: ~g~Successfully~w~ reloaded clouds.xml"]),
+                 ("Glowmender\\timecycle", "timecycle/w_rain.xml",
+                  ["loader: timecycleReload(timecycleObject, 4)", "feed: ~g~Successfully~w~ reloaded timecycles"])]
+        for folder, made, reloaded in cases:
+            with self.subTest(folder):
+                unpacked = f"Glowmender/{made.rpartition('/')[0]}/".replace("//", "/") + "unpacked-file"
+                run = run_game(live_game("lost-notices", ["watertune.xml", "timecycle/w_clear.xml"], ini=ON + "log_reloads=1\r\n"),
+                               realtime(120, [f"at 5 files {unpacked}-a{{n}}.txt 700 x",
+                                              f"at 5 write Glowmender/{made} <made-new/>",
+                                              f"at 5 files {unpacked}-b{{n}}.txt 700 x"]))
+                self.assertEqual(run.lines("game: made "),
+                                 [f"game: made 700 files {unpacked}-{half}{{n}}.txt (1 bytes each)" for half in "ab"])
+                self.assertEqual(reloads(run), reloaded)
+                lost = [line for line in run.normalized_log() if "Folder watch: " in line]
+                self.assertEqual(lost, [f"[<time>] [INFO] Folder watch: more changes at once in {folder} "
+                                        "than it holds; every file looked at again"])
+
+
 class Swaps(unittest.TestCase):
     # Two versions of one size and one last-write time: only which file lies under the name, or
     # when its entry last changed, tells them apart. Outside the plugin's folder nothing tells of
