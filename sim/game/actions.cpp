@@ -444,6 +444,16 @@ void makeManyFiles(const Action& action) {
                std::to_string(action.text.size()) + " bytes each)" + problem);
 }
 
+void deleteManyFiles(const Action& action) {
+    unsigned deleted = 0;
+    for (unsigned i = 1; i <= action.count; ++i) {
+        deleted += DeleteFileW(wideText(numbered(action.path, i)).c_str()) ? 1 : 0;
+    }
+    recordLine("game: deleted " +
+               (deleted == action.count ? "" : std::to_string(deleted) + " of ") +
+               std::to_string(action.count) + " files " + action.path);
+}
+
 // Waits, with no frame running, for another program to make the path, as a second game run from
 // the same folder does when it got so far.
 void awaitPath(const Action& action) {
@@ -596,6 +606,9 @@ void performAction(const Action& action) {
         break;
     case ActionKind::ManyFiles:
         makeManyFiles(action);
+        break;
+    case ActionKind::DeleteManyFiles:
+        deleteManyFiles(action);
         break;
     case ActionKind::Await:
         awaitPath(action);

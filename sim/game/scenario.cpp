@@ -212,6 +212,7 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         {"rename", ActionKind::Rename, Operands::Path},
         {"copy", ActionKind::Copy, Operands::Path},
         {"files", ActionKind::ManyFiles, Operands::Many},
+        {"delete-files", ActionKind::DeleteManyFiles, Operands::Many},
         {"delete", ActionKind::Delete, Operands::None},
         {"mkdir", ActionKind::MakeDirectory, Operands::None},
         {"rmdir", ActionKind::RemoveDirectory, Operands::None},
@@ -254,7 +255,7 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
             action.milliseconds = static_cast<unsigned>(value);
         }
         if (fileVerb.operands == Operands::Text || fileVerb.operands == Operands::Burst ||
-            fileVerb.operands == Operands::Many) {
+            fileVerb.kind == ActionKind::ManyFiles) {
             action.text = unescape(restOfLine(in));
         }
         if (fileVerb.operands == Operands::Pieces) {

@@ -49,6 +49,7 @@ enum class ActionKind {
     Rename,
     Copy,
     ManyFiles,
+    DeleteManyFiles,
     Await,
 };
 
@@ -144,6 +145,8 @@ struct Scenario {
 //   at <frame> files <path> <count> [text]   (<count> files made at once, {n} in the path
 //                                             becoming 1 to <count>, each holding the text:
 //                                             as an unpacker or a checkout makes them)
+//   at <frame> delete-files <path> <count>   (the files `files` makes of that path, deleted at
+//                                             once)
 //   at <frame> await <path> <ms>             (no frame runs until a file or folder of that
 //                                             path is there, at most <ms>: a second game in
 //                                             the same folder tells this one it got so far)
