@@ -183,14 +183,17 @@ class ManyFiles(unittest.TestCase):
         folder = make_game_folder("many-files")
         (folder / "Glowmender").mkdir()
         run = run_game(folder, "frames 3\nat 1 files Glowmender/unpacked-{n}.txt 1500 x\n"
-                               "at 1 files Glowmender/missing/{n}.txt 3\n")
-        self.assertEqual(sorted(os.listdir(folder / "Glowmender")),
-                         sorted(f"unpacked-{n}.txt" for n in range(1, 1501)))
+                               "at 1 files Glowmender/missing/{n}.txt 3\n"
+                               "at 2 delete-files Glowmender/unpacked-{n}.txt 1499\n"
+                               "at 2 delete-files Glowmender/unpacked-{n}.txt 2\n")
+        self.assertEqual(os.listdir(folder / "Glowmender"), ["unpacked-1500.txt"])
         self.assertEqual((folder / "Glowmender/unpacked-1500.txt").read_text(), "x")
         frames = run.frames()
         self.assertEqual(frames[1][:2], ["game: made 1500 files Glowmender/unpacked-{n}.txt (1 bytes each)",
                                          "game: made 0 of 3 files Glowmender/missing/{n}.txt (0 bytes each); "
                                          "Glowmender/missing/1.txt (open failed, error 3)"])
+        self.assertEqual(frames[2][:2], ["game: deleted 1499 files Glowmender/unpacked-{n}.txt",
+                                         "game: deleted 0 of 2 files Glowmender/unpacked-{n}.txt"])
 
 
 class HeldFiles(unittest.TestCase):
