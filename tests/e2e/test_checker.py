@@ -418,6 +418,10 @@ Files the plugin reloads, in its order:
              "show_problems=1\r\nreload_on_save=1\r\nreload_key=F5\r\n",
              "reload_key=300\ncompare_key=120\n" + keys + "check_files=0\nlog_reloads=0\nshow_problems=1\n"
              "reload_on_save=1\n" + switches + "note=reload_key is set twice; the first, 300, is used\n"),
+            # The INI functions end a value at a NUL byte: both checkers read F11 as the plugin does.
+            ("a NUL byte in a value", "[GLOBAL]\r\nreload_key=F11\0F12\r\ncompare_key=4294967417\r\n",
+             "reload_key=122\ncompare_key=0\n" + keys + "check_files=0\nlog_reloads=0\nshow_problems=0\n"
+             "reload_on_save=0\n" + switches + "note=compare_key 4294967417 is not a key; it is off\n"),
         ]:
             with self.subTest(case):
                 # Found as the report finds them: folder and file in any case.
