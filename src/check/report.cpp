@@ -75,14 +75,31 @@ std::vector<std::string> GameFolder::presentPaths() const {
     return paths;
 }
 
-void reportLine(std::string& out, std::string_view name, std::string_view verdict) {
-    std::string text = "  " + std::string(name);
+namespace {
+
+void writeLine(std::string& out, std::string_view lead, std::string_view name,
+               std::string_view verdict) {
+    std::string text = std::string(lead) + std::string(name);
     // Names are UTF-8: the padding counts characters, not the bytes that continue one.
     const auto width = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
         return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     }));
     text.append(width < 29 ? 30 - width : 1, ' ');
     out += text + std::string(verdict) + "\n";
+}
+
+} // namespace
+
+void reportLine(std::string& out, std::string_view name, std::string_view verdict) {
+    writeLine(out, "  ", name, verdict);
+}
+
+void reportProblem(std::string& out, std::string_view name, std::string_view verdict) {
+    writeLine(out, problemMark, name, verdict);
+}
+
+void reportNote(std::string& out, std::string_view text, bool problem) {
+    out += std::string(problem ? problemMark : "  ") + std::string(text) + "\n";
 }
 
 std::string notValidXmlText(const DataFileCheck& check) {

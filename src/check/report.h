@@ -53,18 +53,27 @@ bool inTimecycleFolder(std::string_view relativePath);
 // One line of the report: a name, padded so the verdicts line up, and what becomes of it.
 void reportLine(std::string& out, std::string_view name, std::string_view verdict);
 
+// A line that tells of a problem, marked so: each one counts once in the report's total.
+void reportProblem(std::string& out, std::string_view name, std::string_view verdict);
+
+// The mark that begins every line of the report that counts as a problem, and no other line.
+inline constexpr std::string_view problemMark = "! ";
+
+// A note of the report's own, on a line of its own, marked when it counts as a problem.
+void reportNote(std::string& out, std::string_view text, bool problem);
+
 // What a check found wrong with a file that is not well-formed XML: "not valid XML at line 2,
 // column 3: mismatched tag".
 std::string notValidXmlText(const DataFileCheck& check);
 
-// The report's sections, each appending to `out`; those that count problems answer how many.
+// The report's sections, each appending to `out`, each problem on a line marked as one.
 // The files the plugin reloads, in its order; `anyFile` tells whether the folder holds one.
-unsigned reportReloadedFiles(const GameFolder& game, bool& anyFile, std::string& out);
+void reportReloadedFiles(const GameFolder& game, bool& anyFile, std::string& out);
 // The names in the plugin's folders that it does not reload.
-unsigned reportOtherNames(const GameFolder& game, std::string& out);
+void reportOtherNames(const GameFolder& game, std::string& out);
 // The shape notes check_files would post against the originals folder's copies: notes only.
 void reportShapeNotes(const GameFolder& game, std::string& out);
 // The files the plugin needs beside it, its own file and its folder.
-unsigned reportInstall(const GameFolder& game, bool anyFile, std::string& out);
+void reportInstall(const GameFolder& game, bool anyFile, std::string& out);
 // The settings as the plugin would read them, with their notes.
-unsigned reportSettings(const GameFolder& game, std::string& out);
+void reportSettings(const GameFolder& game, std::string& out);
