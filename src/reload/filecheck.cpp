@@ -9,7 +9,8 @@ namespace {
 
 // The reference of a file's shape as it stands now: the originals folder's copy, read again when
 // its entry changed (a copy another program holds is tried again at the next check), else the
-// session's first version handed over; null when there is neither yet.
+// session's first version handed over; null when there is neither yet, or when the copy there is
+// no reference (originalUnusable says why): the modder meant it to be one, so no other stands in.
 const XmlShape* referenceShape(FileShapes& shapes, const ReloadPass& pass, const StepFile& file) {
     const FolderAccess& folder = pass.host->folder;
     const std::string path = originalCopyPath(file.path);
@@ -20,18 +21,24 @@ const XmlShape* referenceShape(FileShapes& shapes, const ReloadPass& pass, const
     if (facts != shapes.originalFacts) {
         shapes.originalKept = false;
         shapes.original = XmlShape{};
+        shapes.originalUnusable.clear();
         std::string bytes;
         if (!facts.present) {
             shapes.originalFacts = facts;
         } else if (folder.readFile(path.c_str(), bytes, fileSizeLimit + 1) == FileState::readable) {
             shapes.originalFacts = facts;
-            shapes.originalKept =
-                checkDataFile(true, bytes.data(), bytes.size(), &shapes.original).verdict ==
-                DataFileVerdict::ok;
+            shapes.originalUnusable =
+                unusableCopyText(checkDataFile(true, bytes.data(), bytes.size(), &shapes.original));
+            shapes.originalKept = shapes.originalUnusable.empty();
+        } else {
+            shapes.originalUnusable = "cannot be read";
         }
     }
     if (shapes.originalKept) {
         return &shapes.original;
+    }
+    if (!shapes.originalUnusable.empty()) {
+        return nullptr;
     }
     return shapes.sessionKept ? &shapes.session : nullptr;
 }
@@ -50,6 +57,10 @@ void compareShape(FileShapes& shapes, const ReloadPass& pass, FileHandOver& file
             shapeDifferences(*reference, shapes.checkedShape);
         shapes.note = shapeNoteText(file.file->shown, differences);
         shapes.panelNote = shapeNoteText(file.file->shown, differences, 1);
+    } else if (!shapes.originalUnusable.empty()) {
+        // Told as a shape note is: once per version, kept for the panel while it holds.
+        shapes.note = notComparedText(file.file->shown, shapes.originalUnusable);
+        shapes.panelNote = shapes.note;
     }
     if (!shapes.note.empty() &&
         (shapes.checkedHash != shapes.toldHash || shapes.note != shapes.toldNote)) {
@@ -157,6 +168,24 @@ ReloadHooks fileCheckHooks(FileCheck& check) {
     hooks.fileTested = fileTested;
     hooks.passEnded = passEnded;
     return hooks;
+}
+
+std::string unusableCopyText(const DataFileCheck& check) {
+    switch (check.verdict) {
+    case DataFileVerdict::ok:
+        break;
+    case DataFileVerdict::tooLarge:
+        return "is too large to check";
+    case DataFileVerdict::notValidXml:
+        return "is not valid XML at line " + std::to_string(check.xml.position.line) + ", column " +
+               std::to_string(check.xml.position.column) + ": " + check.xml.description;
+    }
+    return {};
+}
+
+std::string notComparedText(std::string_view shown, std::string_view why) {
+    return std::string(shown) + " not compared: its copy in Glowmender\\" +
+           std::string(originalsFolder) + " " + std::string(why);
 }
 
 std::string originalCopyPath(std::string_view pluginPath) {

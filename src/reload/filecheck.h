@@ -21,9 +21,19 @@ inline constexpr std::string_view originalsFolder = "originals";
 // "Glowmender/originals/timecycle/w_rain.xml" for "Glowmender/timecycle/w_rain.xml".
 std::string originalCopyPath(std::string_view pluginPath);
 
+// Why a copy in the originals folder that was read is no reference, from its check: "is not
+// valid XML at line 2, column 1: no element found", "is too large to check"; empty when it is
+// well-formed. The plugin's note and the checker's report say it in these words.
+std::string unusableCopyText(const DataFileCheck& check);
+
+// What the notes say of a file whose copy in the originals folder is no reference (`why`, as
+// unusableCopyText gives it, or "cannot be read"): the file is not compared.
+std::string notComparedText(std::string_view shown, std::string_view why);
+
 // What the check keeps of one XML file's shapes in a game session. The reference is the game's
-// own copy in the originals folder while one is there and well-formed, else the first version
-// handed over this session.
+// own copy in the originals folder while one is there, else the first version handed over this
+// session; a copy there that cannot be read or is not well-formed is none, and the file is then
+// not compared at all, with a note that says why.
 struct FileShapes {
     bool sessionKept = false;
     XmlShape session; // of the first version handed over this session
@@ -32,6 +42,9 @@ struct FileShapes {
     FileFacts originalFacts;
     bool originalKept = false;
     XmlShape original;
+    // Why the copy there is no reference ("cannot be read", "is not valid XML at ..."); empty
+    // when there is none or it is well-formed.
+    std::string originalUnusable;
     // The version checked in this pass, until the pass tells what became of it.
     bool checked = false;
     XmlShape checkedShape;

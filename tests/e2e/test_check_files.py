@@ -220,6 +220,20 @@ class ShapeNotes(unittest.TestCase):
         self.assertEqual(run.lines("feed: "), [self.RELOADED])
         self.assertNotIn("Note:", "\n".join(run.normalized_log()))
 
+    def test_a_copy_in_originals_that_is_not_well_formed_compares_nothing_and_says_so(self):
+        # The modder meant the copy as the reference: the first version stands in for nothing.
+        # Said once per version, as a shape note is; the game gets each version all the same.
+        folder = game_with("shapes-broken-copy", {"clouds.xml": "<clouds/>", "originals/clouds.xml": "<clouds>\n"})
+        run = run_game(folder, "frames 8\nat 2 key 121 press\n"
+                               "at 3 write Glowmender/clouds.xml <clouds>\\n  <layer/>\\n</clouds>\\n\n"
+                               "at 4 key 121 press\nat 6 key 121 press\n")
+        reloaded = "feed: ~g~Successfully~w~ reloaded clouds.xml"
+        note = ("feed: ~y~Note:~w~ clouds.xml not compared: its copy in Glowmender\\originals is not valid XML "
+                "at line 2, column 1: no element found")
+        frames = run.frames()
+        self.assertEqual([[l for l in frames[n] if l.startswith("feed: ")] for n in (2, 4, 6)],
+                         [[reloaded, note], [reloaded, note], [reloaded]])
+
     def test_against_the_first_version_a_save_of_numbers_only_is_not_noted(self):
         # The modder's copy of the sample, CR LF; saved with only its numbers changed, then with
         # its shape changed, then the numbers-only version again: one note, for the second save.

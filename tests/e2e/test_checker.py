@@ -239,7 +239,7 @@ No problems found.
         section = out[out.index("\nShapes "):out.index("\nSettings")]
         self.assertEqual(section, """
 Shapes against the game's copies in Glowmender\\Originals\\ (notes with check_files, not problems):
-  clouds.xml                  not compared: its copy is not valid XML at line 2, column 1: no element found
+  clouds.xml                  not compared: its copy in Glowmender\\originals is not valid XML at line 2, column 1: no element found
   timecycle\\w_rain.xml        line 6: "1.0.5" is not a number (it was 1.05); line 8: <sky_zenit_col_r> is new; \
 did you mean sky_zenith_col_r?; line 16: sky_zenith_col_r has 12 values, 13 before; and 1 more
 """)
