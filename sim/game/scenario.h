@@ -44,6 +44,7 @@ enum class ActionKind {
     Pieces,
     SymbolicLink,
     HardLink,
+    WriteExactly,
 };
 
 // A held key repeats as a keyboard does at its shortest delay and fastest rate. A scenario that
@@ -128,6 +129,9 @@ struct Scenario {
 //                                             in the game folder: under Wine with the host's
 //                                             own call, as Wine's makes none)
 //   at <frame> hardlink <link> <target>      (a hard link: another name for the same file)
+//   at <frame> write-exact <path> [text]     (a write where names have case, as under Proton:
+//                                             the file named exactly so, beside any other whose
+//                                             name differs only in case; text as write's)
 //   at <frame> delete|mkdir <path>
 //   at <frame> rmdir <path>                  (the folder and all in it moved to .recycle/N-<name>
 //                                             in the game folder, as a delete to the recycle bin

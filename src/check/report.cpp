@@ -6,14 +6,31 @@
 #include "text/names.h"
 
 const FolderEntry* Listing::find(std::string_view name, bool directory) const {
-    const FolderEntry* found = nullptr;
+    const FolderEntry* first = nullptr;
+    const FolderEntry* only = nullptr;
+    std::size_t count = 0;
     for (const FolderEntry& entry : entries) {
-        if (entry.directory == directory && sameName(entry.name, name) &&
-            (found == nullptr || entry.name < found->name)) {
-            found = &entry;
+        if (entry.directory != directory || !sameName(entry.name, name)) {
+            continue;
+        }
+        if (entry.name == name) {
+            return &entry;
+        }
+        only = &entry;
+        ++count;
+        first = first == nullptr || entry.name < first->name ? &entry : first;
+    }
+    return count == 1 ? only : first;
+}
+
+std::vector<std::string> Listing::sameNamed(std::string_view name, bool directory) const {
+    std::vector<std::string> names;
+    for (const FolderEntry& entry : entries) {
+        if (entry.directory == directory && sameName(entry.name, name)) {
+            names.push_back(entry.name);
         }
     }
-    return found;
+    return names;
 }
 
 Listing listFolder(const CheckerPlatform& platform, const std::string& folder) {
@@ -49,6 +66,13 @@ std::optional<std::string> GameFolder::locate(std::string_view relativePath) con
         return std::nullopt;
     }
     return (inTimecycle ? timecycleFolder : pluginFolder) + platform.separator + entry->name;
+}
+
+std::vector<std::string> GameFolder::caseClash(std::string_view relativePath) const {
+    const Listing& listing = inTimecycleFolder(relativePath) ? timecycle : plugin;
+    const std::string_view name = fileNameOf(relativePath);
+    std::vector<std::string> names = listing.sameNamed(name, false);
+    return chooseSpelling(name, names).clash ? names : std::vector<std::string>{};
 }
 
 const FolderEntry* GameFolder::iniEntry() const {

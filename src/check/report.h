@@ -16,8 +16,13 @@ struct Listing {
     bool listed = false;
     std::vector<FolderEntry> entries;
 
-    // Of names differing only in case (possible off Windows), the first in byte order.
+    // Where names differ only in case (a case-sensitive folder, as under Proton), the one in the
+    // name's own case, else the only one, as the game opens them; of a clash, the first in byte
+    // order (a file in a clash is judged by GameFolder::caseClash first).
     const FolderEntry* find(std::string_view name, bool directory) const;
+
+    // Every entry's name that differs from `name` only in case, itself included.
+    std::vector<std::string> sameNamed(std::string_view name, bool directory) const;
 };
 
 Listing listFolder(const CheckerPlatform& platform, const std::string& folder);
@@ -28,6 +33,11 @@ struct GameFolder {
 
     // The platform path of a plugin-relative path the pass tests, when such a file is there.
     std::optional<std::string> locate(std::string_view relativePath) const;
+
+    // The names of a clash for a plugin-relative path the pass tests: two or more files that
+    // differ from its name only in case, none in its own, of which the game would read any. Empty
+    // when there is none.
+    std::vector<std::string> caseClash(std::string_view relativePath) const;
 
     // The settings file, found as Windows finds it: its entry, or null when it is not there.
     const FolderEntry* iniEntry() const;

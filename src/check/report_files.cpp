@@ -18,6 +18,11 @@ struct Verdict {
 // What the pass would do with one file of the listing: read it as the plugin reads it and check
 // it. None when it is absent after all, as the pass finds a file gone since the listing.
 std::optional<Verdict> judgeFile(const GameFolder& game, const StepFile& file) {
+    // Which of them the game would read is chance: neither is judged, as the plugin judges none.
+    const std::vector<std::string> clash = game.caseClash(file.path);
+    if (!clash.empty()) {
+        return Verdict{false, "not reloaded: it " + caseClashText(clash)};
+    }
     const auto path = game.locate(file.path);
     if (!path) {
         return std::nullopt;
@@ -114,10 +119,6 @@ void reportOtherNames(const GameFolder& game, std::string& out) {
     }
     out += "\nFiles the plugin does not reload:\n";
     for (const NameNotReloaded& name : names) {
-        reportProblem(out, displayPath(name.path),
-                      name.suggestion.empty() ? "no name the plugin reloads is close"
-                      : name.hiddenTxt
-                          ? "did you mean " + name.suggestion + "? (Windows may be hiding the .txt)"
-                          : "did you mean " + name.suggestion + "?");
+        reportProblem(out, displayPath(name.path), notReloadedVerdict(name));
     }
 }

@@ -56,7 +56,7 @@ void reportShapeNotes(const GameFolder& game, std::string& out) {
         const bool inTimecycle = inTimecycleFolder(file.path);
         const FolderEntry* copy =
             (inTimecycle ? timecycle : top).find(fileNameOf(file.path), false);
-        if (!file.xmlChecked || !path || copy == nullptr) {
+        if (!file.xmlChecked || !path || copy == nullptr || !game.caseClash(file.path).empty()) {
             continue;
         }
         std::string why;

@@ -69,9 +69,28 @@ void compareShape(FileShapes& shapes, const ReloadPass& pass, FileHandOver& file
     }
 }
 
+// Names that differ only in case, none in the file's own: neither is judged, as the checker judges
+// neither, since the game would read either by chance.
+bool refuseClash(FileCheck& check, const ReloadPass& pass, FileHandOver& file) {
+    const std::span<const std::string> spellings = sameNamedOf(check.names, file.file->path);
+    if (!chooseSpelling(file.file->path, spellings).clash) {
+        return false;
+    }
+    std::string& text = check.clashes[file.file->index];
+    text = caseClashText(spellings);
+    file.refusal = Refusal{RefusalReason::nameClash, {0, 0}, text.c_str()};
+    pass.host->postMessage(std::string("~r~Error:~w~ ") + file.file->shown + " " + text +
+                           "; it was not reloaded");
+    return true;
+}
+
 bool checkFile(void* user, const ReloadPass& pass, FileHandOver& file) {
-    FileShapes& shapes = static_cast<FileCheck*>(user)->shapes[file.file->index];
+    FileCheck& fileCheck = *static_cast<FileCheck*>(user);
+    FileShapes& shapes = fileCheck.shapes[file.file->index];
     shapes.checked = false;
+    if (refuseClash(fileCheck, pass, file)) {
+        return false;
+    }
     // A file over the limit was never read: refused by its size alone.
     const std::string empty;
     const std::string& bytes = file.bytes != nullptr ? *file.bytes : empty;
@@ -152,6 +171,14 @@ void fileTested(void* user, const ReloadPass& pass, const FileHandOver& file) {
     }
 }
 
+// The names, which a clash is told by, are there before the first file is checked.
+void passBegun(void* user, const ReloadPass& pass) {
+    FileCheck& check = *static_cast<FileCheck*>(user);
+    if (pass.mode == ReloadMode::pluginFiles && !check.names.listed) {
+        listFolderNames(check.names, pass.host->folder);
+    }
+}
+
 void passEnded(void* user, const ReloadPass& pass, FileMask) {
     if (pass.mode == ReloadMode::pluginFiles) {
         postNameNotes(*static_cast<FileCheck*>(user), *pass.host);
@@ -164,6 +191,7 @@ ReloadHooks fileCheckHooks(FileCheck& check) {
     ReloadHooks hooks;
     hooks.user = &check;
     hooks.readsBytes = true;
+    hooks.passBegun = passBegun;
     hooks.checkFile = checkFile;
     hooks.fileTested = fileTested;
     hooks.passEnded = passEnded;

@@ -67,9 +67,13 @@ struct FileCheck {
     // reference is handed over or the file is gone. The version changes whenever the notes do.
     std::map<std::size_t, std::string> shapeNotes;
     std::uint64_t shapeNotesVersion = 0;
+    // By index in passFiles, what a refusal for a clash of names says (Refusal::description).
+    std::string clashes[passFileCount];
 };
 
-// The check's hooks: reads the bytes, refuses a file that is not well-formed (posting why), posts
+// The check's hooks: reads the bytes, refuses a file the folder holds only under several names that
+// differ in case (which one the game would read is chance) and one that is not well-formed
+// (posting why), posts
 // a shape note for an XML file handed over whose shape differs from its reference (once per
 // version and note: "~y~Note:~w~ timecycle\w_rain.xml line 40: sky_zenith_col_r has 12 values,
 // 13 before"; left on FileHandOver::note for the reload log) and, after a pass over the plugin's

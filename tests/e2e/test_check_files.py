@@ -5,8 +5,8 @@ reloaded."""
 import shutil
 import unittest
 
-from gamerun import (BIN, GAME_FILES, SAMPLE_ORIGINALS, as_copies, make_game_folder, original_timecycle,
-                     run_game, scenario_text, shape_edited_rain, write_file)
+from gamerun import (BIN, GAME_FILES, SAMPLE_ORIGINALS, as_copies, fnv1a, loader_reads, make_game_folder,
+                     original_timecycle, run_game, scenario_text, shape_edited_rain, write_file)
 
 PRESS = "frames 4\nat 2 key 121 press\n"
 TWO_PRESSES = "frames 6\nat 2 key 121 press\nat 4 key 121 press\n"
@@ -187,6 +187,37 @@ class NameNotes(unittest.TestCase):
         self.assertEqual(notes[:5], [self.NOTE.format(f"Glowmender\\extra{i}.xml", "") for i in range(5)])
         self.assertEqual(notes[5:], ["feed: ~y~Note:~w~ and 3 more files Glowmender does not reload"])
         self.assertEqual([l for l in frames[4] if l.startswith("feed: ")], [])
+
+
+class CaseOfNames(unittest.TestCase):
+    """Where names have case (the host's folder here, as under Proton), the game reads the name in
+    its own case when it is there; of others alone, any by chance, so the check judges none."""
+    CLASH = ("feed: ~r~Error:~w~ clouds.xml is there as CLOUDS.XML and Clouds.xml, names that differ "
+             "only in case: keep one; it was not reloaded")
+    RELOADED = "feed: ~g~Successfully~w~ reloaded clouds.xml"
+
+    def test_the_name_in_its_own_case_is_reloaded_and_a_clash_is_not(self):
+        folder = game_with("case-names", {"Clouds.xml": "<clouds/>"}, CHECK_ON + "log_reloads=1\r\n")
+        # A name the host makes is told by the folder watch a moment later: frames in real time.
+        run = run_game(folder, "switch loader-hashes\nrealtime 20\nframes 42\nat 2 key 121 press\n"
+                               "at 3 write-exact Glowmender/CLOUDS.XML <clouds>\n"
+                               "at 14 key 121 press\n"
+                               "at 15 write-exact Glowmender/clouds.xml <clouds own=\"1\"/>\n"
+                               "at 26 key 121 press\n"
+                               "at 27 delete Glowmender/clouds.xml\nat 38 key 121 press\n")
+        self.assertEqual(sorted(p.name for p in (folder / "Glowmender").iterdir() if p.suffix.lower() == ".xml"),
+                         ["CLOUDS.XML", "Clouds.xml"], "the stand-in made no second name")
+        frames = run.frames()
+        feed = {n: [line for line in frames[n] if line.startswith("feed: ")] for n in (2, 14, 26, 38)}
+        # One name alone, in any case, is the file; two in other cases are a clash, judged by
+        # neither, until the name in its own case comes, and again once it goes.
+        self.assertEqual(feed, {2: [self.RELOADED], 14: [self.CLASH], 26: [self.RELOADED], 38: [self.CLASH]})
+        reads = [read for read in loader_reads(run) if read.path.endswith("clouds.xml")]
+        self.assertEqual([(read.size, read.hash) for read in reads],
+                         [(9, fnv1a(b"<clouds/>")), (17, fnv1a(b'<clouds own="1"/>'))])
+        self.assertIn("[WARN] Reload (key): clouds.xml not reloaded: it is there as CLOUDS.XML and "
+                      "Clouds.xml, names that differ only in case: keep one",
+                      "\n".join(run.normalized_log()).replace("[<time>] ", ""))
 
 
 class ShapeNotes(unittest.TestCase):

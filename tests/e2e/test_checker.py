@@ -252,6 +252,27 @@ did you mean sky_zenith_col_r?; line 16: sky_zenith_col_r has 12 values, 13 befo
         self.assertIn("  clouds.xml                  reload\n", out)
         self.assertEqual(status, 0)
 
+    def test_names_that_differ_only_in_case_are_judged_as_the_game_reads_them(self):
+        # Where names have case (the host's folder, as under Proton): the name in its own case is
+        # the one the game reads; two others alone are a clash, of which it would read either.
+        folder = game_folder("checker-case-clash", {
+            "Glowmender/clouds.xml": "<clouds/>", "Glowmender/Clouds.xml": "<clouds>",
+            "Glowmender/timecycle/W_RAIN.xml": "<t/>", "Glowmender/timecycle/w_Rain.xml": "<t>",
+            "Glowmender/Weather.xml": "<w/>"})
+        status, out, _ = run_checker(str(folder))
+        section = out[out.index("\nFiles the plugin reloads"):out.index("\nSettings")]
+        self.assertEqual(section, """
+Files the plugin reloads, in its order:
+  clouds.xml                  reload
+  weather.xml                 reload
+! timecycle\\w_rain.xml        not reloaded: it is there as W_RAIN.xml and w_Rain.xml, names that differ only in \
+case: keep one
+
+Files the plugin does not reload:
+! Glowmender\\Clouds.xml       did you mean clouds.xml? (names have case in this folder)
+""")
+        self.assertEqual(status, 1)
+
     def test_keys_that_are_off(self):
         # Codes of 255 or more turn a key off, as the INI file says: no problem. A code no
         # keyboard sends, and 0 for the reload key, are noted, but do what they say.
