@@ -162,6 +162,20 @@ class NameNotes(unittest.TestCase):
         ])
         self.assertEqual(run.loader_calls(), [])
 
+    def test_game_files_and_hidden_txt_names_are_told_as_the_checker_tells_them(self):
+        # water.xml is the game's own, never a misspelt weather.xml; an editor's hidden ".txt"
+        # gets the checker's suggestion.
+        folder = game_with("names-game-files", {"clouds.xml.txt": "<c/>", "water.xml": "<w/>",
+                                                "timecycle/timecycle_mods_1.xml": "<t/>"})
+        run = run_game(folder, PRESS)
+        self.assertEqual(run.lines("feed: "), [
+            self.NOTE.format("Glowmender\\clouds.xml.txt",
+                             "; did you mean clouds.xml? (Windows may be hiding the .txt)"),
+            "feed: ~y~Note:~w~ Glowmender\\water.xml is a game file Glowmender does not reload",
+            "feed: ~y~Note:~w~ Glowmender\\timecycle\\timecycle_mods_1.xml is a game file Glowmender does "
+            "not reload",
+        ])
+
     def test_with_live_editing_a_new_name_is_noted_once_the_folder_is_quiet(self):
         folder = game_with("names-live", {"clouds.xml": "<c/>"},
                            "[GLOBAL]\r\ncheck_files=1\r\nreload_on_save=1\r\n")
