@@ -114,6 +114,35 @@ void writeLine(std::string& out, std::string_view lead, std::string_view name,
 
 } // namespace
 
+std::vector<std::string> GameFolder::gameTreePaths() const {
+    constexpr std::string_view pluginPrefix = "Glowmender/";
+    std::vector<std::string> paths;
+    for (const std::string_view tree : gameTreeFolders) {
+        std::string where = pluginFolder;
+        std::string relative = "Glowmender";
+        Listing listing = plugin;
+        std::string_view rest = tree.substr(pluginPrefix.size());
+        bool found = true;
+        while (found && !rest.empty()) {
+            const std::size_t slash = rest.find('/');
+            const FolderEntry* entry = listing.find(rest.substr(0, slash), true);
+            found = entry != nullptr;
+            if (found) {
+                where += platform.separator + entry->name;
+                relative += "/" + entry->name;
+                listing = listFolder(platform, where);
+            }
+            rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        }
+        for (const FolderEntry& entry : found ? listing.entries : std::vector<FolderEntry>{}) {
+            if (!entry.directory) {
+                paths.push_back(relative + "/" + entry.name);
+            }
+        }
+    }
+    return paths;
+}
+
 void reportLine(std::string& out, std::string_view name, std::string_view verdict) {
     writeLine(out, "  ", name, verdict);
 }

@@ -48,6 +48,10 @@ struct GameFolder {
     // The plugin-relative paths of every file in the two folders, for the name notes.
     std::vector<std::string> presentPaths() const;
 
+    // The plugin-relative paths of every file in the game's data folders under the plugin folder
+    // (gameTreeFolders), each folder found in any case, as the plugin's look finds it.
+    std::vector<std::string> gameTreePaths() const;
+
     const CheckerPlatform& platform;
     std::string folder;
     Listing game;

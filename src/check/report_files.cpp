@@ -113,7 +113,10 @@ void reportOtherNames(const GameFolder& game, std::string& out) {
     // The settings file too, for a name with a hidden ".txt": the plugin reads no other.
     std::vector<const char*> known(std::begin(passFilePaths), std::end(passFilePaths));
     known.push_back("Glowmender/Glowmender.ini");
-    const std::vector<NameNotReloaded> names = namesNotReloaded(game.presentPaths(), known);
+    std::vector<NameNotReloaded> names = namesNotReloaded(game.presentPaths(), known);
+    for (NameNotReloaded& name : gameTreeNames(game.gameTreePaths(), passFilePaths)) {
+        names.push_back(std::move(name));
+    }
     if (names.empty()) {
         return;
     }

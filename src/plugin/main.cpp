@@ -387,6 +387,9 @@ void scriptMain() {
         state->pass.host.postMessage(
             readyLine(state->settings, presentFileCount(state->pass.host.folder)));
     }
+    if (state->settings.checkFiles) {
+        postGameTreeNotes(state->fileCheck, state->pass.host);
+    }
     if (state->settings.showPanel) {
         startProblems(*state, GetTickCount());
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "reload/changes.h"
+#include "text/names.h"
 
 namespace {
 
@@ -182,6 +183,9 @@ void passBegun(void* user, const ReloadPass& pass) {
 void passEnded(void* user, const ReloadPass& pass, FileMask) {
     if (pass.mode == ReloadMode::pluginFiles) {
         postNameNotes(*static_cast<FileCheck*>(user), *pass.host);
+        if (pass.cause == ReloadCause::key) {
+            postGameTreeNotes(*static_cast<FileCheck*>(user), *pass.host);
+        }
     }
 }
 
@@ -236,6 +240,34 @@ void postNameNotes(FileCheck& check, const Host& host) {
         }
     }
     for (const std::string& note : nameNotes(present, passFilePaths, lensFlares, check.told)) {
+        host.postMessage(note);
+    }
+}
+
+void postGameTreeNotes(FileCheck& check, const Host& host) {
+    if (!check.names.listed) {
+        listFolderNames(check.names, host.folder);
+    }
+    constexpr std::string_view plugin = "Glowmender/";
+    std::vector<std::string> found;
+    for (const std::string_view tree : gameTreeFolders) {
+        // "common" or "platform": a plugin folder without it has none of its folders to look at.
+        const std::string_view top =
+            tree.substr(plugin.size(), tree.find('/', plugin.size()) - plugin.size());
+        if (check.names.folders.count(lowered(top)) == 0) {
+            continue;
+        }
+        std::vector<FolderEntry> entries;
+        if (!host.folder.listFolder(std::string(tree).c_str(), entries)) {
+            continue;
+        }
+        for (const FolderEntry& entry : entries) {
+            if (!entry.directory) {
+                found.push_back(std::string(tree) + "/" + entry.name);
+            }
+        }
+    }
+    for (const std::string& note : notesOnNames(gameTreeNames(found, passFilePaths), check.told)) {
         host.postMessage(note);
     }
 }

@@ -86,5 +86,11 @@ ReloadHooks fileCheckHooks(FileCheck& check);
 // without a reload.
 void postNameNotes(FileCheck& check, const Host& host);
 
+// Posts a note for each file the pass reloads that lies in one of the game's data folders under the
+// plugin folder (gameTreeFolders), where modders who keep the game's tree put it, naming where it
+// belongs, each once per game session. Looked for at start and after every pass the reload key
+// made, in those folders only, and only when the plugin folder holds the folder they lie in.
+void postGameTreeNotes(FileCheck& check, const Host& host);
+
 // Keeps the names up to date from what the folder watch told.
 void takeNameNotices(FileCheck& check, const FolderNotices& notices, const FolderAccess& folder);

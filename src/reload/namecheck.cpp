@@ -296,26 +296,54 @@ std::string lensFlareGapText(std::span<const std::string> presentPaths,
     return "lens flares reload only when " + all + " are all present; missing: " + missing;
 }
 
-std::vector<std::string> nameNotes(std::vector<std::string> presentPaths,
-                                   std::span<const char* const> knownPaths,
-                                   std::span<const char* const> lensFlarePaths,
-                                   NameNoteMemory& memory) {
+std::vector<NameNotReloaded> gameTreeNames(std::vector<std::string> paths,
+                                           std::span<const char* const> knownPaths) {
+    std::sort(paths.begin(), paths.end(),
+              [](const std::string& a, const std::string& b) { return lowered(a) < lowered(b); });
+    std::vector<NameNotReloaded> names;
+    for (const std::string& path : paths) {
+        const auto known = std::find_if(knownPaths.begin(), knownPaths.end(), [&](const char* k) {
+            return sameName(fileNameOf(k), fileNameOf(path));
+        });
+        if (known != knownPaths.end()) {
+            names.push_back({path, displayPath(*known), NameKind::gameTree});
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> notesOnNames(const std::vector<NameNotReloaded>& names,
+                                      NameNoteMemory& memory) {
     std::vector<std::string> notes;
     unsigned summedUp = 0;
-    for (const std::string& path : unknownDataFiles(presentPaths, knownPaths)) {
-        if (!memory.toldPaths.insert(lowered(path)).second) {
+    for (const NameNotReloaded& name : names) {
+        if (!memory.toldPaths.insert(lowered(name.path)).second) {
             continue;
         }
         if (notes.size() == nameNotesPerPass) {
             ++summedUp;
             continue;
         }
-        notes.push_back("~y~Note:~w~ " + unknownNameText(path, knownPaths));
+        notes.push_back("~y~Note:~w~ " + notReloadedText(name));
     }
     if (summedUp > 0) {
         notes.push_back("~y~Note:~w~ and " + std::to_string(summedUp) +
                         " more files Glowmender does not reload");
     }
+    return notes;
+}
+
+std::vector<std::string> nameNotes(std::vector<std::string> presentPaths,
+                                   std::span<const char* const> knownPaths,
+                                   std::span<const char* const> lensFlarePaths,
+                                   NameNoteMemory& memory) {
+    std::vector<NameNotReloaded> names;
+    for (const std::string& path : unknownDataFiles(presentPaths, knownPaths)) {
+        if (auto name = judgeName(path, knownPaths)) {
+            names.push_back(std::move(*name));
+        }
+    }
+    std::vector<std::string> notes = notesOnNames(names, memory);
     if (!memory.lensFlaresTold) {
         const std::string gap = lensFlareGapText(presentPaths, lensFlarePaths);
         if (!gap.empty()) {

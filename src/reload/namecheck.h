@@ -109,6 +109,21 @@ std::string notReloadedText(const NameNotReloaded& name);
 // The same, as the checker's report says it after the name: "did you mean clouds.xml?".
 std::string notReloadedVerdict(const NameNotReloaded& name);
 
+// Modders keep the game's folder tree (common/data/levels/gta5/clouds.xml): the game's data folders
+// under the plugin folder, where such a file is looked for by its folder, never by a walk of every
+// folder. The plugin's own folders (timecycle, originals) are none of them.
+inline constexpr const char* gameTreeFolders[] = {
+    "Glowmender/common/data",           "Glowmender/common/data/levels/gta5",
+    "Glowmender/common/data/effects",   "Glowmender/common/data/timecycle",
+    "Glowmender/platform/data",         "Glowmender/platform/data/levels/gta5",
+    "Glowmender/platform/data/effects", "Glowmender/platform/data/timecycle",
+};
+
+// Of `paths`, files in those folders (plugin-relative, "Glowmender/common/data/effects/x.xml"), the
+// ones whose name is a name of `knownPaths`, each with the path it belongs at: in path order.
+std::vector<NameNotReloaded> gameTreeNames(std::vector<std::string> paths,
+                                           std::span<const char* const> knownPaths);
+
 // The lens flares reload only as a set. When one or two of the `lensFlarePaths` are among
 // `presentPaths` (compared as Windows compares names), what the feed and the panel tell of it (the
 // feed with its label): "lens flares reload only when lensflare_m.xml, lensflare_f.xml and
@@ -134,3 +149,8 @@ std::vector<std::string> nameNotes(std::vector<std::string> presentPaths,
                                    std::span<const char* const> knownPaths,
                                    std::span<const char* const> lensFlarePaths,
                                    NameNoteMemory& memory);
+
+// The notes for `names` not yet told, in their order, as nameNotes tells unknown names: at most
+// five, then one "and N more"; everything reported is remembered in `memory`.
+std::vector<std::string> notesOnNames(const std::vector<NameNotReloaded>& names,
+                                      NameNoteMemory& memory);

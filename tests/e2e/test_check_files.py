@@ -176,6 +176,32 @@ class NameNotes(unittest.TestCase):
             "not reload",
         ])
 
+    def test_files_kept_in_the_games_folder_tree_are_told_where_they_belong(self):
+        # Looked for at start and at each key press, in the game's data folders only; each told
+        # once. The plugin's own folders get no such note.
+        folder = game_with("names-game-tree", {
+            "common/data/levels/gta5/clouds.xml": "<c/>",
+            "common/data/timecycle/w_rain.xml": "<t/>",
+            "originals/clouds.xml": "<c/>",
+            "timecycle/w_clear.xml": "<t/>",
+        })
+        run = run_game(folder, "frames 7\nat 2 key 121 press\n"
+                               "at 3 mkdir Glowmender/platform\nat 3 mkdir Glowmender/platform/data\n"
+                               "at 3 write Glowmender/platform/data/visualsettings.dat x\n"
+                               "at 4 key 121 press\n")
+        tree = "feed: ~y~Note:~w~ Glowmender\\{} is not reloaded there; it belongs at Glowmender\\{}"
+        frames = run.frames()
+        self.assertEqual([l for l in frames[0] if l.startswith("feed: ")], [
+            tree.format("common\\data\\levels\\gta5\\clouds.xml", "clouds.xml"),
+            tree.format("common\\data\\timecycle\\w_rain.xml", "timecycle\\w_rain.xml"),
+        ])
+        self.assertEqual([l for l in frames[2] if l.startswith("feed: ")],
+                         ["feed: ~g~Successfully~w~ reloaded timecycles"])
+        self.assertEqual([l for l in frames[4] if l.startswith("feed: ")], [
+            "feed: ~g~Successfully~w~ reloaded timecycles",
+            tree.format("platform\\data\\visualsettings.dat", "visualsettings.dat"),
+        ])
+
     def test_with_live_editing_a_new_name_is_noted_once_the_folder_is_quiet(self):
         folder = game_with("names-live", {"clouds.xml": "<c/>"},
                            "[GLOBAL]\r\ncheck_files=1\r\nreload_on_save=1\r\n")

@@ -273,6 +273,31 @@ Files the plugin does not reload:
 """)
         self.assertEqual(status, 1)
 
+    def test_files_kept_in_the_games_folder_tree_are_named_with_where_they_belong(self):
+        # Looked for in the game's data folders only, in any case; the plugin's own folders and a
+        # game file the plugin does not reload get no such line.
+        folder = game_folder("checker-game-tree", {
+            "Glowmender/weather.xml": "<w/>",
+            "Glowmender/common/data/levels/gta5/clouds.xml": "<c/>",
+            "Glowmender/common/data/levels/gta5/water.xml": "<w/>",
+            "Glowmender/common/data/Effects/vfxlightningsettings.xml": "<v/>",
+            "Glowmender/common/data/timecycle/w_rain.xml": "<t/>",
+            "Glowmender/Platform/DATA/visualsettings.dat": "x",
+            "Glowmender/common/data/somewhere/else/lensflare_m.xml": "<m/>",
+            "Glowmender/originals/clouds.xml": "<c/>",
+            "Glowmender/timecycle/w_clear.xml": "<t/>"})
+        status, out, _ = run_checker(str(folder))
+        section = out[out.index("\nFiles the plugin does not reload"):out.index("\nShapes")]
+        self.assertEqual(section, """
+Files the plugin does not reload:
+! Glowmender\\common\\data\\Effects\\vfxlightningsettings.xml not reloaded there; it belongs at \
+Glowmender\\vfxlightningsettings.xml
+! Glowmender\\common\\data\\levels\\gta5\\clouds.xml not reloaded there; it belongs at Glowmender\\clouds.xml
+! Glowmender\\common\\data\\timecycle\\w_rain.xml not reloaded there; it belongs at Glowmender\\timecycle\\w_rain.xml
+! Glowmender\\Platform\\DATA\\visualsettings.dat not reloaded there; it belongs at Glowmender\\visualsettings.dat
+""")
+        self.assertEqual(status, 1)
+
     def test_keys_that_are_off(self):
         # Codes of 255 or more turn a key off, as the INI file says: no problem. A code no
         # keyboard sends, and 0 for the reload key, are noted, but do what they say.
