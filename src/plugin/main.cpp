@@ -15,6 +15,7 @@
 #include "plugin/host.h"
 #include "plugin/keyboard.h"
 #include "plugin/modulepath.h"
+#include "plugin/otheredition.h"
 #include "plugin/ready.h"
 #include "plugin/state.h"
 #include "settings/keynames.h"
@@ -370,6 +371,7 @@ void scriptMain() {
     state->holds.releaseKey = state->settings.releaseKey;
     buildHooks(*state);
     tellSettingNotes(*state);
+    parkOnOtherEdition(state->settings.showProblems);
     bindGame(*state);
     state->compare.gameTexts = keepGameTexts(gameAddresses);
     redirectDataPaths(gameAddresses);
