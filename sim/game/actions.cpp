@@ -430,6 +430,20 @@ void writeExactly(const Action& action) {
                                : "game: cannot write " + action.path + " exactly" + problem);
 }
 
+// Waits, with no frame running, for another program to make the path, as a second game run from
+// the same folder does when it got so far.
+void awaitPath(const Action& action) {
+    const std::wstring path = wideText(action.path);
+    const ULONGLONG until = GetTickCount64() + action.milliseconds;
+    bool there = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    while (!there && GetTickCount64() < until) {
+        Sleep(10);
+        there = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+    recordLine("game: awaited " + action.path +
+               (there ? "" : " (not there after " + std::to_string(action.milliseconds) + " ms)"));
+}
+
 void makeHardLink(const Action& action) {
     const bool made =
         CreateHardLinkW(wideText(action.path).c_str(), wideText(action.text).c_str(), nullptr);
@@ -560,6 +574,9 @@ void performAction(const Action& action) {
     case ActionKind::WriteExactly:
         writeExactly(action);
         break;
+    case ActionKind::Await:
+        awaitPath(action);
+        break;
     case ActionKind::Delete:
         recordLine("game: delete " + action.path +
                    (DeleteFileW(wideText(action.path).c_str()) ? "" : " (failed)"));
@@ -606,6 +623,10 @@ void performAction(const Action& action) {
     case ActionKind::Wake:
         recordLine("game: wake parked scripts");
         simWakeParkedScripts();
+        break;
+    case ActionKind::LoadSave:
+        recordLine("game: a save loaded");
+        simRestartScripts();
         break;
     case ActionKind::LoadPlugin:
         loadPlugin(action.path, gameFolder() + wideText(action.path));

@@ -155,6 +155,10 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         action.kind = ActionKind::Wake;
         return true;
     }
+    if (verb == "load-save") {
+        action.kind = ActionKind::LoadSave;
+        return true;
+    }
     if (verb == "replace-lightning-object") {
         action.kind = ActionKind::ReplaceLightningObject;
         return true;
@@ -200,6 +204,7 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         {"touch", ActionKind::Touch, Operands::None},
         {"burst", ActionKind::Burst, Operands::Burst},
         {"hold", ActionKind::Hold, Operands::Time},
+        {"await", ActionKind::Await, Operands::Time},
         {"pieces", ActionKind::Pieces, Operands::Pieces},
         {"symlink", ActionKind::SymbolicLink, Operands::Path},
         {"hardlink", ActionKind::HardLink, Operands::Path},

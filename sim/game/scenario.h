@@ -27,6 +27,7 @@ enum class ActionKind {
     MakeDirectory,
     RemoveDirectory,
     Wake,
+    LoadSave,
     Thread,
     ChangeDirectory,
     ReplaceLightningObject,
@@ -45,6 +46,7 @@ enum class ActionKind {
     SymbolicLink,
     HardLink,
     WriteExactly,
+    Await,
 };
 
 // A held key repeats as a keyboard does at its shortest delay and fastest rate. A scenario that
@@ -132,12 +134,18 @@ struct Scenario {
 //   at <frame> write-exact <path> [text]     (a write where names have case, as under Proton:
 //                                             the file named exactly so, beside any other whose
 //                                             name differs only in case; text as write's)
+//   at <frame> await <path> <ms>             (no frame runs until a file or folder of that
+//                                             path is there, at most <ms>: a second game in
+//                                             the same folder tells this one it got so far)
 //   at <frame> delete|mkdir <path>
 //   at <frame> rmdir <path>                  (the folder and all in it moved to .recycle/N-<name>
 //                                             in the game folder, as a delete to the recycle bin
 //                                             does: gone at once, watched or not)
 //   at <frame> chdir <path>                  (the game's current directory, from the game folder)
 //   at <frame> wake
+//   at <frame> load-save                     (the player loads a save: the hook starts every
+//                                             script again on a new fiber, the old one deleted
+//                                             where it waits)
 //   at <frame> replace-lightning-object      (the game moves its lightning object)
 //   at <frame> game-loads                    (the game calls the loaders that read its path
 //                                             buffers and timecycle table, as a new session

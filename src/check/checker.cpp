@@ -1,5 +1,6 @@
 #include "check/checker.h"
 
+#include "check/copyfolders.h"
 #include "check/report.h"
 
 namespace {
@@ -35,6 +36,7 @@ int checkGameFolder(const std::string& gameFolder, const CheckerPlatform& platfo
         reportSettings(game, folderReport);
     }
     reportInstall(game, anyFile, out);
+    out += copyFolderNotes(platform, gameFolder, game.game.entries);
     out += folderReport;
     const unsigned problems = markedLines(out);
     if (problems == 0) {

@@ -6,13 +6,16 @@
 #include "plugin/modulepath.h"
 #include "reload/notify.h"
 
-void parkOnOtherEdition(bool showProblems) {
+void parkOnOtherEdition(bool showProblems, bool& told) {
     if (!isEnhancedEdition(modulePath())) {
         return;
     }
-    logError("%s", enhancedEditionLogText);
-    if (showProblems) {
-        showNotification("%s", enhancedEditionMessage);
+    if (!told) {
+        logError("%s", enhancedEditionLogText);
+        if (showProblems) {
+            showNotification("%s", enhancedEditionMessage);
+        }
+        told = true;
     }
     for (;;) {
         scriptWait(scriptWaitForever);
