@@ -188,11 +188,26 @@ std::optional<NameNotReloaded> judgeName(std::string_view relativePath,
     return NameNotReloaded{path, std::move(suggestion), NameKind::hiddenTxt};
 }
 
+namespace {
+
+// Whether judgeName tells of a name judged alone, without the suggestion a data file's note makes
+// of it: a folder of thousands of names is sorted out by this, and only those told are matched.
+bool toldOf(std::string_view relativePath, std::span<const char* const> knownPaths) {
+    const std::string_view name = fileNameOf(relativePath);
+    if (isDataFileName(name)) {
+        return !isKnownPath(relativePath, knownPaths);
+    }
+    const std::string_view shown = withoutTxt(relativePath);
+    const std::string_view shownName = fileNameOf(shown);
+    return !shownName.empty() && !isEditorsOwn(shownName) && !isGameFileNotReloaded(shownName) &&
+           !suggestionFor(shown, knownPaths).empty();
+}
+
+} // namespace
+
 std::vector<std::string> unknownDataFiles(std::vector<std::string> presentPaths,
                                           std::span<const char* const> knownPaths) {
-    std::erase_if(presentPaths, [&](const std::string& path) {
-        return !judgeName(path, knownPaths).has_value();
-    });
+    std::erase_if(presentPaths, [&](const std::string& path) { return !toldOf(path, knownPaths); });
     std::sort(presentPaths.begin(), presentPaths.end(), inNoteOrder);
     return presentPaths;
 }
@@ -312,19 +327,24 @@ std::vector<NameNotReloaded> gameTreeNames(std::vector<std::string> paths,
     return names;
 }
 
-std::vector<std::string> notesOnNames(const std::vector<NameNotReloaded>& names,
-                                      NameNoteMemory& memory) {
+namespace {
+
+// The notes for the names at `paths` not yet told, in their order: at most five, each in the words
+// `text` gives it (asked only for those told one by one), then one "and N more".
+template <typename Text>
+std::vector<std::string> notesUpToFive(const std::vector<std::string>& paths,
+                                       NameNoteMemory& memory, Text text) {
     std::vector<std::string> notes;
     unsigned summedUp = 0;
-    for (const NameNotReloaded& name : names) {
-        if (!memory.toldPaths.insert(lowered(name.path)).second) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!memory.toldPaths.insert(lowered(paths[i])).second) {
             continue;
         }
         if (notes.size() == nameNotesPerPass) {
             ++summedUp;
             continue;
         }
-        notes.push_back("~y~Note:~w~ " + notReloadedText(name));
+        notes.push_back("~y~Note:~w~ " + text(i));
     }
     if (summedUp > 0) {
         notes.push_back("~y~Note:~w~ and " + std::to_string(summedUp) +
@@ -333,17 +353,24 @@ std::vector<std::string> notesOnNames(const std::vector<NameNotReloaded>& names,
     return notes;
 }
 
+} // namespace
+
+std::vector<std::string> notesOnNames(const std::vector<NameNotReloaded>& names,
+                                      NameNoteMemory& memory) {
+    std::vector<std::string> paths;
+    for (const NameNotReloaded& name : names) {
+        paths.push_back(name.path);
+    }
+    return notesUpToFive(paths, memory, [&](std::size_t i) { return notReloadedText(names[i]); });
+}
+
 std::vector<std::string> nameNotes(std::vector<std::string> presentPaths,
                                    std::span<const char* const> knownPaths,
                                    std::span<const char* const> lensFlarePaths,
                                    NameNoteMemory& memory) {
-    std::vector<NameNotReloaded> names;
-    for (const std::string& path : unknownDataFiles(presentPaths, knownPaths)) {
-        if (auto name = judgeName(path, knownPaths)) {
-            names.push_back(std::move(*name));
-        }
-    }
-    std::vector<std::string> notes = notesOnNames(names, memory);
+    const std::vector<std::string> paths = unknownDataFiles(presentPaths, knownPaths);
+    std::vector<std::string> notes = notesUpToFive(
+        paths, memory, [&](std::size_t i) { return unknownNameText(paths[i], knownPaths); });
     if (!memory.lensFlaresTold) {
         const std::string gap = lensFlareGapText(presentPaths, lensFlarePaths);
         if (!gap.empty()) {
