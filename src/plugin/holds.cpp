@@ -24,9 +24,12 @@ void passEnded(void* user, const ReloadPass& pass, FileMask newBytes) {
         return;
     }
     Holds& holds = *static_cast<Holds*>(user);
+    // The files saved since the last pass: the game reloads the whole table, so the pass hands
+    // over the others too, and one never handed over before has new bytes without being saved.
+    const FileMask saved = newBytes & pass.changed;
     std::string weather;
     for (std::size_t i = 0; i < passFileCount; ++i) {
-        if ((newBytes & fileBit(i)) == 0 || weatherOfFile(i).empty()) {
+        if ((saved & fileBit(i)) == 0 || weatherOfFile(i).empty()) {
             continue;
         }
         if (!weather.empty()) {

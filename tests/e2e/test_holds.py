@@ -1,6 +1,7 @@
 """Weather and hour held in the stand-in game, whose clock runs a game minute a frame and whose
 weather drifts on its own: a saved timecycle's weather held, the hour keys, the release key, and
 the holds kept while files are compared or the previous save is shown."""
+import re
 import unittest
 
 from gamerun import make_game_folder, run_game
@@ -35,6 +36,14 @@ class FollowWeather(unittest.TestCase):
         # The game's own weather drifted before the hold.
         self.assertTrue([line for line in world(run) if "drifts" in line])
 
+    def test_the_first_save_of_a_session_follows_the_file_saved_though_the_game_reads_them_all(self):
+        folder = make_game_folder("follow-first", ini=INI, plugin={"timecycle/w_rain.xml": "<rain/>",
+                                                                  "timecycle/w_clear.xml": "<clear/>"})
+        run = run_game(folder, realtime(80, ["at 5 write Glowmender/timecycle/w_rain.xml <rain2/>"]))
+        self.assertEqual(feed(run)[-2:], ["~g~Successfully~w~ reloaded timecycles",
+                                          "~b~Showing RAIN~w~ (held; F11 lets go)"])
+        self.assertIn("game: weather RAIN held", world(run))
+
     def test_a_key_pass_of_the_whole_folder_switches_nothing(self):
         folder = make_game_folder("follow-key", ini=INI, plugin={"timecycle/w_rain.xml": "<rain/>"})
         run = run_game(folder, realtime(40, ["at 5 key 121 press"], switches=("clock 14:30",)))
@@ -64,6 +73,32 @@ class HourAndRelease(unittest.TestCase):
         self.assertNotIn("17:00", set_back[-1])
         self.assertIn("game: weather persistence cleared", lines)
         self.assertIn("game: weather state CLOUDS", "\n".join(lines))
+
+    def test_the_release_gives_back_the_minute_and_a_weather_on_its_way_and_a_save_shows_it_again(self):
+        folder = make_game_folder("hours-exact", ini=INI, plugin={"timecycle/w_rain.xml": "<rain/>"})
+        run = run_game(folder, realtime(220, [
+            "at 7 key 118 press",
+            "at 10 write Glowmender/timecycle/w_rain.xml <rain2/>",
+            "at 120 key 122 press",
+            "at 160 write Glowmender/timecycle/w_rain.xml <rain3/>",
+        ], switches=("clock 14:30", "weather CLOUDS", "weather-drift 120")))
+        frames = run.frames()
+        # At 14:37 when the hour key holds 15:00.
+        self.assertIn("game: clock set to 15:00:00, running", frames[7])
+        held = next(n for n, lines in frames.items() if "game: weather RAIN held" in lines)
+        release = [line for line in frames[120] if line.startswith("game: ")]
+        self.assertEqual(release[:3], ["game: clock runs from 15:00:00",
+                                       "game: clock set to 14:37:00, running",
+                                       "game: weather persistence cleared"])
+        # CLOUDS on its way to SMOG since the run began: both and the share as the hold found
+        # them, some frames into the drift.
+        self.assertEqual(len(release), 4, release)
+        given_back = re.fullmatch(r"game: weather state CLOUDS to SMOG at (\d\.\d\d)", release[3])
+        self.assertTrue(given_back, release)
+        self.assertLess(abs(float(given_back.group(1)) - held / 120), 1.5 / 120, (held, release))
+        self.assertGreater(float(given_back.group(1)), 0.05)
+        self.assertEqual(feed(run).count("~b~Showing RAIN~w~ (held; F11 lets go)"), 2, feed(run))
+        self.assertIn("game: weather RAIN held", [line for n in range(160, 220) for line in frames[n]])
 
     def test_the_compare_key_and_the_previous_key_leave_weather_and_hour_as_they_were(self):
         folder = make_game_folder("hours-compare", ini=INI, plugin={"timecycle/w_rain.xml": "<rain/>"})
