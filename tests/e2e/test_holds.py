@@ -137,5 +137,59 @@ class HourAndRelease(unittest.TestCase):
         self.assertEqual(world(run), [])
 
 
+def seconds_of(clock_line):
+    """The time of day a "game: clock set to HH:MM:SS, ..." line names, in seconds."""
+    hours, minutes, seconds = map(int, re.search(r"(\d\d):(\d\d):(\d\d)", clock_line).groups())
+    return (hours * 60 + minutes) * 60 + seconds
+
+
+class PlayedDay(unittest.TestCase):
+    DAY_INI = INI + "day_key=F5\r\n"
+    PLAYING = "~b~Playing the day~w~ (F5 stops; F11 lets go)"
+
+    def test_the_clock_goes_an_hour_a_second_from_where_it_was_stops_at_a_release_and_is_given_back(self):
+        folder = make_game_folder("day", ini=self.DAY_INI)
+        run = run_game(folder, realtime(400, ["at 7 key 116 press", "at 340 key 116 press",
+                                              "at 380 key 122 press"],
+                                        switches=("clock 14:30", "weather-drift 0")))
+        self.assertEqual(feed(run), [self.PLAYING, "~b~Weather and hour let go~w~"])
+        frames = run.frames()
+        self.assertIn("game: clock 14:37:00 held", frames[7])
+        began = next(ms for ms, line in zip(run.times, run.transcript) if line == "game: clock 14:37:00 held")
+        sets = [(ms, line) for ms, line in run.timed("game: clock set to ") if line.endswith(", held")]
+        # The first three seconds, every frame's time in order: one game hour a second since the
+        # release, as far as the frames' own times tell (a frame's line may come a little after
+        # its tick).
+        first = [(ms, seconds_of(line) - seconds_of("14:37:00")) for ms, line in sets if ms - began <= 3000]
+        self.assertGreater(len(first), 100, sets[:5])
+        self.assertEqual([played for _, played in first], sorted({played for _, played in first}))
+        for ms, played in first:
+            self.assertLess(abs(played - (ms - began) * 3.6), 0.2 * 3600, (ms - began, played))
+        self.assertGreaterEqual(first[-1][1], 2.8 * 3600)
+        # Stopped at frame 340 where it stood: nothing moves until the release gives back 14:37.
+        stop = frames[340]
+        self.assertFalse([line for line in stop if line.startswith("game: clock")], stop)
+        stopped_at = [line for n in range(330, 340) for line in frames[n] if line.startswith("game: clock")][-1]
+        self.assertFalse([line for n in range(340, 380) for line in frames[n] if line.startswith("game: clock")])
+        self.assertEqual([line for line in frames[380] if line.startswith("game: clock")],
+                         ["game: clock runs from " + stopped_at.split()[-2].rstrip(","),
+                          "game: clock set to 14:37:00, running"])
+
+    def test_a_save_loaded_while_the_day_plays_stops_it_and_the_clock_runs_on(self):
+        folder = make_game_folder("day-save", ini=self.DAY_INI)
+        run = run_game(folder, realtime(100, ["at 7 key 116 press", "at 60 load-save"],
+                                        switches=("clock 14:30", "weather-drift 0")))
+        after = run.transcript[run.transcript.index("game: a save loaded"):]
+        clock = [line for line in after if line.startswith("game: clock")]
+        self.assertEqual(len(clock), 1, clock)
+        self.assertTrue(clock[0].startswith("game: clock runs from 1"), clock)
+
+    def test_the_day_key_without_the_release_key_is_off_with_a_note(self):
+        folder = make_game_folder("day-off", ini="[GLOBAL]\r\nshow_problems=1\r\nday_key=F5\r\n")
+        run = run_game(folder, "frames 6\nat 2 key 116 press\n")
+        self.assertEqual(feed(run)[0], "~y~Note:~w~ day_key needs release_key; it is off")
+        self.assertEqual(world(run), [])
+
+
 if __name__ == "__main__":
     unittest.main()

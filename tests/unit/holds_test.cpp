@@ -188,6 +188,16 @@ TEST_F(HoldsTest, ASaveLoadedLetsGoOfTheHoldsAndGivesNothingBack) {
     forgetHolds(holds_);
     forgetHolds(holds_);
     EXPECT_EQ(game_controls_.calls, std::vector<std::string>{"run"}) << "once, what is held";
+
+    // A day being played stops: the save's clock runs on from its own hour.
+    holds_.dayKey = 116;
+    playDay(holds_, 0);
+    advanceDay(holds_, 1000);
+    EXPECT_EQ(game_controls_.calls.back(), "clock 11:0:0") << "an hour on from 10:00";
+    game_controls_.calls.clear();
+    forgetHolds(holds_);
+    advanceDay(holds_, 2000);
+    EXPECT_EQ(game_controls_.calls, std::vector<std::string>{"run"});
 }
 
 } // namespace
