@@ -85,10 +85,10 @@ struct FileHandOver {
     // Larger than fileSizeLimit: not read at all (bytes stays null).
     bool overLimit = false;
     Refusal refusal;
-    // A check's note on a file it took, told on the feed by the check itself and written to the
-    // reload log (the file check's shape note, with its colour codes). Owned by the check, and
-    // there until the pass ends; null when there is none to tell.
-    const std::string* note = nullptr;
+    // A check's notes on a file it took, each told on the feed by the check itself and written to
+    // the reload log (the file check's comment and shape notes, with their colour codes). Owned
+    // by the check, and there until the pass ends; empty when there is none to tell.
+    std::span<const std::string> notes;
     // Handed over with bytes other than those the game was last handed (every handed-over file
     // counts as new when the pass did not read the bytes).
     bool newBytes = false;
@@ -97,6 +97,9 @@ struct FileHandOver {
     // a file elsewhere (a copy of its own); the game's buffers and records hold their usual texts
     // again once the call returns.
     const char* readPath = nullptr;
+    // A hook kept a last good version of this file that is gone: the game was pointed at none (a
+    // timecycle's record kept the game's own text) for this file refused, unreadable or held back.
+    bool lastGoodLost = false;
 };
 
 struct StepHandOver {
@@ -127,6 +130,14 @@ struct ReloadPass {
     StepRun runs[reloadStepCount] = {};
 };
 
+// What a hook keeps of a file it is asked about.
+enum class Keeping : std::uint8_t {
+    nothing, // it keeps nothing of the file
+    kept,    // its last good bytes, which it will point the game at in beforeCall
+    lost,    // it kept a version that is gone: the file is read and checked afresh, in a pass
+             // that flips versions too
+};
+
 // A feature's hooks into every pass. Each callback is optional; each record is independent of
 // the others. Script context only, inside the pass.
 struct ReloadHooks {
@@ -135,13 +146,13 @@ struct ReloadHooks {
     bool readsBytes = false;
 
     void (*passBegun)(void* user, const ReloadPass& pass) = nullptr;
-    // Asked, in plugin-file passes, about a present file outside the pass's changed files: true
-    // when the hook keeps its last good bytes and will point the game at them in beforeCall, so
-    // the file need not be read (its fate is then kept).
-    bool (*keepsFile)(void* user, const ReloadPass& pass, const StepFile& file) = nullptr;
+    // Asked, in plugin-file passes, about a present file outside the pass's changed files (in a
+    // flip, about every file): kept when the hook keeps its last good bytes and will point the
+    // game at them in beforeCall, so the file need not be read (its fate is then kept).
+    Keeping (*keepsFile)(void* user, const ReloadPass& pass, const StepFile& file) = nullptr;
     // Asked about each file that could be read, in plugin-file passes, before anything is handed
     // over; false refuses it (the hook fills in why, file.refusal, and posts its own message),
-    // and no later hook is asked. A hook that takes the file may leave a note on it (file.note);
+    // and no later hook is asked. A hook that takes the file may leave notes on it (file.notes);
     // it changes nothing else of the file.
     bool (*checkFile)(void* user, const ReloadPass& pass, FileHandOver& file) = nullptr;
     // Asked, in save passes, about each file read, before the checks: true holds it back (its

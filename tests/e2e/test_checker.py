@@ -195,8 +195,10 @@ class Checker(unittest.TestCase):
         self.assertEqual((status, err), (1, ""))
 
     def test_a_good_folder_is_reported_good(self):
+        # A comment the game reads though XML does not is a note, no problem.
         folder = game_folder("checker-good", {
             "Glowmender/clouds.xml": "<clouds/>",
+            "Glowmender/weather.xml": "<weather>\r\n  <!--- Big Blue Flare --->\r\n</weather>\r\n",
             "Glowmender/timecycle/w_snow.xml": "<t/>",
             "Glowmender/timecycle/readme.txt": "x",
         })
@@ -207,6 +209,7 @@ Glowmender check of {shown(folder)}
 {INSTALLED}
 Files the plugin reloads, in its order:
   clouds.xml                  reload
+  weather.xml                 reload (note: line 2: -- inside a comment; the game reads it)
   timecycle\\w_snow.xml        reload
 
 {DEFAULT_SETTINGS}
@@ -233,6 +236,24 @@ Shapes against the game's copies in Glowmender\\Originals\\ (notes with check_fi
   timecycle\\w_rain.xml        line 6: "1.0.5" is not a number (it was 1.05); line 8: <sky_zenit_col_r> is new; \
 did you mean sky_zenith_col_r?; line 16: sky_zenith_col_r has 12 values, 13 before; and 1 more
 """)
+        self.assertTrue(out.endswith("\nNo problems found.\n"), out)
+        self.assertEqual(status, 0)
+
+    def test_folders_named_as_the_copies_but_not_marked_get_a_note(self):
+        # A player's folder and a 1.1.0 one in any case are noted, not counted as problems; a
+        # marked one, a file of such a name and another name are not.
+        folder = game_folder("checker-copy-folders", {
+            "Glowmender/clouds.xml": "<clouds/>",
+            "Glowmend.1/clouds.xml": "<the player's/>",
+            "GLOWMEND.2/timecycle/w_rain.xml": "<left by 1.1.0/>",
+            "Glowmend.3/glowmender-copies.txt": "x",
+            "Glowmend.4": "a file",
+            "Glowmend.9/clouds.xml": "x",
+        })
+        status, out, _ = run_checker(str(folder))
+        note = ("is not Glowmender's (it holds no glowmender-copies.txt), so Glowmender leaves it "
+                "alone; if Glowmender 1.1.0 made it, you may delete it while the game is closed")
+        self.assertIn(f"{INSTALLED}  Note: Glowmend.1\\ {note}\n  Note: GLOWMEND.2\\ {note}\n\nFiles ", out)
         self.assertTrue(out.endswith("\nNo problems found.\n"), out)
         self.assertEqual(status, 0)
 
