@@ -173,9 +173,10 @@ def day(game, settings, ticks, rounds):
     pair = (settings, settings + ["day_key=116"])
     own = interleaved(game, pair, scenario, rounds, own=True)
     run, _ = game.run(pair[1], scenario)
-    frames = run.frames()
-    played = [n for n, lines in frames.items() if any(line.startswith("game: clock set to ") for line in lines)]
-    if not played or played[-1] < 0.9 * ticks or "~b~Playing the day" not in "\n".join(run.lines("feed: ")):
+    # The hour key's line first, then the day's; a day that went by would end at the hour held.
+    sets = [line.split(",")[0] for line in run.lines("game: clock set to ")]
+    if (len(sets) < 3 or sets[0] in sets[1:]
+            or "~b~Playing the day" not in "\n".join(run.lines("feed: "))):
         sys.exit("the day did not play to the run's end: its frames measure nothing")
     print(f"The day played ({len(own[0][1])} ticks each, frames back to back, less the stand-in "
           "hook's own time in its natives):")
