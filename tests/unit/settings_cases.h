@@ -25,39 +25,49 @@ inline std::string utf16(const std::string& ascii, bool little) {
 }
 
 // Every pair of key settings set to the same key, the others each to a key of its own: the later
-// in precedence is off, and with the release key off go the hour keys.
+// in precedence is off, and with the release key off go the keys that hold the clock.
 inline const std::vector<SettingsCase>& equalKeyCases() {
     static const std::vector<SettingsCase> cases = [] {
-        const char* const names[6] = {"reload_key", "compare_key",   "previous_key",
-                                      "hour_key",   "hour_back_key", "release_key"};
-        const char* const keys[6] = {"F1", "F2", "F3", "F4", "F6", "F7"};
-        const unsigned codes[6] = {0x70, 0x71, 0x72, 0x73, 0x75, 0x76};
+        constexpr std::size_t count = std::size(keySettingFields);
+        const char* const keys[] = {"F1", "F2", "F3", "F4", "F6", "F7", "F8", "F9"};
+        const unsigned codes[] = {0x70, 0x71, 0x72, 0x73, 0x75, 0x76, 0x77, 0x78};
+        static_assert(std::size(keys) >= count);
+        // What the release key lets go of, in the order the settings note them.
+        const std::string clockKeys[] = {"hour_key", "hour_back_key", "day_key"};
         std::vector<SettingsCase> table;
-        for (std::size_t earlier = 0; earlier < 6; ++earlier) {
-            for (std::size_t later = earlier + 1; later < 6; ++later) {
-                SettingsCase c{std::string(names[earlier]) + " and " + names[later] + " alike",
+        for (std::size_t earlier = 0; earlier < count; ++earlier) {
+            for (std::size_t later = earlier + 1; later < count; ++later) {
+                SettingsCase c{std::string(keySettingFields[earlier].name) + " and " +
+                                   keySettingFields[later].name + " alike",
                                "[GLOBAL]\r\n",
                                {},
                                {}};
-                unsigned values[6];
-                for (std::size_t i = 0; i < 6; ++i) {
+                unsigned values[count];
+                for (std::size_t i = 0; i < count; ++i) {
                     const std::size_t key = i == later ? earlier : i;
-                    c.ini += std::string(names[i]) + "=" + keys[key] + "\r\n";
+                    c.ini += std::string(keySettingFields[i].name) + "=" + keys[key] + "\r\n";
                     values[i] = i == later ? 0 : codes[i];
                 }
                 // Built piece by piece: GCC 12 warns, wrongly, of a literal put before a temporary.
                 std::string note = "!";
-                note += std::string(names[later]) + " and " + names[earlier] + " are both " +
-                        keys[earlier] + "; " + names[later] + " is off";
+                note += std::string(keySettingFields[later].name) + " and " +
+                        keySettingFields[earlier].name + " are both " + keys[earlier] + "; " +
+                        keySettingFields[later].name + " is off";
                 c.notes.push_back(note);
-                if (later == 5) {
-                    values[3] = values[4] = 0;
-                    c.notes.push_back("!hour_key needs release_key; it is off");
-                    c.notes.push_back("!hour_back_key needs release_key; it is off");
+                if (keySettingFields[later].name == std::string("release_key")) {
+                    for (const std::string& clockKey : clockKeys) {
+                        for (std::size_t i = 0; i < count; ++i) {
+                            if (keySettingFields[i].name == clockKey && values[i] != 0) {
+                                values[i] = 0;
+                                c.notes.push_back("!" + clockKey + " needs release_key; it is off");
+                            }
+                        }
+                    }
                 }
-                for (std::size_t i = 0; i < 6; ++i) {
+                for (std::size_t i = 0; i < count; ++i) {
                     if (values[i] != 0) {
-                        c.values.push_back(std::string(names[i]) + "=" + std::to_string(values[i]));
+                        c.values.push_back(std::string(keySettingFields[i].name) + "=" +
+                                           std::to_string(values[i]));
                     }
                 }
                 table.push_back(std::move(c));
