@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "reload/filecheck.h"
 #include "reload/namecheck.h"
 #include "text/names.h"
 
@@ -51,6 +52,15 @@ GameFolder::GameFolder(const std::string& gameFolder, const CheckerPlatform& hos
         timecycleFolder = pluginFolder + platform.separator + entry->name;
         timecycle = listFolder(platform, timecycleFolder);
     }
+    if (const FolderEntry* entry = plugin.find(originalsFolder, true)) {
+        originalsName = entry->name;
+        originalsPath = pluginFolder + platform.separator + entry->name;
+        originals = listFolder(platform, originalsPath);
+        if (const FolderEntry* sub = originals.find("timecycle", true)) {
+            originalsTimecyclePath = originalsPath + platform.separator + sub->name;
+            originalsTimecycle = listFolder(platform, originalsTimecyclePath);
+        }
+    }
 }
 
 bool inTimecycleFolder(std::string_view relativePath) {
@@ -66,6 +76,17 @@ std::optional<std::string> GameFolder::locate(std::string_view relativePath) con
         return std::nullopt;
     }
     return (inTimecycle ? timecycleFolder : pluginFolder) + platform.separator + entry->name;
+}
+
+std::optional<std::string> GameFolder::locateOriginal(std::string_view relativePath) const {
+    const bool inTimecycle = inTimecycleFolder(relativePath);
+    const FolderEntry* entry =
+        (inTimecycle ? originalsTimecycle : originals).find(fileNameOf(relativePath), false);
+    if (entry == nullptr) {
+        return std::nullopt;
+    }
+    return (inTimecycle ? originalsTimecyclePath : originalsPath) + platform.separator +
+           entry->name;
 }
 
 std::vector<std::string> GameFolder::caseClash(std::string_view relativePath) const {
@@ -153,6 +174,30 @@ void reportProblem(std::string& out, std::string_view name, std::string_view ver
 
 void reportNote(std::string& out, std::string_view text, bool problem) {
     out += std::string(problem ? problemMark : "  ") + std::string(text) + "\n";
+}
+
+CheckedFile readChecked(const CheckerPlatform& platform, const std::string& path, bool xmlChecked) {
+    CheckedFile file;
+    file.state = platform.folder.readFile(path.c_str(), file.bytes, fileSizeLimit + 1);
+    if (file.state == FileState::readable) {
+        file.check = checkDataFile(xmlChecked, file.bytes.data(), file.bytes.size());
+    }
+    return file;
+}
+
+std::string refusalText(const CheckedFile& file) {
+    if (file.state != FileState::readable) {
+        return "cannot be read (in use by another program?)";
+    }
+    switch (file.check.verdict) {
+    case DataFileVerdict::ok:
+        break;
+    case DataFileVerdict::tooLarge:
+        return "too large to check (over " + fileSizeLimitText() + ")";
+    case DataFileVerdict::notValidXml:
+        return notValidXmlText(file.check);
+    }
+    return {};
 }
 
 std::string notValidXmlText(const DataFileCheck& check) {

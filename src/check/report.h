@@ -45,6 +45,11 @@ struct GameFolder {
     // The path the plugin reads its settings from, whether or not the file is there.
     std::string iniPath() const;
 
+    // The platform path of the game's own copy of a plugin-relative path, as the modder put it in
+    // the originals folder (Glowmender\originals\clouds.xml, ...\originals\timecycle\...), when
+    // it is there.
+    std::optional<std::string> locateOriginal(std::string_view relativePath) const;
+
     // The plugin-relative paths of every file in the two folders, for the name notes.
     std::vector<std::string> presentPaths() const;
 
@@ -59,6 +64,13 @@ struct GameFolder {
     std::string timecycleFolder;
     Listing plugin;
     Listing timecycle;
+    // The originals folder as it is spelt there ("originals"), empty when there is none, and its
+    // own timecycle folder.
+    std::string originalsName;
+    std::string originalsPath;
+    std::string originalsTimecyclePath;
+    Listing originals;
+    Listing originalsTimecycle;
 };
 
 // Whether a plugin-relative path lies in the timecycle folder ("Glowmender/timecycle/w_rain.xml").
@@ -75,6 +87,18 @@ inline constexpr std::string_view problemMark = "! ";
 
 // A note of the report's own, on a line of its own, marked when it counts as a problem.
 void reportNote(std::string& out, std::string_view text, bool problem);
+
+// A file read and checked as the plugin reads and checks it (`xmlChecked`: as XML).
+struct CheckedFile {
+    FileState state = FileState::absent; // absent: gone since the folder was listed
+    std::string bytes;
+    DataFileCheck check;
+};
+CheckedFile readChecked(const CheckerPlatform& platform, const std::string& path, bool xmlChecked);
+
+// Why the plugin would not reload a file so read and checked ("too large to check (over 16 MB)",
+// "not valid XML at line 2, ..."); empty when it would. A present file only.
+std::string refusalText(const CheckedFile& file);
 
 // What a check found wrong with a file that is not well-formed XML: "not valid XML at line 2,
 // column 3: mismatched tag".

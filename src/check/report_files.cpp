@@ -29,27 +29,20 @@ std::optional<Verdict> judgeFile(const GameFolder& game, const StepFile& file) {
     if (!path) {
         return std::nullopt;
     }
-    std::string bytes;
-    const FileState state = game.platform.folder.readFile(path->c_str(), bytes, fileSizeLimit + 1);
-    if (state == FileState::absent) {
+    const CheckedFile checked = readChecked(game.platform, *path, file.xmlChecked);
+    if (checked.state == FileState::absent) {
         return std::nullopt;
     }
-    if (state != FileState::readable) {
-        return Verdict{false, "cannot be read (in use by another program?): not reloaded"};
+    if (checked.state != FileState::readable) {
+        return Verdict{false, refusalText(checked) + ": not reloaded"};
     }
-    const DataFileCheck check = checkDataFile(file.xmlChecked, bytes.data(), bytes.size());
-    switch (check.verdict) {
-    case DataFileVerdict::ok:
-        if (check.xml.commentHyphen.line != 0) {
-            // A note, no problem: the note without the file's name, which the line shows first.
-            const std::string note = commentNoteText(file.shown, check.xml.commentHyphen.line);
-            return Verdict{true, "reload (note: " + note.substr(std::strlen(file.shown) + 1) + ")"};
-        }
-        break;
-    case DataFileVerdict::tooLarge:
-        return Verdict{false, "too large to check (over " + fileSizeLimitText() + ")"};
-    case DataFileVerdict::notValidXml:
-        return Verdict{false, notValidXmlText(check)};
+    if (const std::string refusal = refusalText(checked); !refusal.empty()) {
+        return Verdict{false, refusal};
+    }
+    if (checked.check.xml.commentHyphen.line != 0) {
+        // A note, no problem: the note without the file's name, which the line shows first.
+        const std::string note = commentNoteText(file.shown, checked.check.xml.commentHyphen.line);
+        return Verdict{true, "reload (note: " + note.substr(std::strlen(file.shown) + 1) + ")"};
     }
     return Verdict{true, "reload"};
 }
