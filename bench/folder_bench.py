@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """What a cluttered plugin folder costs the game's frames, measured in the stand-in game under Wine
-with the real plugin, check_files=1 and reload_on_save=1.
+with the real plugin, check_files=1, reload_on_save=1 and show_panel=1 (whose panel keeps a row
+for every unknown name).
 
 Two game folders: a tidy one (five small plugin files) and a cluttered one, the same but for
 clouds.xml, a sparse file of 1 GB (over the size limit: never to be read), and 5000 .xml names the
@@ -30,7 +31,7 @@ SAMPLES = ["clouds.xml", "watertune.xml", "weather.xml", "timecycle/w_rain.xml",
 # The plugin-folder files the pass tests that the samples lack.
 OTHERS = ["visualsettings.dat", "vfxlightningsettings.xml", "cloudkeyframes.xml", "lensflare_m.xml",
           "lensflare_f.xml", "lensflare_t.xml"]
-INI = "[GLOBAL]\r\ncheck_files=1\r\nreload_on_save=1\r\n"
+INI = "[GLOBAL]\r\ncheck_files=1\r\nreload_on_save=1\r\nshow_panel=1\r\n"
 PERIOD_MS = 2
 START = 500  # frames: the script starts, the game is bound and the first key notes every name
 CYCLE = 750  # frames: a key press, then notes.txt written, then watertune.xml saved
@@ -96,7 +97,7 @@ def main():
         shutil.rmtree(folder)
     tidy, cluttered = results["tidy"], results["cluttered"]
     ms = 1e6
-    print(f"A cluttered plugin folder, in the stand-in game under Wine (check_files=1, reload_on_save=1; "
+    print(f"A cluttered plugin folder, in the stand-in game under Wine (check_files=1, reload_on_save=1, show_panel=1; "
           f"clouds.xml a sparse {LARGE_FILE >> 30} GB file and {UNKNOWN_NAMES} unknown .xml names, "
           f"against a tidy folder; {cycles} rounds, a tick every {PERIOD_MS} ms):")
     rows = [
@@ -123,6 +124,11 @@ def main():
     a, b = statistics.median(tidy_full[1]), statistics.median(cluttered_full[1])
     print(f"  {'key press, median, every file present:':42} {a / ms:8.3f} ms tidy, {b / ms:8.3f} ms cluttered "
           f"({(b - a) / ms:+.3f} ms)")
+    # What a folder notice costs the tick in the cluttered folder beyond the tidy one's: names are
+    # judged once, then only as they change, so it is not to grow with the folder.
+    notice = max(b - a for label, a, b in rows if label.startswith("after "))
+    print(f"  goal: a folder notice at most 1 ms more than in the tidy folder: "
+          f"{'met' if notice <= 1 * ms else 'NOT met'} ({notice / ms:+.3f} ms)")
     print(f"  goal: an idle tick, a key press and the ticks after a change each within 2 ms of the tidy "
           f"folder (medians): {'met' if worst <= 2 * ms else 'NOT met'} (largest difference {worst / ms:+.3f} ms)")
 

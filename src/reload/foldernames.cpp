@@ -24,8 +24,12 @@ void listFolder(FolderNames& names, const FolderAccess& folder, const char* path
 } // namespace
 
 void listFolderNames(FolderNames& names, const FolderAccess& folder) {
+    const std::uint64_t listings = names.listings;
+    const bool keepsChanged = names.keepsChanged;
     names = FolderNames{};
     names.listed = true;
+    names.listings = listings + 1;
+    names.keepsChanged = keepsChanged;
     listFolder(names, folder, "Glowmender", true);
     listFolder(names, folder, "Glowmender/timecycle", false);
 }
@@ -33,7 +37,9 @@ void listFolderNames(FolderNames& names, const FolderAccess& folder) {
 void noticeName(FolderNames& names, const FolderAccess& folder, const std::string& path) {
     const std::string key = lowered(path);
     if (!folder.factsOf(path.c_str()).present) {
-        names.paths.erase(key);
+        if (names.paths.erase(key) != 0 && names.keepsChanged) {
+            names.changed.push_back(path);
+        }
         if (path.size() > pluginFolder.size() &&
             path.find('/', pluginFolder.size()) == std::string::npos) {
             // A name in the plugin folder that is no file: a folder come or gone.
@@ -51,6 +57,9 @@ void noticeName(FolderNames& names, const FolderAccess& folder, const std::strin
     if (known == names.paths.end() || known->second != path) {
         names.paths[key] = path;
         names.fresh.push_back(path);
+        if (names.keepsChanged) {
+            names.changed.push_back(path);
+        }
     }
 }
 

@@ -12,17 +12,6 @@ std::string_view folderOf(std::string_view path) {
     return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
-// The plugin folder's names before the timecycle folder's, each in name order, so nothing
-// depends on how a folder is listed.
-bool inNoteOrder(std::string_view a, std::string_view b) {
-    const std::string folderA = lowered(folderOf(a));
-    const std::string folderB = lowered(folderOf(b));
-    if (folderA != folderB) {
-        return folderA < folderB;
-    }
-    return lowered(a) < lowered(b);
-}
-
 // `path` without a last ".txt", in any case; empty when it ends otherwise.
 std::string_view withoutTxt(std::string_view path) {
     constexpr std::string_view txt = ".txt";
@@ -33,6 +22,15 @@ std::string_view withoutTxt(std::string_view path) {
 }
 
 } // namespace
+
+bool inNoteOrder(std::string_view a, std::string_view b) {
+    const std::string folderA = lowered(folderOf(a));
+    const std::string folderB = lowered(folderOf(b));
+    if (folderA != folderB) {
+        return folderA < folderB;
+    }
+    return lowered(a) < lowered(b);
+}
 
 std::string_view fileNameOf(std::string_view path) {
     const std::size_t slash = path.rfind('/');

@@ -36,6 +36,10 @@ std::string_view fileNameOf(std::string_view path);
 // "Glowmender/timecycle/w_rain.xml" as the notes show it: "Glowmender\timecycle\w_rain.xml".
 std::string displayPath(std::string_view relativePath);
 
+// The order the notes tell names in: the plugin folder's before the timecycle folder's, each in
+// name order without regard to case, so nothing depends on how a folder is listed.
+bool inNoteOrder(std::string_view a, std::string_view b);
+
 // The data files among `presentPaths` that are not among `knownPaths`: the plugin folder's before
 // the timecycle folder's, each in name order, so nothing depends on how a folder is listed.
 std::vector<std::string> unknownDataFiles(std::vector<std::string> presentPaths,

@@ -46,6 +46,16 @@ struct Problems {
     bool wasPresent[passFileCount] = {};
     std::size_t settingNotes = 0;      // of the open problems, the settings' notes
     std::uint64_t shapeNotesTaken = 0; // the file check's shape notes version last taken
+    // Every name in the folders as last judged, by its lower-case path: how it was spelled, and
+    // its row (empty when it has none). A name is judged when it first comes and again only when
+    // it comes back or changes its spelling, so a notice costs what changed, not the folder.
+    struct JudgedName {
+        std::string path;
+        std::string line;
+    };
+    std::map<std::string, JudgedName> judgedNames;
+    std::uint64_t namesListing = 0; // the names' listing they were judged from
+    std::uint64_t namesJudged = 0;  // how many names were judged in all: the work names cost
 };
 
 // The hook that opens and closes the file problems as each pass finds each file.
@@ -54,8 +64,11 @@ ReloadHooks problemsHooks(Problems& problems);
 // A file live editing found deleted since it was last there.
 void fileDeleted(Problems& problems, std::size_t file);
 
-// The names in the plugin's folders changed: the name and lens-flare problems are taken anew.
-void takeNames(Problems& problems, const FolderNames& names);
+// The names in the plugin's folders changed: the name and lens-flare problems follow them. The
+// first call judges every name and has `names` keep what changes from then on; later calls judge
+// only the names that changed, every name again only after the folders were listed anew. Names
+// the problems keep as one block in `open`, in the notes' order, the lens flares' row after it.
+void takeNames(Problems& problems, FolderNames& names);
 
 // The file check's shape notes (by index in passFiles, each a row's text), taken anew when
 // `version` is not the one last taken.

@@ -97,6 +97,91 @@ TEST_F(OpenProblems, NamesAndLensFlaresFollowTheFolder) {
     EXPECT_TRUE(problems_.open.empty());
 }
 
+// A folder of many names costs its judging once: after that, a notice costs the names it
+// changed, and the rows are those a judgement of the whole folder makes.
+TEST(NameProblems, EachNameIsJudgedOnceThenOnlyWhenItChanges) {
+    MemoryHost folder;
+    constexpr int unknown = 300;
+    for (int n = 0; n < unknown; ++n) {
+        folder.write("Glowmender/unknown_" + std::to_string(n) + ".xml", "<u/>");
+    }
+    folder.write("Glowmender/clouds.xml", "<c/>");
+    folder.write("Glowmender/timecycle/w_rian.xml", "<t/>");
+    folder.write("Glowmender/lensflare_m.xml", "<m/>");
+    FolderNames names;
+    listFolderNames(names, folder.host().folder);
+    Problems problems;
+    problems.open.push_back({ProblemKind::refused, "Glowmender/water.xml", "a refusal", "", 0});
+    takeNames(problems, names);
+    EXPECT_EQ(problems.namesJudged, unknown + 3u) << "every name once, at the start";
+    const auto wholeFolder = [&] {
+        Problems fresh;
+        fresh.open.push_back(problems.open.front());
+        FolderNames listed;
+        listFolderNames(listed, folder.host().folder);
+        takeNames(fresh, listed);
+        return lines(fresh);
+    };
+    EXPECT_EQ(lines(problems), wholeFolder());
+    EXPECT_EQ(problems.open.size(), 1 + unknown + 2u) << "the refusal, the names, the lens flares";
+
+    struct Change {
+        const char* what;
+        std::vector<std::string> written, erased; // then noticed, in this order
+        std::uint64_t judged;                     // names judged for it
+    };
+    const std::vector<Change> changes = {
+        {"a known file saved", {"Glowmender/clouds.xml"}, {}, 0},
+        {"a new unknown name", {"Glowmender/cloud.xml"}, {}, 1},
+        {"a name gone", {}, {"Glowmender/unknown_7.xml"}, 0},
+        {"a timecycle in its folder", {"Glowmender/timecycle/w_rain.xml"}, {}, 1},
+        {"a lens flare more", {"Glowmender/lensflare_f.xml"}, {}, 1},
+        {"a name that is not a data file", {"Glowmender/notes.txt"}, {}, 1},
+        {"a name gone and back between two takes", {"Glowmender/unknown_9.xml"}, {}, 0},
+    };
+    for (const Change& change : changes) {
+        for (const std::string& path : change.erased) {
+            folder.erase(path);
+        }
+        for (const std::string& path : change.written) {
+            folder.write(path, "<x/>");
+        }
+        for (const std::string& path : change.erased) {
+            noticeName(names, folder.host().folder, path);
+        }
+        for (const std::string& path : change.written) {
+            noticeName(names, folder.host().folder, path);
+        }
+        if (std::string(change.what).starts_with("a name gone and back")) {
+            folder.erase(change.written[0]);
+            noticeName(names, folder.host().folder, change.written[0]);
+            folder.write(change.written[0], "<x/>");
+            noticeName(names, folder.host().folder, change.written[0]);
+        }
+        const std::uint64_t before = problems.namesJudged;
+        takeNames(problems, names);
+        EXPECT_EQ(problems.namesJudged - before, change.judged) << change.what;
+        EXPECT_EQ(lines(problems), wholeFolder()) << change.what;
+    }
+    EXPECT_EQ(lines(problems).front(), "a refusal") << "the names' rows stay where they were";
+
+    // Notices lost: listed anew, only what changed unseen is judged.
+    folder.write("Glowmender/unknown_x.xml", "<u/>");
+    listFolderNames(names, folder.host().folder);
+    const std::uint64_t before = problems.namesJudged;
+    takeNames(problems, names);
+    EXPECT_EQ(problems.namesJudged - before, 1u);
+    EXPECT_EQ(lines(problems), wholeFolder());
+    EXPECT_TRUE(names.changed.empty()) << "what changed is kept only until it is taken";
+
+    // A name spelt anew (the in-memory folder lists every name in lower case, so last).
+    noticeName(names, folder.host().folder, "Glowmender/Cloud.xml");
+    takeNames(problems, names);
+    EXPECT_EQ(problems.namesJudged - before, 2u);
+    EXPECT_EQ(lines(problems)[1],
+              "Glowmender\\Cloud.xml is not a file Glowmender reloads; did you mean clouds.xml?");
+}
+
 // The feed's notes on names and the panel's rows come from one rule each: the same words.
 TEST_F(OpenProblems, TheFeedAndThePanelTellOfNamesAlike) {
     folder_.write("Glowmender/cloud.xml", "<c/>");
