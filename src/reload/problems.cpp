@@ -28,7 +28,7 @@ bool readByTheGameItself(std::size_t file) {
 
 bool isFileProblem(ProblemKind kind) {
     return kind == ProblemKind::refused || kind == ProblemKind::unreadable ||
-           kind == ProblemKind::deleted;
+           kind == ProblemKind::deleted || kind == ProblemKind::loaderFailed;
 }
 
 void closeFileProblems(Problems& problems, const std::string& path) {
@@ -55,6 +55,21 @@ void openFileProblem(Problems& problems, Problem problem) {
     }
     problems.open.push_back(std::move(problem));
     ++problems.version;
+}
+
+bool hasProblem(const Problems& problems, ProblemKind kind, const std::string& path) {
+    return std::any_of(problems.open.begin(), problems.open.end(), [&](const Problem& problem) {
+        return problem.kind == kind && problem.subject == path;
+    });
+}
+
+// The step's failure message as a row: without its label.
+std::string loaderFailureLine(const ReloadStep& step) {
+    const FallibleCall* call = std::get_if<FallibleCall>(&step.call);
+    const std::string message =
+        call != nullptr ? withoutColourCodes(call->failureMessage.text()) : std::string(step.name);
+    constexpr std::string_view label = "Error: ";
+    return message.starts_with(label) ? message.substr(label.size()) : message;
 }
 
 std::string refusalLine(const FileHandOver& file) {
@@ -89,19 +104,44 @@ void fileTested(void* user, const ReloadPass& pass, const FileHandOver& file) {
                                    "", 0});
         break;
     case FileFate::absent:
-        closeFileProblems(problems, path);
-        if (problems.wasPresent[index] && readByTheGameItself(index)) {
-            fileDeleted(problems, index);
+        // Still gone: the game still finds nothing when it loads the file by itself.
+        if (!hasProblem(problems, ProblemKind::deleted, path)) {
+            closeFileProblems(problems, path);
+            if (problems.wasPresent[index] && readByTheGameItself(index)) {
+                fileDeleted(problems, index);
+            }
         }
         break;
     case FileFate::handedOver:
+        if (problems.stepOutcome == StepOutcome::loaderFailed ||
+            problems.stepOutcome == StepOutcome::noGameTarget) {
+            openFileProblem(problems, {ProblemKind::loaderFailed, path,
+                                       loaderFailureLine(reloadSteps[stepOfFile(index)]), "", 0});
+        } else {
+            closeFileProblems(problems, path);
+        }
+        break;
     case FileFate::heldBack:
-        closeFileProblems(problems, path);
+        // The game was handed nothing: what its loader last failed on is what it tried last.
+        if (!hasProblem(problems, ProblemKind::loaderFailed, path)) {
+            closeFileProblems(problems, path);
+        }
         break;
     case FileFate::kept:
         break;
     }
     problems.wasPresent[index] = file.fate != FileFate::absent;
+}
+
+void afterCall(void* user, const ReloadPass& pass, const StepHandOver&, StepOutcome outcome) {
+    // As the feed tells it: a flip posts no step message.
+    if (pass.mode == ReloadMode::pluginFiles && !flipsVersions(pass.cause)) {
+        static_cast<Problems*>(user)->stepOutcome = outcome;
+    }
+}
+
+void stepDone(void* user, const ReloadPass&, std::size_t) {
+    static_cast<Problems*>(user)->stepOutcome = StepOutcome::notRun;
 }
 
 // The names' rows, one block of `open` in the notes' order: [first, last).
@@ -268,7 +308,9 @@ ReloadHooks problemsHooks(Problems& problems) {
     hooks.user = &problems;
     // The refused file's bytes, for the line the panel shows.
     hooks.readsBytes = true;
+    hooks.afterCall = afterCall;
     hooks.fileTested = fileTested;
+    hooks.stepDone = stepDone;
     return hooks;
 }
 

@@ -1,7 +1,7 @@
 // The problems open now, for the panel drawn on the game screen: a file refused or that could not
-// be read, one of the files the game reads by itself deleted, a name no pass reloads, a lens-flare
-// set that is not whole, an XML file whose shape differs from its reference, and the settings'
-// notes for a while after the plugin said it was ready.
+// be read, one the game's loader failed on, one of the files the game reads by itself deleted, a
+// name no pass reloads, a lens-flare set that is not whole, an XML file whose shape differs from
+// its reference, and the settings' notes for a while after the plugin said it was ready.
 // Each stays until its cause is gone. Free of any platform; the panel is drawn elsewhere.
 #pragma once
 
@@ -14,13 +14,14 @@
 #include "reload/steps.h"
 
 enum class ProblemKind : std::uint8_t {
-    refused,    // a check refused the file
-    unreadable, // in use by another program, or no right to read it
-    deleted,    // deleted, while the game still reads it by itself through its buffer
-    name,       // a data file under a name no pass reloads
-    lensFlares, // one or two of the three lens flares
-    shape,      // the version the game holds differs in shape from the file's reference
-    setting,    // a note on the settings, for settingNotesMs after the ready line
+    refused,      // a check refused the file
+    unreadable,   // in use by another program, or no right to read it
+    deleted,      // deleted, while the game still reads it by itself through its buffer
+    loaderFailed, // the game's loader failed on it, until it next reloads the file
+    name,         // a data file under a name no pass reloads
+    lensFlares,   // one or two of the three lens flares
+    shape,        // the version the game holds differs in shape from the file's reference
+    setting,      // a note on the settings, for settingNotesMs after the ready line
 };
 
 struct Problem {
@@ -44,6 +45,8 @@ struct Problems {
     std::uint64_t version = 0;
     // Files that were there when last looked at: one found gone since is a deleted file.
     bool wasPresent[passFileCount] = {};
+    // The outcome of the step whose files are told now, between its game call and its end.
+    StepOutcome stepOutcome = StepOutcome::notRun;
     std::size_t settingNotes = 0;      // of the open problems, the settings' notes
     std::uint64_t shapeNotesTaken = 0; // the file check's shape notes version last taken
     // Every name in the folders as last judged, by its lower-case path: how it was spelled, and

@@ -73,6 +73,29 @@ class Panel(unittest.TestCase):
         self.assertEqual(texts(lines[-1]), ["relaod_key: did you mean reload_key?",
                                             "watertune.xml was deleted: the game finds no file when it loads it by itself"])
 
+    def test_a_deleted_file_stays_after_a_key_press_and_a_loaders_failure_until_it_reloads(self):
+        # clouds.xml deleted with live editing on, then F10: the game's own load still finds
+        # nothing, so the row stays. visualsettings.dat the loader fails on: its red message's row,
+        # until the loader takes a later save.
+        ini = PANEL_INI + "reload_on_save=1\r\n"
+        folder = make_game_folder("panel-stays", ini=ini, plugin={
+            "clouds.xml": "<clouds/>", "visualsettings.dat": "#broken\n"})
+        run = run_game(folder, "realtime 10\nframes 130\nat 2 key 121 press\n"
+                               "at 10 delete Glowmender/clouds.xml\nat 80 key 121 press\n"
+                               "at 90 write Glowmender/visualsettings.dat sky 1\\n\n")
+        self.assertIn("feed: ~r~Error:~w~ An unknown error occurred while reloading visualsettings.dat",
+                      run.transcript)
+        failed = "An unknown error occurred while reloading visualsettings.dat"
+        deleted = "clouds.xml was deleted: the game finds no file when it loads it by itself"
+        drawn = {number: [texts(line) for line in frame if line.startswith("panel: ")]
+                 for number, frame in run.frames().items()}
+        self.assertEqual([shown for number in range(80) for shown in drawn.get(number, [])],
+                         [[failed], [failed, deleted]], "live editing saw it go before the key press")
+        self.assertEqual([shown for number in range(80, 90) for shown in drawn.get(number, [])], [],
+                         "the key press closed nothing")
+        self.assertEqual(texts(panel_lines(run)[-1]), [deleted], "the loader took the save")
+        self.assertIn("feed: ~g~Successfully~w~ reloaded visualsettings.dat", run.transcript)
+
     def test_a_shape_note_while_the_game_holds_that_version(self):
         # Against the game's own copy: the note's first difference and how many more, in one row,
         # gone once the file is like the copy again.

@@ -75,6 +75,41 @@ TEST_F(OpenProblems, AHeldFileAndADeletedOneTheGameReadsByItself) {
     EXPECT_TRUE(problems_.open.empty());
 }
 
+// Deleted while the game reads it by itself (live editing saw it go): a pass that still finds
+// it gone leaves the row; the file back, handed over, closes it.
+TEST_F(OpenProblems, ADeletedFileStaysOpenWhileItIsGone) {
+    folder_.write("Glowmender/clouds.xml", "<c/>");
+    key();
+    folder_.erase("Glowmender/clouds.xml");
+    fileDeleted(problems_, reloadStepFiles[cloudsStep].files[0].index);
+    const std::vector<std::string> deleted = {
+        "clouds.xml was deleted: the game finds no file when it loads it by itself"};
+    EXPECT_EQ(lines(problems_), deleted);
+    key();
+    EXPECT_EQ(lines(problems_), deleted) << "still gone: the game's own load still finds nothing";
+    folder_.write("Glowmender/clouds.xml", "<c/>");
+    key();
+    EXPECT_TRUE(problems_.open.empty());
+}
+
+// A loader that answered false: the row the feed's red message gives, until a pass hands the
+// file over and the loader takes it.
+TEST_F(OpenProblems, ALoadersFailureStaysUntilTheFilesNextGoodReload) {
+    folder_.write("Glowmender/visualsettings.dat", "sky 1\n");
+    folder_.write("Glowmender/clouds.xml", "<c/>");
+    game_.visualSettingsAnswer = false;
+    key();
+    const std::vector<std::string> failed = {
+        "An unknown error occurred while reloading visualsettings.dat"};
+    EXPECT_EQ(lines(problems_), failed) << "the other steps' files have none";
+    const std::uint64_t version = problems_.version;
+    key();
+    EXPECT_EQ(problems_.version, version) << "the same failure changes nothing";
+    game_.visualSettingsAnswer = true;
+    key();
+    EXPECT_TRUE(problems_.open.empty());
+}
+
 TEST_F(OpenProblems, NamesAndLensFlaresFollowTheFolder) {
     FolderNames names;
     folder_.write("Glowmender/cloud.xml", "<c/>");
