@@ -58,8 +58,23 @@ void compareShape(FileShapes& shapes, const ReloadPass& pass, FileHandOver& file
     }
 }
 
+// Whether a refusal of these bytes is to be told: always where the player asked for a pass, and
+// in a save pass for the files saved; for the others that pass reloads with them only when it
+// was not told for these bytes yet.
+bool tellsRefusal(FileCheck& check, const ReloadPass& pass, const FileHandOver& file,
+                  const std::string& bytes) {
+    const std::size_t index = file.file->index;
+    FileCheck::ToldRefusal& told = check.toldRefusals[index];
+    const std::uint64_t hash = file.overLimit ? 0 : contentHash(bytes.data(), bytes.size());
+    const bool tell = pass.cause != ReloadCause::save || (pass.changed & fileBit(index)) != 0 ||
+                      !told.told || told.hash != hash;
+    told = {true, hash};
+    return tell;
+}
+
 bool checkFile(void* user, const ReloadPass& pass, FileHandOver& file) {
-    FileShapes& shapes = static_cast<FileCheck*>(user)->shapes[file.file->index];
+    FileCheck& fileCheck = *static_cast<FileCheck*>(user);
+    FileShapes& shapes = fileCheck.shapes[file.file->index];
     shapes.checked = false;
     // A file over the limit was never read: refused by its size alone.
     const std::string empty;
@@ -77,18 +92,22 @@ bool checkFile(void* user, const ReloadPass& pass, FileHandOver& file) {
         return true;
     case DataFileVerdict::tooLarge:
         file.refusal.reason = RefusalReason::tooLarge;
-        pass.host->postMessage(std::string("~r~Error:~w~ ") + file.file->shown +
-                               " is too large to check (over " + fileSizeLimitText() +
-                               "); it was not reloaded");
+        if (tellsRefusal(fileCheck, pass, file, bytes)) {
+            pass.host->postMessage(std::string("~r~Error:~w~ ") + file.file->shown +
+                                   " is too large to check (over " + fileSizeLimitText() +
+                                   "); it was not reloaded");
+        }
         return false;
     case DataFileVerdict::notValidXml:
         break;
     }
     file.refusal = Refusal{RefusalReason::notValidXml, check.xml.position, check.xml.description};
-    pass.host->postMessage(std::string("~r~Error:~w~ ") + file.file->shown +
-                           " is not valid XML (line " + std::to_string(check.xml.position.line) +
-                           ", column " + std::to_string(check.xml.position.column) + ": " +
-                           check.xml.description + ")");
+    if (tellsRefusal(fileCheck, pass, file, bytes)) {
+        pass.host->postMessage(
+            std::string("~r~Error:~w~ ") + file.file->shown + " is not valid XML (line " +
+            std::to_string(check.xml.position.line) + ", column " +
+            std::to_string(check.xml.position.column) + ": " + check.xml.description + ")");
+    }
     return false;
 }
 
@@ -108,6 +127,9 @@ void fileTested(void* user, const ReloadPass& pass, const FileHandOver& file) {
     FileShapes& shapes = check.shapes[index];
     const bool checked = shapes.checked;
     shapes.checked = false;
+    if (file.fate == FileFate::handedOver || file.fate == FileFate::absent) {
+        check.toldRefusals[index] = {};
+    }
     if (file.fate == FileFate::absent) {
         dropShapeNote(check, index);
         shapes.toldHash = 0;

@@ -54,6 +54,15 @@ struct FileCheck {
     // reference is handed over or the file is gone. The version changes whenever the notes do.
     std::map<std::size_t, std::string> shapeNotes;
     std::uint64_t shapeNotesVersion = 0;
+    // By index in passFiles, the refusal last told: of which bytes (their hash; none for a file
+    // over the limit, never read). A save pass tells a refusal again only for a file saved, so
+    // that the others the game reloads with it are not told anew; until the file is handed over
+    // or gone.
+    struct ToldRefusal {
+        bool told = false;
+        std::uint64_t hash = 0;
+    };
+    ToldRefusal toldRefusals[passFileCount];
 };
 
 // The check's hooks: reads the bytes, refuses a file that is not well-formed (posting why), posts
