@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The benchmarks of `make bench`: the pattern scanner and the XML check (native build), then live
-# editing and a cluttered folder's cost in the stand-in game under Wine. Figures, not a test.
-#   scripts/bench.sh NATIVE_BUILD WINDOWS_BUILD [ARG...]   ARGs go to the two native benchmarks;
-#   --quick, a small workload run once, to all four.
+# The benchmarks of `make bench`: the pattern scanner, the XML check and the checker's day report
+# (native build), then live editing and a cluttered folder's cost in the stand-in game under Wine.
+# Figures, not a test.
+#   scripts/bench.sh NATIVE_BUILD WINDOWS_BUILD [ARG...]   ARGs go to the three native benchmarks;
+#   --quick, a small workload run once, to all five.
 set -euo pipefail
 native=$1
 windows=$2
@@ -28,5 +29,6 @@ NOTE
 fi
 "$native/bench/pattern_bench" "${args[@]}"
 "$native/bench/check_bench" "${args[@]}"
+"$native/bench/dayreport_bench" "${args[@]}"
 "$(dirname "$0")/../bench/live_bench.py" --build "$windows" "${live[@]}"
 "$(dirname "$0")/../bench/folder_bench.py" --build "$windows" "${live[@]}"

@@ -44,3 +44,9 @@ else
     echo "(the plugin wrote no log)"
 fi
 printf -- '--- end of log; the whole transcript is in %s/transcript.txt ---\n' "$game"
+
+# The checker's day report of the sample timecycles against the game's copies, a page for a browser.
+report="$game/Glowmender-day.html"
+"$build/wine-run" "$build/bin/GlowmenderCheck.exe" --no-wait --day --out "Z:${report//\//\\}" \
+    "Z:${build//\//\\}\\sample-game" >/dev/null
+echo "The day report of the sample timecycles against the game's copies, for a browser: $report"

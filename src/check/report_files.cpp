@@ -1,12 +1,14 @@
 // The report's sections on the plugin folder's names: the files the plugin reloads, in its order,
 // with what the pass would do with each, and the names it does not reload.
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <optional>
 
 #include "check/report.h"
 #include "reload/namecheck.h"
 #include "reload/stepfiles.h"
+#include "reload/xmlcomments.h"
 
 namespace {
 
@@ -33,6 +35,11 @@ std::optional<Verdict> judgeFile(const GameFolder& game, const StepFile& file) {
     const DataFileCheck check = checkDataFile(file.xmlChecked, bytes.data(), bytes.size());
     switch (check.verdict) {
     case DataFileVerdict::ok:
+        if (check.xml.commentHyphen.line != 0) {
+            // A note, no problem: the note without the file's name, which the line shows first.
+            const std::string note = commentNoteText(file.shown, check.xml.commentHyphen.line);
+            return Verdict{true, "reload (note: " + note.substr(std::strlen(file.shown) + 1) + ")"};
+        }
         break;
     case DataFileVerdict::tooLarge:
         return Verdict{false, "too large to check (over " + fileSizeLimitText() + ")"};

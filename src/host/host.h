@@ -2,7 +2,7 @@
 // and the log. The reload pass, live editing and the checker program take it as a parameter, so
 // they run natively under sanitizers on an in-memory folder as they run in the game on Windows.
 // One implementation per platform (host/folder_windows.cpp, host/folder_posix.cpp); the plugin
-// wires the rest in plugin/host.cpp.
+// wires the rest in plugin/gamehost_windows.cpp.
 #pragma once
 
 #include <cstddef>

@@ -348,7 +348,7 @@ void takeNames(Problems& problems, FolderNames& names) {
     problems.version += problems.open.size() != before ? 1 : 0;
 }
 
-void takeShapeNotes(Problems& problems, const std::map<std::size_t, std::string>& notes,
+void takeShapeNotes(Problems& problems, const std::multimap<std::size_t, std::string>& notes,
                     std::uint64_t version) {
     if (version == problems.shapeNotesTaken) {
         return;

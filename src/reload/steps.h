@@ -85,10 +85,10 @@ struct FileHandOver {
     // Larger than fileSizeLimit: not read at all (bytes stays null).
     bool overLimit = false;
     Refusal refusal;
-    // A check's note on a file it took, told on the feed by the check itself and written to the
-    // reload log (the file check's shape note, with its colour codes). Owned by the check, and
-    // there until the pass ends; null when there is none to tell.
-    const std::string* note = nullptr;
+    // A check's notes on a file it took, each told on the feed by the check itself and written to
+    // the reload log (the file check's comment and shape notes, with their colour codes). Owned
+    // by the check, and there until the pass ends; empty when there is none to tell.
+    std::span<const std::string> notes;
     // Handed over with bytes other than those the game was last handed (every handed-over file
     // counts as new when the pass did not read the bytes, and so does the first after a refusal).
     bool newBytes = false;
@@ -141,7 +141,7 @@ struct ReloadHooks {
     bool (*keepsFile)(void* user, const ReloadPass& pass, const StepFile& file) = nullptr;
     // Asked about each file that could be read, in plugin-file passes, before anything is handed
     // over; false refuses it (the hook fills in why, file.refusal, and posts its own message),
-    // and no later hook is asked. A hook that takes the file may leave a note on it (file.note);
+    // and no later hook is asked. A hook that takes the file may leave notes on it (file.notes);
     // it changes nothing else of the file.
     bool (*checkFile)(void* user, const ReloadPass& pass, FileHandOver& file) = nullptr;
     // Asked, in save passes, about each file read, before the checks: true holds it back (its
