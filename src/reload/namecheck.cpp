@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "text/feedtext.h"
 #include "text/names.h"
 
 namespace {
@@ -134,7 +135,8 @@ std::vector<NameNotReloaded> namesNotReloaded(std::vector<std::string> presentPa
 
 std::string unknownNameText(std::string_view relativePath,
                             std::span<const char* const> knownPaths) {
-    std::string text = displayPath(relativePath) + " is not a file Glowmender reloads";
+    std::string text =
+        withoutCodeMarks(displayPath(relativePath)) + " is not a file Glowmender reloads";
     const std::string suggestion = suggestionFor(relativePath, knownPaths);
     if (!suggestion.empty()) {
         text += "; did you mean " + suggestion + "?";

@@ -400,10 +400,7 @@ std::string offendingLine(const std::string& bytes, TextPosition position) {
     std::string excerpt;
     for (std::size_t i = start; i < end; ++i) {
         // What the file holds can start no code of the game's, nor break the row.
-        std::string character = withoutCodeMarks(std::string(characters[i]));
-        if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x20) {
-            character = " ";
-        }
+        const std::string character = withoutCodeMarks(std::string(characters[i]));
         excerpt += i == column ? "~r~" + character + "~w~" : character;
     }
     return excerpt;

@@ -2,6 +2,7 @@
 stand-in hook records a frame's drawing (one `panel:` line when it changes), gone when its cause
 is, never drawn without show_panel or over the game's own files."""
 import re
+import shutil
 import unittest
 
 from gamerun import make_game_folder, original_timecycle, run_game, scenario_text, shape_edited_rain
@@ -95,6 +96,24 @@ class Panel(unittest.TestCase):
                          "the key press closed nothing")
         self.assertEqual(texts(panel_lines(run)[-1]), [deleted], "the loader took the save")
         self.assertIn("feed: ~g~Successfully~w~ reloaded visualsettings.dat", run.transcript)
+
+    def test_codes_in_a_file_name_or_the_game_folder_reach_neither_the_feed_nor_the_panel(self):
+        # The game in a folder of a name no scratch folder takes: one inside the scratch folder.
+        outer = make_game_folder("panel-codes", ini=PANEL_INI + "show_problems=1\r\n",
+                                 plugin={"~r~clouds~n~.xml": "<c/>"})
+        folder = outer / "~r~game~n~"
+        folder.mkdir()
+        for entry in list(outer.iterdir()):
+            if entry != folder:
+                shutil.move(entry, folder / entry.name)
+        run = run_game(folder, "frames 4\nat 2 key 121 press\n")
+        notes = [line[len("feed: ~y~Note:~w~ "):] for line in run.lines("feed: ~y~Note:~w~ ")]
+        self.assertIn("Glowmender\\-r-clouds-n-.xml is not a file Glowmender reloads", notes)
+        self.assertTrue(any(note.startswith("no file to reload in ") and
+                            note.endswith("\\-r-game-n-\\Glowmender") for note in notes), notes)
+        for note in notes:
+            self.assertNotIn("~", note)
+        self.assertEqual(texts(panel_lines(run)[0]), ["Glowmender\\-r-clouds-n-.xml is not a file Glowmender reloads"])
 
     def test_a_shape_note_while_the_game_holds_that_version(self):
         # Against the game's own copy: the note's first difference and how many more, in one row,

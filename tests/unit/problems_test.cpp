@@ -220,6 +220,7 @@ TEST(NameProblems, EachNameIsJudgedOnceThenOnlyWhenItChanges) {
 // The feed's notes on names and the panel's rows come from one rule each: the same words.
 TEST_F(OpenProblems, TheFeedAndThePanelTellOfNamesAlike) {
     folder_.write("Glowmender/cloud.xml", "<c/>");
+    folder_.write("Glowmender/~r~cloud~n~.xml", "<c/>");
     folder_.write("Glowmender/timecycle/w_rian.xml", "<t/>");
     folder_.write("Glowmender/lensflare_t.xml", "<t/>");
     key();
@@ -228,8 +229,9 @@ TEST_F(OpenProblems, TheFeedAndThePanelTellOfNamesAlike) {
     for (const std::string& message : folder_.feed) {
         ASSERT_TRUE(message.starts_with("~y~Note:~w~ ")) << message;
         told.push_back(message.substr(std::string("~y~Note:~w~ ").size()));
+        EXPECT_EQ(told.back().find('~'), std::string::npos) << "no code from a name: " << message;
     }
-    EXPECT_EQ(told.size(), 3u);
+    EXPECT_EQ(told.size(), 4u);
     EXPECT_EQ(lines(problems_), told);
 }
 
