@@ -15,6 +15,7 @@
 #include "plugin/modulepath.h"
 #include "plugin/state.h"
 #include "reload/notify.h"
+#include "text/feedtext.h"
 
 std::atomic<PluginState*> pluginState;
 
@@ -52,7 +53,7 @@ void bindGame(PluginState& state) {
             // Once: a player who sees nothing on screen would think the plugin works.
             showNotification("~r~Glowmender is inactive:~w~ this game version (%s) is not "
                              "supported. See Glowmender.log.",
-                             gameVersion.c_str());
+                             withoutCodeMarks(gameVersion).c_str());
             state.inactiveTold = true;
         }
         scriptWait(scriptWaitForever);

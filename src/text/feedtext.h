@@ -20,8 +20,8 @@ inline std::string withoutColourCodes(std::string text) {
 // nothing breaks a row. Every such text goes through this before it joins a message or a row.
 inline std::string withoutCodeMarks(std::string text) {
     for (char& c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        c = c == '~' ? '-' : byte < 0x20 || byte == 0x7F ? ' ' : c;
+        const auto value = static_cast<unsigned char>(c);
+        c = c == '~' ? '-' : value < 0x20 || value == 0x7F ? ' ' : c;
     }
     return text;
 }
