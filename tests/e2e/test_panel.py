@@ -31,8 +31,13 @@ class Panel(unittest.TestCase):
         self.assertEqual(len(lines), 2, lines)
         self.assertEqual(texts(lines[0]), ["clouds.xml line 2, column 16: mismatched tag",
                                            '  <a n="-r-"></~r~b~w~>'])
-        self.assertTrue(lines[0].startswith("panel: rect "), "one backing rectangle")
-        self.assertEqual(NATIVES.search(lines[0]).group(1), "13", "one rectangle, six natives a row")
+        # Where and how it is drawn, whole: the backing rectangle around two rows at the top left,
+        # the problem's row in white, its line set in below it in grey; six natives a row.
+        self.assertEqual(lines[0], 'panel: rect 0.270,0.042 0.520x0.062 rgba 0,0,0,170 | '
+                                   'text 0.015,0.015 font 0 scale 0.300,0.300 rgba 255,255,255,255 '
+                                   '"clouds.xml line 2, column 16: mismatched tag" | '
+                                   'text 0.027,0.041 font 0 scale 0.300,0.300 rgba 200,200,200,255 '
+                                   '"  <a n=\\"-r-\\"></~r~b~w~>" (13 natives)')
         self.assertEqual(lines[1], "panel: (nothing)")
         # Drawn on every frame it was open: the hook records a line only when the drawing changes,
         # so the frames between say nothing, and the refusal's frame comes first.
