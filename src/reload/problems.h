@@ -1,8 +1,9 @@
 // The problems open now, for the panel drawn on the game screen: a file refused or that could not
 // be read, one the game's loader failed on, one of the files the game reads by itself deleted, a
-// name no pass reloads, a lens-flare set that is not whole, an XML file whose shape differs from
-// its reference or with comments the game reads though XML does not, and the settings' notes for
-// a while after the plugin said it was ready.
+// timecycle the game shows its own of as its last good copy is gone, a name no pass reloads, a
+// lens-flare set that is not whole, an XML file whose shape differs from its reference or with
+// comments the game reads though XML does not, and the settings' notes for a while after the
+// plugin said it was ready.
 // Each stays until its cause is gone. Free of any platform; the panel is drawn elsewhere.
 #pragma once
 
@@ -19,11 +20,12 @@ enum class ProblemKind : std::uint8_t {
     unreadable,   // in use by another program, or no right to read it
     deleted,      // deleted, while the game still reads it by itself through its buffer
     loaderFailed, // the game's loader failed on it, until it next reloads the file
-    name,         // a data file under a name no pass reloads
-    lensFlares,   // one or two of the three lens flares
-    shape,        // a note on the version the game holds: comments the game reads though XML
-                  // does not, or a shape that differs from the file's reference
-    setting,      // a note on the settings, for settingNotesMs after the ready line
+    copyLost,   // a timecycle not handed over whose last good copy is gone: the game shows its own
+    name,       // a data file under a name no pass reloads
+    lensFlares, // one or two of the three lens flares
+    shape,      // a note on the version the game holds: comments the game reads though XML
+                // does not, or a shape that differs from the file's reference
+    setting,    // a note on the settings, for settingNotesMs after the ready line
 };
 
 struct Problem {

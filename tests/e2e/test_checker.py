@@ -237,6 +237,24 @@ did you mean sky_zenith_col_r?; line 16: sky_zenith_col_r has 12 values, 13 befo
         self.assertTrue(out.endswith("\nNo problems found.\n"), out)
         self.assertEqual(status, 0)
 
+    def test_folders_named_as_the_copies_but_not_marked_get_a_note(self):
+        # A player's folder and a 1.1.0 one in any case are noted, not counted as problems; a
+        # marked one, a file of such a name and another name are not.
+        folder = game_folder("checker-copy-folders", {
+            "Glowmender/clouds.xml": "<clouds/>",
+            "Glowmend.1/clouds.xml": "<the player's/>",
+            "GLOWMEND.2/timecycle/w_rain.xml": "<left by 1.1.0/>",
+            "Glowmend.3/glowmender-copies.txt": "x",
+            "Glowmend.4": "a file",
+            "Glowmend.9/clouds.xml": "x",
+        })
+        status, out, _ = run_checker(str(folder))
+        note = ("is not Glowmender's (it holds no glowmender-copies.txt), so Glowmender leaves it "
+                "alone; if Glowmender 1.1.0 made it, you may delete it while the game is closed")
+        self.assertIn(f"{INSTALLED}  Note: Glowmend.1\\ {note}\n  Note: GLOWMEND.2\\ {note}\n\nFiles ", out)
+        self.assertTrue(out.endswith("\nNo problems found.\n"), out)
+        self.assertEqual(status, 0)
+
     def test_the_plugin_folder_is_found_in_any_case(self):
         folder = game_folder("checker-case", {"glowmender/Clouds.xml": "<clouds/>"})
         status, out, _ = run_checker(str(folder))
