@@ -54,6 +54,7 @@ KEY_SETTINGS = {
     "previous_key": "to show each file as saved before the last time, and again to go back",
     "hour_key": "to hold the game's clock at the next whole hour",
     "hour_back_key": "to hold it at the previous whole hour",
+    "day_key": "to play the whole day on the clock, a game hour a second, and again to stop it",
     "release_key": "to let go of every hold, giving back the clock and weather from before",
 }
 # Written into every folder play mode makes: a folder that holds anything else is not its own.

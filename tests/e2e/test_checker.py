@@ -41,6 +41,7 @@ Settings: no Glowmender\\Glowmender.ini, so the defaults:
   previous_key                off
   hour_key                    off
   hour_back_key               off
+  day_key                     off
   release_key                 off
   check_files                 off
   log_reloads                 off
@@ -106,6 +107,7 @@ Settings in Glowmender\\Glowmender.ini:
   previous_key                off
   hour_key                    off
   hour_back_key               off
+  day_key                     off
   release_key                 off
   check_files                 on
   log_reloads                 on
@@ -422,7 +424,7 @@ Files the plugin reloads, in its order:
 
     def test_settings_in_effect_for_scripts(self):
         # What play mode shows the player: the settings as the report reads them, one per line.
-        keys = "previous_key=0\nhour_key=0\nhour_back_key=0\nrelease_key=0\n"
+        keys = "previous_key=0\nhour_key=0\nhour_back_key=0\nday_key=0\nrelease_key=0\n"
         switches = "show_panel=0\nfollow_weather=0\n"
         defaults = ("reload_key=121\ncompare_key=0\n" + keys + "check_files=0\nlog_reloads=0\nshow_problems=0\n"
                     "reload_on_save=0\n" + switches)

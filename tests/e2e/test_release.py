@@ -68,14 +68,15 @@ class ReleaseZip(unittest.TestCase):
         self.assertEqual(ini.sections(), ["GLOBAL"])
         self.assertEqual(dict(ini["GLOBAL"]), {"reload_key": "121", "compare_key": "120",
                                                "previous_key": "119", "hour_key": "118",
-                                               "hour_back_key": "117", "release_key": "122",
+                                               "hour_back_key": "117", "day_key": "116",
+                                               "release_key": "122",
                                                "show_problems": "1", "show_panel": "1",
                                                "check_files": "1", "log_reloads": "1",
                                                "reload_on_save": "1", "follow_weather": "1"})
         comments = "\n".join(line for line in text.splitlines() if line.startswith(";"))
         # The release turns the features on, each with a comment saying what it does.
         for key in ("check_files", "log_reloads", "reload_on_save", "show_panel", "follow_weather",
-                    "previous_key", "release_key"):
+                    "previous_key", "day_key", "release_key"):
             self.assertIn(f"; {key}: ", comments)
         self.assertIn("; hour_key and hour_back_key: ", comments)
         for number, code in enumerate(range(112, 124), start=1):
@@ -413,8 +414,8 @@ class PlayAndDemoThroughAPipe(unittest.TestCase):
         self.assertIn("It keeps your edits for the next session.", first)
         self.assertIn("Press F10 here to reload the files (reload_key=121)", first)
         self.assertIn("reload_key=121, compare_key=120, previous_key=119, hour_key=118, "
-                      "hour_back_key=117,\nrelease_key=122, check_files=1, log_reloads=1, show_problems=1,",
-                      first)
+                      "hour_back_key=117, day_key=116,\nrelease_key=122, check_files=1, log_reloads=1, "
+                      "show_problems=1,", first)
         self.assertNotIn("RESET", first)
         # The shipped settings reload a saved file by themselves, and the banner says so.
         self.assertIn("Saving a file also reloads it", first)
