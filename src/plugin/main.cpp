@@ -16,6 +16,7 @@
 #include "plugin/otheredition.h"
 #include "plugin/state.h"
 #include "reload/notify.h"
+#include "text/feedtext.h"
 
 std::atomic<PluginState*> pluginState;
 
@@ -53,7 +54,7 @@ void bindGame(PluginState& state) {
             // Once: a player who sees nothing on screen would think the plugin works.
             showNotification("~r~Glowmender is inactive:~w~ this game version (%s) is not "
                              "supported. See Glowmender.log.",
-                             gameVersion.c_str());
+                             withoutCodeMarks(gameVersion).c_str());
             state.inactiveTold = true;
         }
         scriptWait(scriptWaitForever);

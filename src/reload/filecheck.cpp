@@ -83,9 +83,24 @@ void noteFile(FileShapes& shapes, FileHandOver& file, TextPosition commentHyphen
     file.notes = shapes.feedNotes;
 }
 
+// Whether a refusal of these bytes is to be told: always where the player asked for a pass, and
+// in a save pass for the files saved; for the others that pass reloads with them only when it
+// was not told for these bytes yet.
+bool tellsRefusal(FileCheck& check, const ReloadPass& pass, const FileHandOver& file,
+                  const std::string& bytes) {
+    const std::size_t index = file.file->index;
+    FileCheck::ToldRefusal& told = check.toldRefusals[index];
+    const std::uint64_t hash = file.overLimit ? 0 : contentHash(bytes.data(), bytes.size());
+    const bool tell = pass.cause != ReloadCause::save || (pass.changed & fileBit(index)) != 0 ||
+                      !told.told || told.hash != hash;
+    told = {true, hash};
+    return tell;
+}
+
 // Names that differ only in case, none in the file's own: neither is judged, as the checker judges
 // neither, since the game would read either by chance.
-bool refuseClash(FileCheck& check, const ReloadPass& pass, FileHandOver& file) {
+bool refuseClash(FileCheck& check, const ReloadPass& pass, FileHandOver& file,
+                 const std::string& bytes) {
     const std::span<const std::string> spellings = sameNamedOf(check.names, file.file->path);
     if (!chooseSpelling(file.file->path, spellings).clash) {
         return false;
@@ -93,8 +108,10 @@ bool refuseClash(FileCheck& check, const ReloadPass& pass, FileHandOver& file) {
     std::string& text = check.clashes[file.file->index];
     text = caseClashText(spellings);
     file.refusal = Refusal{RefusalReason::nameClash, {0, 0}, text.c_str()};
-    pass.host->postMessage(std::string("~r~Error:~w~ ") + file.file->shown + " " + text +
-                           "; it was not reloaded");
+    if (tellsRefusal(check, pass, file, bytes)) {
+        pass.host->postMessage(std::string("~r~Error:~w~ ") + file.file->shown + " " + text +
+                               "; it was not reloaded");
+    }
     return true;
 }
 
@@ -102,12 +119,12 @@ bool checkFile(void* user, const ReloadPass& pass, FileHandOver& file) {
     FileCheck& fileCheck = *static_cast<FileCheck*>(user);
     FileShapes& shapes = fileCheck.shapes[file.file->index];
     shapes.checked = false;
-    if (refuseClash(fileCheck, pass, file)) {
-        return false;
-    }
     // A file over the limit was never read: refused by its size alone.
     const std::string empty;
     const std::string& bytes = file.bytes != nullptr ? *file.bytes : empty;
+    if (refuseClash(fileCheck, pass, file, bytes)) {
+        return false;
+    }
     // The shape comes from the same parse that judges the file.
     XmlShape shape;
     const DataFileCheck check =
@@ -122,18 +139,22 @@ bool checkFile(void* user, const ReloadPass& pass, FileHandOver& file) {
         return true;
     case DataFileVerdict::tooLarge:
         file.refusal.reason = RefusalReason::tooLarge;
-        pass.host->postMessage(std::string("~r~Error:~w~ ") + file.file->shown +
-                               " is too large to check (over " + fileSizeLimitText() +
-                               "); it was not reloaded");
+        if (tellsRefusal(fileCheck, pass, file, bytes)) {
+            pass.host->postMessage(std::string("~r~Error:~w~ ") + file.file->shown +
+                                   " is too large to check (over " + fileSizeLimitText() +
+                                   "); it was not reloaded");
+        }
         return false;
     case DataFileVerdict::notValidXml:
         break;
     }
     file.refusal = Refusal{RefusalReason::notValidXml, check.xml.position, check.xml.description};
-    pass.host->postMessage(std::string("~r~Error:~w~ ") + file.file->shown +
-                           " is not valid XML (line " + std::to_string(check.xml.position.line) +
-                           ", column " + std::to_string(check.xml.position.column) + ": " +
-                           check.xml.description + ")");
+    if (tellsRefusal(fileCheck, pass, file, bytes)) {
+        pass.host->postMessage(
+            std::string("~r~Error:~w~ ") + file.file->shown + " is not valid XML (line " +
+            std::to_string(check.xml.position.line) + ", column " +
+            std::to_string(check.xml.position.column) + ": " + check.xml.description + ")");
+    }
     return false;
 }
 
@@ -163,6 +184,9 @@ void fileTested(void* user, const ReloadPass& pass, const FileHandOver& file) {
     FileShapes& shapes = check.shapes[index];
     const bool checked = shapes.checked;
     shapes.checked = false;
+    if (file.fate == FileFate::handedOver || file.fate == FileFate::absent) {
+        check.toldRefusals[index] = {};
+    }
     if (file.fate == FileFate::absent) {
         keepShapeNotes(check, index, {});
         shapes.toldHash = 0;

@@ -76,6 +76,15 @@ struct FileCheck {
     std::uint64_t shapeNotesVersion = 0;
     // By index in passFiles, what a refusal for a clash of names says (Refusal::description).
     std::string clashes[passFileCount];
+    // By index in passFiles, the refusal last told: of which bytes (their hash; none for a file
+    // over the limit, never read). A save pass tells a refusal again only for a file saved, so
+    // that the others the game reloads with it are not told anew; until the file is handed over
+    // or gone.
+    struct ToldRefusal {
+        bool told = false;
+        std::uint64_t hash = 0;
+    };
+    ToldRefusal toldRefusals[passFileCount];
 };
 
 // The check's hooks: reads the bytes, refuses a file the folder holds only under several names

@@ -63,13 +63,21 @@ void respell(FolderNames& names, const FolderAccess& folder, const std::string& 
             }
         }
     }
+    // The panel keys a name by its lower-case form: one look at it judges every spelling.
+    if (names.keepsChanged) {
+        names.changed.push_back(path);
+    }
 }
 
 } // namespace
 
 void listFolderNames(FolderNames& names, const FolderAccess& folder) {
+    const std::uint64_t listings = names.listings;
+    const bool keepsChanged = names.keepsChanged;
     names = FolderNames{};
     names.listed = true;
+    names.listings = listings + 1;
+    names.keepsChanged = keepsChanged;
     listFolder(names, folder, "Glowmender", true);
     listFolder(names, folder, "Glowmender/timecycle", false);
 }
@@ -82,7 +90,9 @@ void noticeName(FolderNames& names, const FolderAccess& folder, const std::strin
         return;
     }
     if (!folder.factsOf(path.c_str()).present) {
-        names.paths.erase(key);
+        if (names.paths.erase(key) != 0 && names.keepsChanged) {
+            names.changed.push_back(path);
+        }
         names.sameNamed.erase(key);
         if (path.size() > pluginFolder.size() &&
             path.find('/', pluginFolder.size()) == std::string::npos) {
@@ -100,6 +110,9 @@ void noticeName(FolderNames& names, const FolderAccess& folder, const std::strin
     if (known == names.paths.end()) {
         names.paths[key] = path;
         names.fresh.push_back(path);
+        if (names.keepsChanged) {
+            names.changed.push_back(path);
+        }
     }
 }
 

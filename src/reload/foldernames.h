@@ -3,6 +3,7 @@
 // name noted once costs nothing again.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <span>
@@ -24,6 +25,13 @@ struct FolderNames {
     std::set<std::string> folders;
     // Of those, the ones that came since the notes last looked: the only ones they look at.
     std::vector<std::string> fresh;
+    // How many times the folders were listed: after a listing, any name may have come or gone.
+    std::uint64_t listings = 0;
+    // The paths whose file came, went or changed its spelling since the panel last took them, so
+    // it judges those alone; kept only once it takes them (keepsChanged), and cleared by each
+    // listing, which changes everything.
+    bool keepsChanged = false;
+    std::vector<std::string> changed;
 };
 
 // Lists both folders anew: every name there is fresh. At start, and whenever a notice was lost.

@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "text/feedtext.h"
 #include "text/names.h"
 
 namespace {
@@ -11,17 +12,6 @@ namespace {
 std::string_view folderOf(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
-}
-
-// The plugin folder's names before the timecycle folder's, each in name order, so nothing
-// depends on how a folder is listed.
-bool inNoteOrder(std::string_view a, std::string_view b) {
-    const std::string folderA = lowered(folderOf(a));
-    const std::string folderB = lowered(folderOf(b));
-    if (folderA != folderB) {
-        return folderA < folderB;
-    }
-    return lowered(a) < lowered(b);
 }
 
 // The game's data files the plugin does not reload, near its own names or kept beside them by
@@ -49,6 +39,15 @@ std::string_view withoutTxt(std::string_view path) {
 }
 
 } // namespace
+
+bool inNoteOrder(std::string_view a, std::string_view b) {
+    const std::string folderA = lowered(folderOf(a));
+    const std::string folderB = lowered(folderOf(b));
+    if (folderA != folderB) {
+        return folderA < folderB;
+    }
+    return lowered(a) < lowered(b);
+}
 
 std::string_view fileNameOf(std::string_view path) {
     const std::size_t slash = path.rfind('/');
@@ -247,7 +246,8 @@ std::string suggestionWords(const NameNotReloaded& name) {
 } // namespace
 
 std::string notReloadedText(const NameNotReloaded& name) {
-    const std::string path = displayPath(name.path);
+    // A name is the modder's to spell: the game's codes in it would colour the note.
+    const std::string path = withoutCodeMarks(displayPath(name.path));
     switch (name.kind) {
     case NameKind::gameFile:
         return path + " is a game file Glowmender does not reload";

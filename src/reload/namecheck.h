@@ -44,6 +44,10 @@ std::string displayPath(std::string_view relativePath);
 // "weather.xml"). A name more is one line of the table in namecheck.cpp.
 bool isGameFileNotReloaded(std::string_view fileName);
 
+// The order the notes tell names in: the plugin folder's before the timecycle folder's, each in
+// name order without regard to case, so nothing depends on how a folder is listed.
+bool inNoteOrder(std::string_view a, std::string_view b);
+
 // Where names have case (a case-sensitive folder, as when the game runs under Proton), one folder
 // may hold several names that differ only in case, and the game opens the name in its own case
 // when it is there, else any of the others, by chance.

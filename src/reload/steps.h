@@ -94,7 +94,7 @@ struct FileHandOver {
     // by the check, and there until the pass ends; empty when there is none to tell.
     std::span<const std::string> notes;
     // Handed over with bytes other than those the game was last handed (every handed-over file
-    // counts as new when the pass did not read the bytes).
+    // counts as new when the pass did not read the bytes, and so does the first after a refusal).
     bool newBytes = false;
     // The path the game's loader reads for this file during the step's call: the plugin path of
     // a file handed over; null for one the game is not pointed at. A hook's beforeCall may point
@@ -183,6 +183,9 @@ struct HandedBytes {
     bool hashed = false; // and the pass read them: their size and hash
     std::uint64_t size = 0;
     std::uint64_t hash = 0;
+    // A version was refused since: the next one handed over is news to the player, even with
+    // the bytes the game holds (a save undone after a refusal).
+    bool refusedSince = false;
 };
 
 // What every pass works with: the host, and the bytes the game was last handed of each file.

@@ -1,9 +1,11 @@
 #include "settings/settings.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "settings/inifile.h"
 #include "settings/keynames.h"
+#include "text/feedtext.h"
 #include "text/names.h"
 
 const char* const settingNames[13] = {
@@ -36,7 +38,8 @@ bool isKeyboardKey(std::uint32_t code) {
 namespace {
 
 void note(Settings& settings, std::string text, bool changesSetting) {
-    settings.notes.push_back({"~y~Note:~w~ " + text, changesSetting});
+    // The settings file's own words (keys, values, sections) can start no code of the game's.
+    settings.notes.push_back({"~y~Note:~w~ " + withoutCodeMarks(std::move(text)), changesSetting});
 }
 
 bool known(std::string_view name) {
