@@ -20,8 +20,10 @@ import argparse
 import os
 import re
 import select
+import shutil
 import subprocess
 import sys
+import textwrap
 import threading
 
 from panelview import Footer, box, panel_rows, parse_panel
@@ -47,6 +49,7 @@ OTHER_RECORDS = re.compile(r"loader:   (\d+) other timecycle records untouched")
 BUFFER_INTACT = re.compile(r'game: buffer \w+ ".*", filler intact')
 RECORD_INTACT = re.compile(r'game: rewritten timecycle \d+ ".*' + re.escape(RECORD_CHECKED))
 TABLE = re.compile(r"game: timecycle table: (\d+) records untouched")
+END_BLOCK = re.compile(r"game: (?:buffer |rewritten timecycle |data-file entry |timecycle table: )")
 SWITCH = re.compile(r"game: switch (weather|weather-drift|clock) (\S+)")
 
 
@@ -56,6 +59,10 @@ def key_name(code):
     if ord("A") <= code <= ord("Z") or ord("0") <= code <= ord("9"):
         return chr(code)
     return KEY_NAMES.get(code, f"key code {code}")
+
+
+def counted(count, thing):
+    return f"{count} {thing}" + ("" if count == 1 else "s")
 
 
 def call_end(line, start):
@@ -100,39 +107,34 @@ class Explainer:
 
     def lines(self, line):
         """What to show for one line of the game's output (text without line end)."""
-        shown = []
-        if self._hold(line):
-            return shown
-        if self.holding:
-            shown.append(self._intact_summary())
-        return shown + self._explain(line)
+        if END_BLOCK.match(line):
+            # The end's report on the memory the plugin wrote: what it found wrong is shown as
+            # it comes, what it found right is counted for one line after the report.
+            self.holding = True
+            if BUFFER_INTACT.fullmatch(line) and not FAULT.search(line):
+                self.intact["buffers"] += 1
+            elif RECORD_INTACT.fullmatch(line):
+                self.intact["records"] += 1
+            elif table := TABLE.fullmatch(line):
+                self.intact["untouched"] = int(table[1])
+            else:
+                return [line]
+            return []
+        return self.finish() + self._explain(line)
 
     def finish(self):
-        """What is still to show once the output has ended."""
-        return [self._intact_summary()] if self.holding else []
-
-    def _hold(self, line):
-        if BUFFER_INTACT.fullmatch(line) and not FAULT.search(line):
-            self.intact["buffers"] += 1
-        elif RECORD_INTACT.fullmatch(line):
-            self.intact["records"] += 1
-        elif (table := TABLE.fullmatch(line)) and self.holding:
-            self.intact["untouched"] = int(table[1])
-        else:
-            return False
-        self.holding = True
-        return True
-
-    def _intact_summary(self):
+        """What is still to show once the output has ended, or the end's report has."""
+        if not self.holding:
+            return []
         counts, self.holding = self.intact, False
         self.intact = {"buffers": 0, "records": 0, "untouched": None}
-        text = f"game: the memory the plugin wrote: {counts['buffers']} path buffers hold its paths"
+        text = f"game: the memory the plugin wrote: its paths in {counted(counts['buffers'], 'path buffer')}"
         if counts["records"]:
-            text += f", {counts['records']} timecycle records theirs"
+            text += f" and {counted(counts['records'], 'timecycle record')}"
         text += ", the bytes after them as the game left them"
         if counts["untouched"] is not None:
-            text += f"; {counts['untouched']} timecycle records untouched"
-        return text
+            text += f"; {counted(counts['untouched'], 'timecycle record')} untouched"
+        return [text]
 
     @staticmethod
     def _switch(name, value):
@@ -152,7 +154,7 @@ class Explainer:
         if (call := LOADER_CALL.match(line)) and (end := call_end(line, call.end())):
             if FAULT.search(line[call.end():end]):
                 return [line]
-            rest = line[end:]
+            rest = line[end:] or (" reads the timecycle table:" if call[1] == "timecycleReload" else "")
             if rest.endswith(" -> 1"):
                 rest = rest[:-5] + ", loaded"
             elif rest.endswith(" -> 0"):
@@ -175,14 +177,18 @@ class Explainer:
         return [line]
 
 
-def render_line(line, colour):
-    """One line of the program's output as this terminal shows it (bytes, without line end)."""
+def render_line(line, colour, width=None):
+    """One line of the program's output as this terminal shows it (bytes, without line end); a
+    caption wrapped at its words to `width` columns, when given."""
     if line.endswith(b"\r"):
         line = line[:-1]
     if not colour:
         line = COLOUR.sub(b"", line)
     if line.startswith(CAPTION):
         text = line[len(CAPTION):]
+        if width:
+            text = "\n".join(textwrap.wrap(text.decode("utf-8", "surrogateescape"), width - 1)).encode(
+                "utf-8", "surrogateescape")
         return b"\n\x1b[1;36m" + text + b"\x1b[0m" if colour else b"\n" + text
     return line
 
@@ -201,6 +207,8 @@ class Relay:
         self.colour = self.out.isatty() if colour is None else colour
         self.footer = Footer(self.colour, self.out.isatty()) if footer else None
         self.explainer = Explainer(self.colour, panels=not footer) if explain else None
+        # A terminal wraps a long caption wherever its width ends; this wraps it at its words.
+        self.width = shutil.get_terminal_size().columns if self.out.isatty() else None
         self._thread = threading.Thread(target=self._run, daemon=True)
         self._thread.start()
 
@@ -218,12 +226,12 @@ class Relay:
                 continue
             if self.explainer:
                 text = line.rstrip(b"\r").decode("utf-8", "surrogateescape")
-                shown += [render_line(out.encode("utf-8", "surrogateescape"), self.colour)
+                shown += [render_line(out.encode("utf-8", "surrogateescape"), self.colour, self.width)
                           for out in self.explainer.lines(text)]
             else:
-                shown.append(render_line(line, self.colour))
+                shown.append(render_line(line, self.colour, self.width))
         if ended and self.explainer:
-            shown += [render_line(out.encode("utf-8", "surrogateescape"), self.colour)
+            shown += [render_line(out.encode("utf-8", "surrogateescape"), self.colour, self.width)
                       for out in self.explainer.finish()]
         in_place = self.footer and self.footer.in_place and (shown or changed)
         if in_place:
