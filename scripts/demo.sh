@@ -33,10 +33,12 @@ cp -r "$root/sim/samples/originals/common/data/timecycle" "$game/Glowmender/orig
 cp "$root/package/Glowmender/Glowmender.ini" "$game/Glowmender/Glowmender.ini"
 
 cat <<INTRO
-Glowmender demo: the real Glowmender.asi inside the stand-in game and script hook (test
-equipment built from this repository; not the game itself). Game folder: $game
-The captions say what the modder does; the lines below each are what the game and the plugin did,
-with the stand-in's checks of the game's memory left out (the transcript keeps every line).
+Glowmender demo: the real Glowmender.asi inside the stand-in game and script hook
+(test equipment built from this repository; not the game itself), with the settings
+Glowmender ships with. Game folder: $game
+The captions say what the modder does; the lines below each are what the game and
+the plugin did, the stand-in's checks that found nothing wrong left out (the
+transcript keeps every line).
 INTRO
 colour=never
 [ -t 1 ] && colour=always
