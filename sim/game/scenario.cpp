@@ -205,6 +205,7 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         {"edit", ActionKind::Edit, Operands::Change},
         {"burst", ActionKind::Burst, Operands::Burst},
         {"hold", ActionKind::Hold, Operands::Time},
+        {"await", ActionKind::Await, Operands::Time},
         {"pieces", ActionKind::Pieces, Operands::Pieces},
         {"symlink", ActionKind::SymbolicLink, Operands::Path},
         {"hardlink", ActionKind::HardLink, Operands::Path},

@@ -1,7 +1,7 @@
 """Texts longer than the game keeps of one text component (99 bytes), as the real plugin posts
 and draws them in the stand-in game: the ready line of the shipped settings, the note that the
-copies cannot be written and a panel row of a long UTF-8 excerpt each arrive whole, in pieces the
-game keeps, with none of the stand-in's notes of a component cut or a slot missing."""
+copies have no folder of their own and a panel row of a long UTF-8 excerpt each arrive whole, in
+pieces the game keeps, with none of the stand-in's notes of a component cut or a slot missing."""
 import os
 import re
 import unittest
@@ -25,14 +25,15 @@ def unescaped(text):
 class LongTexts(unittest.TestCase):
     def test_the_ready_line_of_the_shipped_settings_and_the_copies_note_arrive_whole(self):
         folder = make_game_folder("long-feed", ini=RELEASE_INI, plugin={"clouds.xml": "<clouds/>\n"})
-        # Files where the copies' folders go: no copy can be written.
-        write_file(folder, "Glowmend.1", "in the way")
-        write_file(folder, "Glowmend.2", "in the way")
+        # Files where every pair of the copies' folders goes: no copy can be written.
+        for n in range(1, 9):
+            write_file(folder, f"Glowmend.{n}", "in the way")
         run = run_game(folder, "frames 4\nat 2 key 121 press\n")
         self.assertEqual([line for line in run.transcript if LOST.search(line)], [])
         ready = ("~b~Glowmender ready:~w~ F10 reloads, F9 shows the game's files, F8 shows your "
-                 "previous save, F7 and F6 set the hour, F11 lets go, saving reloads (1 file)")
-        note = ("~y~Note:~w~ Glowmender cannot write its copies beside the Glowmender folder; the "
+                 "previous save, F7 and F6 set the hour, F5 plays the day, F11 lets go, saving "
+                 "reloads (1 file)")
+        note = ("~y~Note:~w~ Glowmend.1 to Glowmend.8 are another program's or another game's; the "
                 "game reads your files directly")
         feed = run.lines("feed: ")
         self.assertEqual(feed[0], "feed: " + ready)
