@@ -439,6 +439,52 @@ void makeSymbolicLink(const Action& action) {
     recordLine("game: symlink " + action.path + " to " + action.text + problem);
 }
 
+// Gives the file at `from` the name `to` exactly, with the host's call under Wine. Answers what
+// failed, or nothing.
+std::string renameExactly(const std::string& from, const std::string& to) {
+    const UnixFileName unixName = wineUnixFileName();
+    if (unixName == nullptr) {
+        return MoveFileExW(wideText(from).c_str(), wideText(to).c_str(), MOVEFILE_REPLACE_EXISTING)
+                   ? std::string()
+                   : failure("rename");
+    }
+    const std::size_t slash = to.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? "." : to.substr(0, slash);
+    char* unixFrom = unixName(fullPath(from).c_str());
+    char* unixFolder = unixName(fullPath(folder).c_str());
+    std::string problem;
+    if (unixFrom == nullptr || unixFolder == nullptr) {
+        problem = " (no Unix name for a path)";
+    } else {
+        const std::string unixTo = std::string(unixFolder) + "/" + to.substr(slash + 1);
+        long result = 0;
+        asm volatile("syscall"
+                     : "=a"(result)
+                     : "a"(82L), "D"(unixFrom), "S"(unixTo.c_str())
+                     : "rcx", "r11", "memory");
+        if (result < 0) {
+            problem = " (rename failed, errno " + std::to_string(-result) + ")";
+        }
+    }
+    HeapFree(GetProcessHeap(), 0, unixFrom);
+    HeapFree(GetProcessHeap(), 0, unixFolder);
+    return problem;
+}
+
+// A write where names have case, as when the game runs under Proton: the file named exactly so,
+// beside any whose name differs from it only in case. Wine would open such another file for the
+// name, so under Wine the bytes go to a temporary file that the host's own rename call (82 on
+// x86-64) gives the name; on Windows the name is opened as ever.
+void writeExactly(const Action& action) {
+    const std::string temporary = action.path + ".exact-tmp";
+    std::string problem = putFile(temporary, action.text, false);
+    if (problem.empty()) {
+        problem = renameExactly(temporary, action.path);
+    }
+    recordLine(problem.empty() ? "game: wrote " + action.path + " exactly" + byteCount(action.text)
+                               : "game: cannot write " + action.path + " exactly" + problem);
+}
+
 // Waits, with no frame running, for another program to make the path, as a second game run from
 // the same folder does when it got so far.
 void awaitPath(const Action& action) {
@@ -582,6 +628,9 @@ void performAction(const Action& action) {
         break;
     case ActionKind::HardLink:
         makeHardLink(action);
+        break;
+    case ActionKind::WriteExactly:
+        writeExactly(action);
         break;
     case ActionKind::Await:
         awaitPath(action);

@@ -209,6 +209,7 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         {"pieces", ActionKind::Pieces, Operands::Pieces},
         {"symlink", ActionKind::SymbolicLink, Operands::Path},
         {"hardlink", ActionKind::HardLink, Operands::Path},
+        {"write-exact", ActionKind::WriteExactly, Operands::Text},
         {"delete", ActionKind::Delete, Operands::None},
         {"mkdir", ActionKind::MakeDirectory, Operands::None},
         {"rmdir", ActionKind::RemoveDirectory, Operands::None},

@@ -46,6 +46,7 @@ enum class ActionKind {
     Pieces,
     SymbolicLink,
     HardLink,
+    WriteExactly,
     Await,
 };
 
@@ -134,6 +135,9 @@ struct Scenario {
 //                                             in the game folder: under Wine with the host's
 //                                             own call, as Wine's makes none)
 //   at <frame> hardlink <link> <target>      (a hard link: another name for the same file)
+//   at <frame> write-exact <path> [text]     (a write where names have case, as under Proton:
+//                                             the file named exactly so, beside any other whose
+//                                             name differs only in case; text as write's)
 //   at <frame> await <path> <ms>             (no frame runs until a file or folder of that
 //                                             path is there, at most <ms>: a second game in
 //                                             the same folder tells this one it got so far)

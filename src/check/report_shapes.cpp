@@ -21,16 +21,9 @@ std::optional<XmlShape> shapeOfFile(const CheckerPlatform& platform, const std::
         return std::nullopt;
     }
     XmlShape shape;
-    const DataFileCheck check = checkDataFile(true, bytes.data(), bytes.size(), &shape);
-    switch (check.verdict) {
-    case DataFileVerdict::ok:
+    why = unusableCopyText(checkDataFile(true, bytes.data(), bytes.size(), &shape));
+    if (why.empty()) {
         return shape;
-    case DataFileVerdict::tooLarge:
-        why = "is too large to check";
-        break;
-    case DataFileVerdict::notValidXml:
-        why = "is " + notValidXmlText(check);
-        break;
     }
     return std::nullopt;
 }
@@ -63,7 +56,7 @@ void reportShapeNotes(const GameFolder& game, std::string& out) {
         const bool inTimecycle = inTimecycleFolder(file.path);
         const FolderEntry* copy =
             (inTimecycle ? timecycle : top).find(fileNameOf(file.path), false);
-        if (!file.xmlChecked || !path || copy == nullptr) {
+        if (!file.xmlChecked || !path || copy == nullptr || !game.caseClash(file.path).empty()) {
             continue;
         }
         std::string why;
@@ -74,14 +67,11 @@ void reportShapeNotes(const GameFolder& game, std::string& out) {
         const std::string copyPath =
             (inTimecycle ? timecycleFolder : originals) + separator + copy->name;
         const std::optional<XmlShape> reference = shapeOfFile(game.platform, copyPath, why);
-        if (!reference) {
-            reportLine(out, file.shown, "not compared: its copy " + why);
-            any = true;
-            continue;
-        }
-        const std::string note = shapeNoteText(file.shown, shapeDifferences(*reference, *mine));
+        // The note as the plugin tells it, without the file's name, which the line shows first.
+        const std::string note =
+            reference ? shapeNoteText(file.shown, shapeDifferences(*reference, *mine))
+                      : notComparedText(file.shown, why);
         if (!note.empty()) {
-            // The note without the file's name, which the line shows first.
             reportLine(out, file.shown, std::string_view(note).substr(std::strlen(file.shown) + 1));
             any = true;
         }

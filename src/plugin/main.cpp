@@ -13,6 +13,7 @@
 #include "plugin/keyboard.h"
 #include "plugin/loop.h"
 #include "plugin/modulepath.h"
+#include "plugin/otheredition.h"
 #include "plugin/state.h"
 #include "reload/notify.h"
 
@@ -124,6 +125,7 @@ void scriptMain() {
         state.stage = ScriptStage::binding;
     }
     if (state.stage == ScriptStage::binding) {
+        parkOnOtherEdition(state.settings.showProblems, state.inactiveTold);
         bindGame(state);
         startLoop(state);
         state.stage = ScriptStage::looping;

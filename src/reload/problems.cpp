@@ -70,6 +70,9 @@ std::string refusalLine(const FileHandOver& file) {
     if (file.refusal.reason == RefusalReason::tooLarge) {
         return shown + " is too large to check (over " + fileSizeLimitText() + ")";
     }
+    if (file.refusal.reason == RefusalReason::nameClash) {
+        return shown + " " + file.refusal.description;
+    }
     return shown + " line " + std::to_string(file.refusal.position.line) + ", column " +
            std::to_string(file.refusal.position.column) + ": " + file.refusal.description;
 }

@@ -69,11 +69,15 @@ enum class RefusalReason : std::uint8_t {
     none,
     tooLarge,    // over fileSizeLimit: not parsed
     notValidXml, // at `position`, in the parser's words
+    nameClash,   // the folder holds it under several names that differ only in case, none in
+                 // its own: which one the game would read is chance
 };
 struct Refusal {
     RefusalReason reason = RefusalReason::none;
     TextPosition position{0, 0};
-    const char* description = ""; // the parser's words, static text
+    // The parser's words, static text; for a clash the names, "is there as CLOUDS.XML and
+    // Clouds.xml, ...", kept by the check that refused until the pass ends.
+    const char* description = "";
 };
 
 // One file of a step in one pass: how the pass found it, and what the game reads for it.

@@ -493,9 +493,29 @@ TEST_F(Features, TheOriginalsCopyIsTheReference) {
     EXPECT_EQ(folder_.feed, std::vector<std::string>{"~g~Successfully~w~ reloaded timecycles"});
     EXPECT_TRUE(check_.shapeNotes.empty());
 
-    // Not well-formed: the session's first version, `mine`, is the reference.
+    // Not well-formed: no reference at all, as the checker finds, and a note that says so; the
+    // session's first version does not stand in for the copy the modder meant.
     folder_.write("Glowmender/originals/timecycle/w_rain.xml", "<timecycle>");
     folder_.write("Glowmender/timecycle/w_rain.xml", original);
+    folder_.feed.clear();
+    run(ReloadCause::key, stepBit(timecycleStep));
+    const std::string notCompared =
+        "timecycle\\w_rain.xml not compared: its copy in Glowmender\\originals is not valid XML "
+        "at line 1, column 12: no element found";
+    EXPECT_EQ(folder_.feed, (std::vector<std::string>{"~g~Successfully~w~ reloaded timecycles",
+                                                      "~y~Note:~w~ " + notCompared}));
+    // The panel keeps it as the file's shape note while the copy stays as it is.
+    const std::size_t rain = stepFilePaths(timecycleStep).data() - passFilePaths + 6;
+    EXPECT_EQ(check_.shapeNotes, (std::multimap<std::size_t, std::string>{{rain, notCompared}}));
+    // The original read once per change, not at every pass.
+    folder_.reads.clear();
+    run(ReloadCause::key, stepBit(timecycleStep));
+    EXPECT_EQ(std::count(folder_.reads.begin(), folder_.reads.end(),
+                         "Glowmender/originals/timecycle/w_rain.xml"),
+              0);
+
+    // The copy gone: the session's first version, `mine`, is the reference.
+    folder_.erase("Glowmender/originals/timecycle/w_rain.xml");
     folder_.feed.clear();
     run(ReloadCause::key, stepBit(timecycleStep));
     EXPECT_EQ(folder_.feed,
@@ -503,12 +523,6 @@ TEST_F(Features, TheOriginalsCopyIsTheReference) {
                   "~g~Successfully~w~ reloaded timecycles",
                   "~y~Note:~w~ timecycle\\w_rain.xml line 3: sky_zenith_col_r has 3 values, 2 "
                   "before"}));
-    // The original read once per change, not at every pass.
-    folder_.reads.clear();
-    run(ReloadCause::key, stepBit(timecycleStep));
-    EXPECT_EQ(std::count(folder_.reads.begin(), folder_.reads.end(),
-                         "Glowmender/originals/timecycle/w_rain.xml"),
-              0);
 }
 
 } // namespace
