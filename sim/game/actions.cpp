@@ -170,6 +170,61 @@ void touchFile(const Action& action) {
     recordLine("game: touched " + action.path + problem);
 }
 
+// The whole of a file, read with every sharing an editor allows; false when it cannot be read.
+bool readWholeFile(const std::string& path, std::string& text, std::string& problem) {
+    HANDLE file = CreateFileW(wideText(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        problem = failure("open");
+        return false;
+    }
+    text.clear();
+    char buffer[4096];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0) && got != 0) {
+        text.append(buffer, got);
+    }
+    if (!ok) {
+        problem = failure("read");
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+// A text of an edit as the transcript quotes it: line ends shown as escapes, on one line.
+std::string quotedChange(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        out += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+    }
+    return out + "\"";
+}
+
+// As an editor saves one change: the first occurrence of the old text made the new one, the
+// file written in place.
+void editFile(const Action& action) {
+    const std::string& before = action.pieces[0];
+    const std::string& after = action.pieces[1];
+    std::string text;
+    std::string problem;
+    if (!readWholeFile(action.path, text, problem)) {
+        recordLine("game: cannot edit " + action.path + problem);
+        return;
+    }
+    const std::size_t at = text.find(before);
+    if (at == std::string::npos) {
+        recordLine("game: cannot edit " + action.path + ": no " + quotedChange(before) + " in it");
+        return;
+    }
+    text.replace(at, before.size(), after);
+    problem = putFile(action.path, text, false);
+    recordLine(std::string("game: ") + (problem.empty() ? "edited " : "cannot edit ") +
+               action.path + ": " + quotedChange(before) + " to " + quotedChange(after) +
+               (problem.empty() ? byteCount(text) : problem));
+}
+
 // Work that goes on while frames run: a burst of writes, a held file, a file written in pieces.
 struct BackgroundWork {
     Action action;
@@ -555,6 +610,9 @@ void performAction(const Action& action) {
         break;
     case ActionKind::Touch:
         touchFile(action);
+        break;
+    case ActionKind::Edit:
+        editFile(action);
         break;
     case ActionKind::Burst:
         startBurst(action);

@@ -34,6 +34,7 @@ enum class ActionKind {
     Replace,
     Recreate,
     Touch,
+    Edit,
     Burst,
     Hold,
     Caption,
@@ -63,7 +64,7 @@ struct Action {
     unsigned count = 0;              // writes of a burst; the byte a scribble changes
     std::string path;                // relative to the game folder
     std::string text;                // for a link, the path it leads to
-    std::vector<std::string> pieces; // of a `pieces` action, in order
+    std::vector<std::string> pieces; // of a `pieces` action, in order; an edit's old and new
 };
 
 struct Switch {
@@ -116,6 +117,9 @@ struct Scenario {
 //   at <frame> replace <path> [text]         (written to <path>.tmp, renamed over <path>)
 //   at <frame> recreate <path> [text]        (deleted, then created anew)
 //   at <frame> touch <path>                  (last-write time set to now, bytes unchanged)
+//   at <frame> edit <path> <old>|<new>       (as an editor saves one change: the file read,
+//                                             its first <old> made <new>, written in place;
+//                                             "|" and escapes as for pieces)
 //   at <frame> burst <path> <count> <ms> [text]
 //                                            (in the background, frames going on: <count>
 //                                             writes in place, <ms> apart, the first at once;
