@@ -190,8 +190,9 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         return true;
     }
     // What follows the path: nothing, text, a time, a count and a time and then text, a time and
-    // then pieces of text, a second path, or a count and then text.
-    enum class Operands { None, Text, Time, Burst, Pieces, Path, Many };
+    // then pieces of text, a text and what it becomes, a second path, or a count and then
+    // text.
+    enum class Operands { None, Text, Time, Burst, Pieces, Change, Path, Many };
     const struct {
         const char* verb;
         ActionKind kind;
@@ -202,6 +203,7 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         {"replace", ActionKind::Replace, Operands::Text},
         {"recreate", ActionKind::Recreate, Operands::Text},
         {"touch", ActionKind::Touch, Operands::None},
+        {"edit", ActionKind::Edit, Operands::Change},
         {"burst", ActionKind::Burst, Operands::Burst},
         {"hold", ActionKind::Hold, Operands::Time},
         {"await", ActionKind::Await, Operands::Time},
@@ -213,6 +215,7 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         {"copy", ActionKind::Copy, Operands::Path},
         {"files", ActionKind::ManyFiles, Operands::Many},
         {"delete-files", ActionKind::DeleteManyFiles, Operands::Many},
+        {"write-exact", ActionKind::WriteExactly, Operands::Text},
         {"delete", ActionKind::Delete, Operands::None},
         {"mkdir", ActionKind::MakeDirectory, Operands::None},
         {"rmdir", ActionKind::RemoveDirectory, Operands::None},
@@ -260,6 +263,13 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         }
         if (fileVerb.operands == Operands::Pieces) {
             action.pieces = splitPieces(restOfLine(in));
+        }
+        if (fileVerb.operands == Operands::Change) {
+            action.pieces = splitPieces(restOfLine(in));
+            if (action.pieces.size() != 2 || action.pieces[0].empty()) {
+                reason = "expected: edit <path> <old>|<new> (old not empty)";
+                return false;
+            }
         }
         if (fileVerb.operands == Operands::Path &&
             (!(in >> action.text) || !isGameFolderPath(action.text))) {

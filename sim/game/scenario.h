@@ -34,6 +34,7 @@ enum class ActionKind {
     Replace,
     Recreate,
     Touch,
+    Edit,
     Burst,
     Hold,
     Caption,
@@ -50,6 +51,7 @@ enum class ActionKind {
     Copy,
     ManyFiles,
     DeleteManyFiles,
+    WriteExactly,
     Await,
 };
 
@@ -67,7 +69,7 @@ struct Action {
     unsigned count = 0;              // writes of a burst, files made at once; a scribble's byte
     std::string path;                // relative to the game folder
     std::string text;                // for a link, the path it leads to
-    std::vector<std::string> pieces; // of a `pieces` action, in order
+    std::vector<std::string> pieces; // of a `pieces` action, in order; an edit's old and new
 };
 
 struct Switch {
@@ -120,6 +122,9 @@ struct Scenario {
 //   at <frame> replace <path> [text]         (written to <path>.tmp, renamed over <path>)
 //   at <frame> recreate <path> [text]        (deleted, then created anew)
 //   at <frame> touch <path>                  (last-write time set to now, bytes unchanged)
+//   at <frame> edit <path> <old>|<new>       (as an editor saves one change: the file read,
+//                                             its first <old> made <new>, written in place;
+//                                             "|" and escapes as for pieces)
 //   at <frame> burst <path> <count> <ms> [text]
 //                                            (in the background, frames going on: <count>
 //                                             writes in place, <ms> apart, the first at once;
@@ -147,6 +152,9 @@ struct Scenario {
 //                                             as an unpacker or a checkout makes them)
 //   at <frame> delete-files <path> <count>   (the files `files` makes of that path, deleted at
 //                                             once)
+//   at <frame> write-exact <path> [text]     (a write where names have case, as under Proton:
+//                                             the file named exactly so, beside any other whose
+//                                             name differs only in case; text as write's)
 //   at <frame> await <path> <ms>             (no frame runs until a file or folder of that
 //                                             path is there, at most <ms>: a second game in
 //                                             the same folder tells this one it got so far)

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "settings/keynames.h"
+#include "text/feedtext.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ std::string readyLine(const Settings& settings, std::size_t presentFiles) {
         key(settings.hourKey, "sets the hour");
         key(settings.hourBackKey, "sets the hour");
     }
+    key(settings.dayKey, "plays the day");
     key(settings.releaseKey, "lets go");
     if (settings.reloadOnSave) {
         parts.emplace_back("saving reloads");
@@ -42,5 +44,5 @@ std::string readyLine(const Settings& settings, std::size_t presentFiles) {
 }
 
 std::string noFileNote(const std::string& gameFolder) {
-    return "~y~Note:~w~ no file to reload in " + gameFolder + "\\Glowmender";
+    return "~y~Note:~w~ no file to reload in " + withoutCodeMarks(gameFolder) + "\\Glowmender";
 }

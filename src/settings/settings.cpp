@@ -1,21 +1,24 @@
 #include "settings/settings.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "settings/inifile.h"
 #include "settings/keynames.h"
+#include "text/feedtext.h"
 #include "text/names.h"
 
-const char* const settingNames[12] = {
-    "reload_key",    "compare_key",    "previous_key",  "hour_key",
-    "hour_back_key", "release_key",    "show_problems", "check_files",
-    "log_reloads",   "reload_on_save", "show_panel",    "follow_weather",
+const char* const settingNames[13] = {
+    "reload_key",     "compare_key", "previous_key",   "hour_key",    "hour_back_key",
+    "day_key",        "release_key", "show_problems",  "check_files", "log_reloads",
+    "reload_on_save", "show_panel",  "follow_weather",
 };
 
-const KeySettingField keySettingFields[6] = {
+const KeySettingField keySettingFields[7] = {
     {"reload_key", &Settings::reloadKey},      {"compare_key", &Settings::compareKey},
     {"previous_key", &Settings::previousKey},  {"hour_key", &Settings::hourKey},
-    {"hour_back_key", &Settings::hourBackKey}, {"release_key", &Settings::releaseKey},
+    {"hour_back_key", &Settings::hourBackKey}, {"day_key", &Settings::dayKey},
+    {"release_key", &Settings::releaseKey},
 };
 
 bool isKeyboardKey(std::uint32_t code) {
@@ -35,7 +38,8 @@ bool isKeyboardKey(std::uint32_t code) {
 namespace {
 
 void note(Settings& settings, std::string text, bool changesSetting) {
-    settings.notes.push_back({"~y~Note:~w~ " + text, changesSetting});
+    // The settings file's own words (keys, values, sections) can start no code of the game's.
+    settings.notes.push_back({"~y~Note:~w~ " + withoutCodeMarks(std::move(text)), changesSetting});
 }
 
 bool known(std::string_view name) {
@@ -79,6 +83,16 @@ void noteLayout(Settings& settings, const std::vector<IniEntry>& entries) {
     std::vector<std::string> seen;
     for (const IniEntry& entry : entries) {
         const bool global = sameName(entry.section, "GLOBAL");
+        if (entry.key.empty()) {
+            // "=F8": a value for no setting, which only its line can name.
+            if (global) {
+                note(settings,
+                     "Glowmender.ini line " + std::to_string(entry.line) + ": =" + entry.value +
+                         " names no setting",
+                     true);
+            }
+            continue;
+        }
         if (global && entry.sectionCount == 0) {
             if (!known(entry.key)) {
                 if (const char* closest = closestSetting(entry.key)) {
@@ -128,7 +142,8 @@ void noteLayout(Settings& settings, const std::vector<IniEntry>& entries) {
 }
 
 // A key setting: a number keeps the meaning the integer INI function gives it (no range check, so
-// a code of 255 or more never fires); a key name gives its code; a text that is neither gives
+// a code of 255 or more never fires) unless it does not fit in 32 bits, which is off with a note;
+// a key name gives its code; a text that is neither gives
 // `fallback` and a note, as does a code no keyboard sends. 0 switches a key off silently, but the
 // reload key, which is on by default.
 std::uint32_t readKey(Settings& settings, const SettingsSource& source, const char* key,
@@ -140,6 +155,12 @@ std::uint32_t readKey(Settings& settings, const SettingsSource& source, const ch
     case KeyTextKind::Empty:
         return fallback;
     case KeyTextKind::Number:
+        if (!iniNumberFits(text)) {
+            // The INI function wraps it to whatever code is left, F10 as likely as any: a
+            // number that large means no key, and off, as any code of 255 or more does.
+            note(settings, std::string(key) + " " + text + " is not a key; it is off", false);
+            return 0;
+        }
         code = source.integer(source.user, key, fallback);
         break;
     case KeyTextKind::Name:
@@ -210,13 +231,14 @@ void noteKeysTogether(Settings& settings) {
         settings.followWeather = false;
         note(settings, "follow_weather needs release_key; it is off", true);
     }
-    for (std::uint32_t Settings::*hour : {&Settings::hourKey, &Settings::hourBackKey}) {
-        if (settings.*hour != 0 && settings.*hour < keyCodeLimit) {
-            settings.*hour = 0;
-            note(settings,
-                 std::string(hour == &Settings::hourKey ? "hour_key" : "hour_back_key") +
-                     " needs release_key; it is off",
-                 true);
+    const KeySettingField clockKeys[] = {{"hour_key", &Settings::hourKey},
+                                         {"hour_back_key", &Settings::hourBackKey},
+                                         {"day_key", &Settings::dayKey}};
+    for (const KeySettingField& hold : clockKeys) {
+        std::uint32_t& code = settings.*hold.field;
+        if (code != 0 && code < keyCodeLimit) {
+            code = 0;
+            note(settings, std::string(hold.name) + " needs release_key; it is off", true);
         }
     }
 }
@@ -238,6 +260,7 @@ Settings settingsFrom(const SettingsSource& source) {
     settings.previousKey = readKey(settings, source, "previous_key", 0, "it is off");
     settings.hourKey = readKey(settings, source, "hour_key", 0, "it is off");
     settings.hourBackKey = readKey(settings, source, "hour_back_key", 0, "it is off");
+    settings.dayKey = readKey(settings, source, "day_key", 0, "it is off");
     settings.releaseKey = readKey(settings, source, "release_key", 0, "it is off");
     settings.showProblems = readSwitch(settings, source, "show_problems");
     settings.checkFiles = readSwitch(settings, source, "check_files");

@@ -31,7 +31,8 @@ class LongTexts(unittest.TestCase):
         run = run_game(folder, "frames 4\nat 2 key 121 press\n")
         self.assertEqual([line for line in run.transcript if LOST.search(line)], [])
         ready = ("~b~Glowmender ready:~w~ F10 reloads, F9 shows the game's files, F8 shows your "
-                 "previous save, F7 and F6 set the hour, F11 lets go, saving reloads (1 file)")
+                 "previous save, F7 and F6 set the hour, F5 plays the day, F11 lets go, saving "
+                 "reloads (1 file)")
         note = ("~y~Note:~w~ Glowmend.1 to Glowmend.8 are another program's or another game's; the "
                 "game reads your files directly")
         feed = run.lines("feed: ")

@@ -23,6 +23,7 @@ struct MemoryFile {
     std::uint64_t identity = 0;
     bool hidden = false;
     bool claimed = false; // held open with reading shared only (FolderAccess::hold)
+    std::string name;     // as its folder lists it: spelt as first written, as Windows keeps it
 };
 
 class MemoryHost {
@@ -60,6 +61,9 @@ class MemoryHost {
     // A file written anew: other bytes, a later write time.
     void write(const std::string& path, const std::string& bytes) {
         MemoryFile& file = files[key(path)];
+        if (file.name.empty()) {
+            file.name = path.substr(path.find_last_of("/\\") + 1);
+        }
         file.bytes = bytes;
         file.lastWrite = ++writes;
         file.changed = file.lastWrite;
@@ -75,15 +79,21 @@ class MemoryHost {
         write(to, source.bytes);
         files[key(to)].lastWrite = source.lastWrite;
     }
-    // `from` renamed over `to`: the file keeps its bytes and its times, and its change time moves.
+    // `from` renamed over `to`: the file keeps its bytes and its times, takes the name as `to`
+    // spells it, and its change time moves.
     void renameOver(const std::string& from, const std::string& to) {
         MemoryFile moved = files.at(key(from));
+        moved.name = to.substr(to.find_last_of("/\\") + 1);
         moved.changed = ++writes;
         files.erase(key(from));
         files[key(to)] = moved;
         addFolders(to);
     }
     void erase(const std::string& path) { files.erase(key(path)); }
+    // The file's name spelt anew, as a rename to the same name in other letter case does.
+    void respell(const std::string& path) {
+        files.at(key(path)).name = path.substr(path.find_last_of("/\\") + 1);
+    }
     // A folder and everything in it gone, as a delete in a file manager does.
     void eraseFolder(const std::string& path) {
         const std::string prefix = key(path) + "/";
@@ -169,7 +179,8 @@ class MemoryHost {
         for (const auto& [path, file] : host.files) {
             if (path.compare(0, prefix.size(), prefix) == 0 &&
                 path.find('/', prefix.size()) == std::string::npos) {
-                entries.push_back({path.substr(prefix.size()), false});
+                entries.push_back(
+                    {file.name.empty() ? path.substr(prefix.size()) : file.name, false});
             }
         }
         for (const std::string& sub : host.folders) {
