@@ -196,7 +196,6 @@ FolderAccess systemFolderAccess() {
     access.test = testFile;
     access.read = readFile;
     access.facts = factsOf;
-    // One call tells all here, the device included.
     access.list = listFolder;
     access.writeOwn = writeOwnFile;
     access.remove = removeFile;
