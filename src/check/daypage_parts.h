@@ -1,6 +1,7 @@
 // The day page's pieces, shared by its files: the writer it is written with and the texts of its
-// numbers (daypage_writer.cpp), the charts (daypage_charts.cpp) and the table of every changed
-// value (daypage_changes.cpp); the page around them is daypage.cpp. Free of any platform.
+// numbers (daypage_writer.cpp), the charts (daypage_charts.cpp and a file for each kind) and the
+// table of every changed value (daypage_changes.cpp); the page around them is daypage.cpp. Free
+// of any platform.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +40,35 @@ struct Page {
         out += ' ';
     }
 };
+
+// The charts' geometry: the day runs from x = left (0 h) to left + 24 * hourWidth.
+inline constexpr double left = 44;
+inline constexpr double hourWidth = 12;
+inline constexpr double width = left + 24 * hourWidth + 10;
+
+inline double xOf(double hour) {
+    return left + hour * hourWidth;
+}
+
+// A sample the chart can place: within the day's samples, a number on both sides in every row.
+bool drawn(const std::vector<const TimecycleRow*>& reference,
+           const std::vector<const TimecycleRow*>& mine, std::size_t sample);
+
+// The sample hours under a chart, at `y`, with a faint line up through the plot.
+void hourAxis(Page& page, double top, double bottom, double y);
+
+// What a chart's caption says of values it cannot draw.
+std::string drawingNotes(const std::vector<const TimecycleRow*>& reference,
+                         const std::vector<const TimecycleRow*>& mine);
+
+void caption(Page& page, const DayChart& chart, const std::string& notes);
+
+void curveChart(Page& page, const DayChart& chart, const TimecycleRow& reference,
+                const TimecycleRow& mine);
+
+void colourChart(Page& page, const DayChart& chart,
+                 const std::vector<const TimecycleRow*>& references,
+                 const std::vector<const TimecycleRow*>& mines);
 
 // The rows of one side of a chart, from their places in that side's regions.
 std::vector<const TimecycleRow*> rowsOf(const std::vector<TimecycleRegion>& regions,
