@@ -1,6 +1,6 @@
 // The day page's figures: a chart for each changed variable, a curve (daypage_curve.cpp) or a
 // colour's strips (daypage_colour.cpp), and what both kinds share: the samples they can place, the
-// caption with what they cannot, the hour axis.
+// caption with what they cannot, the plot and its hour axis.
 #include <algorithm>
 #include <cmath>
 
@@ -21,8 +21,7 @@ std::size_t mostValues(const std::vector<const TimecycleRow*>& rows) {
     return most;
 }
 
-} // namespace
-
+// A sample the chart can place: within the day's samples, a number on both sides in every row.
 bool drawn(const std::vector<const TimecycleRow*>& reference,
            const std::vector<const TimecycleRow*>& mine, std::size_t sample) {
     if (sample >= timecycleSampleCount) {
@@ -34,6 +33,33 @@ bool drawn(const std::vector<const TimecycleRow*>& reference,
         }
     }
     return true;
+}
+
+} // namespace
+
+std::vector<std::size_t> drawnSamples(const std::vector<const TimecycleRow*>& references,
+                                      const std::vector<const TimecycleRow*>& mines) {
+    std::vector<std::size_t> samples;
+    for (std::size_t i = 0; i < timecycleSampleCount; ++i) {
+        if (drawn(references, mines, i)) {
+            samples.push_back(i);
+        }
+    }
+    return samples;
+}
+
+void openPlot(Page& page, std::string_view kind, std::string_view height) {
+    page.text("<svg class=\"");
+    page.text(kind);
+    page.text("\" width=\"");
+    page.number(width, 0);
+    page.text("\" height=\"");
+    page.text(height);
+    page.text("\" viewBox=\"0 0 ");
+    page.number(width, 0);
+    page.text(" ");
+    page.text(height);
+    page.text("\">");
 }
 
 void hourAxis(Page& page, double top, double bottom, double y) {

@@ -23,36 +23,15 @@ std::string channelsText(const std::vector<const TimecycleRow*>& rows, std::size
            " b " + valueText(rows[2]->values[sample]);
 }
 
-} // namespace
+// The colour chart's two strips, the game's above yours.
+constexpr double strip = 24;
+constexpr double referenceTop = 6;
+constexpr double mineTop = referenceTop + strip + 4;
 
-void colourChart(Page& page, const DayChart& chart,
-                 const std::vector<const TimecycleRow*>& references,
-                 const std::vector<const TimecycleRow*>& mines) {
-    std::vector<std::size_t> samples;
-    for (std::size_t i = 0; i < timecycleSampleCount; ++i) {
-        if (drawn(references, mines, i)) {
-            samples.push_back(i);
-        }
-    }
-    caption(page, chart, drawingNotes(references, mines));
-    page.text("<svg class=\"colour\" width=\"");
-    page.number(width, 0);
-    page.text("\" height=\"94\" viewBox=\"0 0 ");
-    page.number(width, 0);
-    page.text(" 94\">");
-    constexpr double strip = 24;
-    constexpr double referenceTop = 6;
-    constexpr double mineTop = referenceTop + strip + 4;
-    hourAxis(page, referenceTop, mineTop + strip, 86);
-    page.text("<text class=\"value\" x=\"");
-    page.number(left - 4);
-    page.text("\" y=\"22\">game</text><text class=\"value\" x=\"");
-    page.number(left - 4);
-    page.text("\" y=\"50\">yours</text>");
-    if (samples.empty()) {
-        page.text("</svg>");
-        return;
-    }
+// Each side's gradient, a stop at each sample drawn; the id of the game's, yours the next.
+unsigned stripGradients(Page& page, const std::vector<const TimecycleRow*>& references,
+                        const std::vector<const TimecycleRow*>& mines,
+                        const std::vector<std::size_t>& samples) {
     const bool wraps = samples.front() == 0;
     const unsigned first = page.gradients;
     page.gradients += 2;
@@ -77,6 +56,11 @@ void colourChart(Page& page, const DayChart& chart,
         page.text("</linearGradient>");
     }
     page.text("</defs>");
+    return first;
+}
+
+// The two strips, filled with the gradients from `first` on.
+void strips(Page& page, unsigned first) {
     for (unsigned side = 0; side < 2; ++side) {
         page.text(side == 0 ? "<rect class=\"strip ref\" x=\"" : "<rect class=\"strip mine\" x=\"");
         page.number(left);
@@ -90,8 +74,27 @@ void colourChart(Page& page, const DayChart& chart,
         page.text(std::to_string(first + side));
         page.text(")\"/>");
     }
-    // Each sample's values where the pointer rests: from halfway to the sample before to halfway
-    // to the one after, over both strips; a changed one marked below its strip.
+}
+
+// The mark below your strip at a changed sample's hour.
+void changeMark(Page& page, double hour, const std::string& title) {
+    const double x = xOf(hour);
+    const double y = mineTop + strip + 1;
+    page.text("<polygon class=\"changed\" points=\"");
+    page.point(x - 4, y + 6);
+    page.point(x + 4, y + 6);
+    page.point(x, y);
+    page.out.back() = '"';
+    page.text("><title>");
+    page.escaped(title);
+    page.text("</title></polygon>");
+}
+
+// Each sample's values where the pointer rests: from halfway to the sample before to halfway to
+// the one after, over both strips; a changed one marked below its strip.
+void sampleHits(Page& page, const std::vector<const TimecycleRow*>& references,
+                const std::vector<const TimecycleRow*>& mines,
+                const std::vector<std::size_t>& samples) {
     for (std::size_t k = 0; k < samples.size(); ++k) {
         const double hour = timecycleSampleHours[samples[k]];
         const double from = k == 0 ? 0 : (timecycleSampleHours[samples[k - 1]] + hour) / 2;
@@ -121,17 +124,28 @@ void colourChart(Page& page, const DayChart& chart,
         page.escaped(title);
         page.text("</title></rect>");
         if (changed) {
-            const double x = xOf(hour);
-            const double y = mineTop + strip + 1;
-            page.text("<polygon class=\"changed\" points=\"");
-            page.point(x - 4, y + 6);
-            page.point(x + 4, y + 6);
-            page.point(x, y);
-            page.out.back() = '"';
-            page.text("><title>");
-            page.escaped(title);
-            page.text("</title></polygon>");
+            changeMark(page, hour, title);
         }
+    }
+}
+
+} // namespace
+
+void colourChart(Page& page, const DayChart& chart,
+                 const std::vector<const TimecycleRow*>& references,
+                 const std::vector<const TimecycleRow*>& mines) {
+    const std::vector<std::size_t> samples = drawnSamples(references, mines);
+    caption(page, chart, drawingNotes(references, mines));
+    openPlot(page, "colour", "94");
+    hourAxis(page, referenceTop, mineTop + strip, 86);
+    page.text("<text class=\"value\" x=\"");
+    page.number(left - 4);
+    page.text("\" y=\"22\">game</text><text class=\"value\" x=\"");
+    page.number(left - 4);
+    page.text("\" y=\"50\">yours</text>");
+    if (!samples.empty()) {
+        strips(page, stripGradients(page, references, mines, samples));
+        sampleHits(page, references, mines, samples);
     }
     page.text("</svg>");
 }

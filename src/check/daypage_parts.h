@@ -50,9 +50,12 @@ inline double xOf(double hour) {
     return left + hour * hourWidth;
 }
 
-// A sample the chart can place: within the day's samples, a number on both sides in every row.
-bool drawn(const std::vector<const TimecycleRow*>& reference,
-           const std::vector<const TimecycleRow*>& mine, std::size_t sample);
+// The samples a chart can place, in the day's order.
+std::vector<std::size_t> drawnSamples(const std::vector<const TimecycleRow*>& references,
+                                      const std::vector<const TimecycleRow*>& mines);
+
+// A chart's plot, `height` high, as wide as the day and its labels: the opening of its svg.
+void openPlot(Page& page, std::string_view kind, std::string_view height);
 
 // The sample hours under a chart, at `y`, with a faint line up through the plot.
 void hourAxis(Page& page, double top, double bottom, double y);
