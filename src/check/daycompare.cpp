@@ -76,16 +76,15 @@ bool endsWith(const std::string& name, std::string_view end) {
     return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
 }
 
-// The variables of one region found on both sides.
-void compareRegion(DayComparison& comparison, std::uint32_t referenceRegion,
-                   std::uint32_t mineRegion) {
+// Each of my rows' counterpart in the reference, the k-th of a name with the k-th (none when the
+// reference has no such row); the rows of either side without one are listed as only there.
+std::vector<std::uint32_t> matchRows(DayComparison& comparison, std::uint32_t referenceRegion,
+                                     std::uint32_t mineRegion,
+                                     const std::vector<std::uint32_t>& mineOccurrences) {
     const std::vector<TimecycleRow>& referenceRows = comparison.reference[referenceRegion].rows;
     const std::vector<TimecycleRow>& mineRows = comparison.mine[mineRegion].rows;
     const std::string region = dayRegionName(comparison.mine, mineRegion);
     const Places<TimecycleRow> referencePlaces(referenceRows);
-    const Places<TimecycleRow> minePlaces(mineRows);
-    const std::vector<std::uint32_t> mineOccurrences = occurrences(mineRows);
-
     std::vector<std::uint32_t> counterpart(mineRows.size(), none);
     std::vector<bool> referenceMatched(referenceRows.size(), false);
     for (std::size_t m = 0; m < mineRows.size(); ++m) {
@@ -102,7 +101,47 @@ void compareRegion(DayComparison& comparison, std::uint32_t referenceRegion,
                 dayRegionName(comparison.reference, referenceRegion) + " " + referenceRows[r].name);
         }
     }
+    return counterpart;
+}
 
+// Counts the rows of a variable (one, or a colour's three) as changed or unchanged, and charts it,
+// by the largest change among them, when any changed.
+void chartIfChanged(DayComparison& comparison, DayChart chart,
+                    const std::vector<std::uint32_t>& rows,
+                    const std::vector<std::uint32_t>& counterpart, std::uint32_t referenceRegion,
+                    std::uint32_t mineRegion) {
+    const std::vector<TimecycleRow>& referenceRows = comparison.reference[referenceRegion].rows;
+    const std::vector<TimecycleRow>& mineRows = comparison.mine[mineRegion].rows;
+    bool changed = false;
+    for (const std::uint32_t row : rows) {
+        const TimecycleRow& before = referenceRows[counterpart[row]];
+        if (rowChanged(before, mineRows[row])) {
+            changed = true;
+            ++comparison.changedVariables;
+            chart.change = std::max(chart.change, rowChange(before, mineRows[row]));
+        } else {
+            ++comparison.unchangedVariables;
+        }
+    }
+    if (!changed) {
+        return;
+    }
+    for (const std::uint32_t row : rows) {
+        chart.reference.push_back({referenceRegion, counterpart[row]});
+        chart.mine.push_back({mineRegion, row});
+    }
+    comparison.charts.push_back(std::move(chart));
+}
+
+// The variables of one region found on both sides.
+void compareRegion(DayComparison& comparison, std::uint32_t referenceRegion,
+                   std::uint32_t mineRegion) {
+    const std::vector<TimecycleRow>& mineRows = comparison.mine[mineRegion].rows;
+    const std::string region = dayRegionName(comparison.mine, mineRegion);
+    const Places<TimecycleRow> minePlaces(mineRows);
+    const std::vector<std::uint32_t> mineOccurrences = occurrences(mineRows);
+    const std::vector<std::uint32_t> counterpart =
+        matchRows(comparison, referenceRegion, mineRegion, mineOccurrences);
     std::vector<bool> inColour(mineRows.size(), false);
     for (std::size_t m = 0; m < mineRows.size(); ++m) {
         if (inColour[m] || counterpart[m] == none) {
@@ -126,27 +165,8 @@ void compareRegion(DayComparison& comparison, std::uint32_t referenceRegion,
                 }
             }
         }
-        bool changed = false;
-        double change = 0;
-        for (const std::uint32_t row : rows) {
-            const TimecycleRow& before = referenceRows[counterpart[row]];
-            if (rowChanged(before, mineRows[row])) {
-                changed = true;
-                ++comparison.changedVariables;
-                change = std::max(change, rowChange(before, mineRows[row]));
-            } else {
-                ++comparison.unchangedVariables;
-            }
-        }
-        if (!changed) {
-            continue;
-        }
-        DayChart chart{kind, region, name, {}, {}, change};
-        for (const std::uint32_t row : rows) {
-            chart.reference.push_back({referenceRegion, counterpart[row]});
-            chart.mine.push_back({mineRegion, row});
-        }
-        comparison.charts.push_back(std::move(chart));
+        chartIfChanged(comparison, {kind, region, std::move(name), {}, {}, 0}, rows, counterpart,
+                       referenceRegion, mineRegion);
     }
 }
 
