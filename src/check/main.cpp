@@ -2,6 +2,7 @@
 // the game is started. Usage: GlowmenderCheck [--no-wait] [--settings] [GAME_FOLDER], or
 // GlowmenderCheck --day [--out PATH] [GAME_FOLDER] for the day report.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,28 +69,35 @@ int writeDayReport(const std::string& folder, std::string out) {
     return 0;
 }
 
-int run(const std::vector<std::string>& arguments, bool& wait) {
+// What the arguments ask for.
+struct Options {
     std::string folder;
     bool settingsOnly = false;
     bool day = false;
     bool outGiven = false;
     std::string out;
+};
+
+// Reads the arguments into `options`; the exit status when they end the program here (help,
+// version, bad usage).
+std::optional<int> readOptions(const std::vector<std::string>& arguments, Options& options,
+                               bool& wait) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--day") {
             // Started from a shortcut, its window still says where the page went.
-            day = true;
+            options.day = true;
         } else if (argument == "--out") {
             if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
                 return usage("--out needs the path of the page to write.");
             }
-            out = arguments[++i];
-            outGiven = true;
+            options.out = arguments[++i];
+            options.outGiven = true;
         } else if (argument == "--no-wait") {
             wait = false;
         } else if (argument == "--settings") {
             // Read by a script: no one is there to press Enter.
-            settingsOnly = true;
+            options.settingsOnly = true;
             wait = false;
         } else if (argument == "--help" || argument == "-h" || argument == "/?") {
             // Asked for: to standard output, with success.
@@ -104,18 +112,27 @@ int run(const std::vector<std::string>& arguments, bool& wait) {
             return 0;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return usage("Unknown option: " + argument);
-        } else if (!folder.empty()) {
+        } else if (!options.folder.empty()) {
             return usage("Name one game folder at most.");
         } else {
-            folder = argument;
+            options.folder = argument;
         }
     }
-    if (outGiven && !day) {
+    if (options.outGiven && !options.day) {
         return usage("--out names where --day writes its page; give --day too.");
     }
-    if (day && settingsOnly) {
+    if (options.day && options.settingsOnly) {
         return usage("Give --day or --settings, not both.");
     }
+    return std::nullopt;
+}
+
+int run(const std::vector<std::string>& arguments, bool& wait) {
+    Options options;
+    if (const std::optional<int> status = readOptions(arguments, options, wait)) {
+        return *status;
+    }
+    std::string folder = options.folder;
     if (folder.empty()) {
         const std::string own = programFolder();
         folder = holdsPluginFolder(own) ? own : workingFolder();
@@ -126,12 +143,12 @@ int run(const std::vector<std::string>& arguments, bool& wait) {
     if (!isFolder(folder)) {
         return usage("No such folder: " + folder);
     }
-    if (settingsOnly) {
+    if (options.settingsOnly) {
         writeText(settingsInEffect(folder, checkerPlatform()));
         return 0;
     }
-    if (day) {
-        return writeDayReport(folder, out);
+    if (options.day) {
+        return writeDayReport(folder, options.out);
     }
     std::string report;
     const int status = checkGameFolder(folder, checkerPlatform(), report);
