@@ -61,6 +61,40 @@ FileState openFile(const PassContext& context, bool readBytes, FileHandOver& fil
     return state;
 }
 
+// Whether a hook holds the file back from a save pass, as a file still being written.
+bool heldBackByAHook(const ReloadPass& pass, std::span<const ReloadHooks> hooks,
+                     const FileHandOver& file) {
+    if (pass.cause != ReloadCause::save) {
+        return false;
+    }
+    for (const ReloadHooks& hook : hooks) {
+        if (hook.holdsBack != nullptr && hook.holdsBack(hook.user, pass, file)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the file's bytes may differ from those last handed over: unread, never handed over,
+// refused since, or not the same.
+bool hasNewBytes(const PassContext& context, const FileHandOver& file) {
+    const HandedBytes& last = context.handed[file.file->index];
+    return file.bytes == nullptr || !last.hashed || last.refusedSince ||
+           last.size != file.bytes->size() ||
+           last.hash != contentHash(file.bytes->data(), file.bytes->size());
+}
+
+// Whether a check refuses the file; none after the first that does is asked.
+bool refusedByACheck(const ReloadPass& pass, std::span<const ReloadHooks> hooks,
+                     FileHandOver& file) {
+    for (const ReloadHooks& hook : hooks) {
+        if (hook.checkFile != nullptr && !hook.checkFile(hook.user, pass, file)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Tests (or reads) one file and asks the checks about it; a file the first check refuses is
 // offered to no later one.
 void testFile(const PassContext& context, const ReloadPass& pass,
@@ -104,25 +138,15 @@ void testFile(const PassContext& context, const ReloadPass& pass,
         }
         return;
     }
-    if (pass.cause == ReloadCause::save) {
-        for (const ReloadHooks& hook : hooks) {
-            if (hook.holdsBack != nullptr && hook.holdsBack(hook.user, pass, file)) {
-                file.fate = FileFate::heldBack;
-                file.bytes = nullptr;
-                return;
-            }
-        }
+    if (heldBackByAHook(pass, hooks, file)) {
+        file.fate = FileFate::heldBack;
+        file.bytes = nullptr;
+        return;
     }
     file.fate = FileFate::handedOver;
-    const HandedBytes& last = context.handed[file.file->index];
-    file.newBytes = file.bytes == nullptr || !last.hashed || last.refusedSince ||
-                    last.size != file.bytes->size() ||
-                    last.hash != contentHash(file.bytes->data(), file.bytes->size());
-    for (const ReloadHooks& hook : hooks) {
-        if (hook.checkFile != nullptr && !hook.checkFile(hook.user, pass, file)) {
-            file.fate = FileFate::refused;
-            return;
-        }
+    file.newBytes = hasNewBytes(context, file);
+    if (refusedByACheck(pass, hooks, file)) {
+        file.fate = FileFate::refused;
     }
 }
 
