@@ -77,6 +77,28 @@ const char* closestSetting(std::string_view name) {
     return best;
 }
 
+// A setting, or a name close to one, in a section the plugin does not read: a second [GLOBAL]
+// (`global`) or another.
+void noteOutsideGlobal(Settings& settings, const IniEntry& entry, bool global) {
+    const char* meant = known(entry.key) ? entry.key.c_str() : closestSetting(entry.key);
+    if (meant == nullptr) {
+        return; // a section of another program's: none of Glowmender's business
+    }
+    const std::string suggestion =
+        sameName(meant, entry.key) ? "" : std::string(" (did you mean ") + meant + "?)";
+    if (global) {
+        note(settings,
+             entry.key + " is in a second [" + entry.section +
+                 "]; Glowmender reads only the first" + suggestion,
+             true);
+    } else {
+        note(settings,
+             entry.key + " is in [" + entry.section + "]; Glowmender reads only [GLOBAL]" +
+                 suggestion,
+             true);
+    }
+}
+
 // What the file's layout says: names the plugin does not know, settings in a section it does not
 // read, a setting given twice.
 void noteLayout(Settings& settings, const std::vector<IniEntry>& entries) {
@@ -121,23 +143,7 @@ void noteLayout(Settings& settings, const std::vector<IniEntry>& entries) {
             }
             continue;
         }
-        const char* meant = known(entry.key) ? entry.key.c_str() : closestSetting(entry.key);
-        if (meant == nullptr) {
-            continue; // a section of another program's: none of Glowmender's business
-        }
-        const std::string suggestion =
-            sameName(meant, entry.key) ? "" : std::string(" (did you mean ") + meant + "?)";
-        if (global) {
-            note(settings,
-                 entry.key + " is in a second [" + entry.section +
-                     "]; Glowmender reads only the first" + suggestion,
-                 true);
-        } else {
-            note(settings,
-                 entry.key + " is in [" + entry.section + "]; Glowmender reads only [GLOBAL]" +
-                     suggestion,
-                 true);
-        }
+        noteOutsideGlobal(settings, entry, global);
     }
 }
 
