@@ -37,6 +37,27 @@ struct Options {
     std::string standInTimesPath; // the part of it the stand-in hook spent, likewise
 };
 
+// Sleeps until the performance counter reaches `due`, to the microsecond. Sleep takes whole
+// milliseconds: the last part of one, spent in Sleep(0), kept a core busy for up to a
+// millisecond of every frame of a real-time run. The delay in 100 ns units that Sleep hands on
+// to ntdll waits that out instead.
+void sleepUntilCount(LONGLONG due, LONGLONG frequency) {
+    using DelayExecution = LONG(WINAPI*)(BOOLEAN alertable, const LARGE_INTEGER* interval);
+    static const auto delay = reinterpret_cast<DelayExecution>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDelayExecution")));
+    for (LARGE_INTEGER now; QueryPerformanceCounter(&now), now.QuadPart < due;) {
+        const LONGLONG left = due - now.QuadPart;
+        if (delay == nullptr) {
+            Sleep(static_cast<DWORD>((left * 1000 + frequency - 1) / frequency));
+            continue;
+        }
+        // Negative: relative to now.
+        LARGE_INTEGER interval;
+        interval.QuadPart = -((left * 10000000 + frequency - 1) / frequency);
+        delay(FALSE, &interval);
+    }
+}
+
 int usage(const char* problem) {
     std::fprintf(stderr,
                  "GTA5.exe (stand-in): %s\n"
@@ -264,9 +285,7 @@ int main() {
             // Paced by the clock, not slept after: a slow frame delays only itself.
             const LONGLONG due = firstFrame.QuadPart + counterFrequency.QuadPart * frame *
                                                            scenario.realtimeMilliseconds / 1000;
-            for (LARGE_INTEGER now; QueryPerformanceCounter(&now), now.QuadPart < due;) {
-                Sleep(static_cast<DWORD>((due - now.QuadPart) * 1000 / counterFrequency.QuadPart));
-            }
+            sleepUntilCount(due, counterFrequency.QuadPart);
         }
         recordLine("frame " + std::to_string(frame));
         for (; next < scenario.actions.size() && scenario.actions[next].frame <= frame; ++next) {
