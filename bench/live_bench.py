@@ -169,7 +169,7 @@ def main():
     parser.add_argument("--saves", type=int, default=20)
     parser.add_argument("--quick", action="store_true", help="a short run, for smoke tests")
     args = parser.parse_args()
-    ticks, saves = (600, 3) if args.quick else (args.ticks, args.saves)
+    ticks, saves = (200, 3) if args.quick else (args.ticks, args.saves)
     game = Game(load_gamerun(args.build.resolve()))  # the game runs in its own folder
     period_ms = 2
 
