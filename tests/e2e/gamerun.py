@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -260,6 +261,22 @@ def run_game(folder, scenario="frames 3\n", args=(), env=None, timeout=120, chec
         raise AssertionError(f"stand-in game in {folder} exited with {result.returncode}:\n"
                              + "\n".join(said + ["--- the transcript's last lines:"] + lines[-30:]))
     return run
+
+
+def side_by_side(cases, play, at_once=10):
+    """Plays the game runs of several cases at once: `play(case)` for each of `cases`, in threads,
+    `at_once` at a time. Answers (case, outcome) in the order of `cases`; `outcome()` returns
+    what `play` returned, or raises what it raised, so that a case checked in a subtest of its
+    own fails there. Most of a real-time run is waiting for the clock, which runs side by side
+    as well as one after the other."""
+    cases = list(cases)
+    pool = ThreadPoolExecutor(max(1, min(at_once, len(cases))))
+    try:
+        futures = [pool.submit(play, case) for case in cases]
+        for case, future in zip(cases, futures):
+            yield case, future.result
+    finally:
+        pool.shutdown(wait=True, cancel_futures=True)
 
 
 class FileOpens:

@@ -3,7 +3,7 @@ once the folder has been quiet, and only the steps whose bytes changed."""
 import shutil
 import unittest
 
-from gamerun import BIN, GAME_FILES, as_copies, make_game_folder, run_game, write_file
+from gamerun import BIN, GAME_FILES, as_copies, make_game_folder, run_game, side_by_side, write_file
 
 ON = "[GLOBAL]\r\nreload_on_save=1\r\n"
 # The game reads the copy of what was checked, never the modder's file.
@@ -300,13 +300,17 @@ class Folders(unittest.TestCase):
         # its name is made. The plugin looks for a folder gone or made again once a second: a file
         # written at once in one made at once, or in one made after the plugin found the folder
         # gone, comes before its new watch opens; one written later, after it.
-        for made, written in ((10, 12), (130, 132), (10, 140)):
+        def play(case):
+            made, written = case
+            return run_game(live_game("folder-again", ["watertune.xml"]), realtime(320, [
+                "at 5 rmdir Glowmender",
+                f"at {made} mkdir Glowmender",
+                f"at {written} write Glowmender/clouds.xml <clouds-new/>",
+            ]))
+
+        for (made, written), played in side_by_side(((10, 12), (130, 132), (10, 140)), play):
             with self.subTest(made=made, written=written):
-                run = run_game(live_game("folder-again", ["watertune.xml"]), realtime(320, [
-                    "at 5 rmdir Glowmender",
-                    f"at {made} mkdir Glowmender",
-                    f"at {written} write Glowmender/clouds.xml <clouds-new/>",
-                ]))
+                run = played()
                 self.assertEqual(run.lines("game: rmdir"), ["game: rmdir Glowmender, moved to .recycle/1-Glowmender"])
                 self.assertEqual(run.lines("game: mkdir"), ["game: mkdir Glowmender"])
                 self.assertEqual(reloads(run), [CLOUDS + ": 13 bytes", "feed: ~g~Successfully~w~ reloaded clouds.xml"])
