@@ -25,10 +25,13 @@ build-native: deps
 
 build: build-windows build-native
 
-# Every test of both builds; fails when any of them does. The two suites run side by side, and
-# each one's output is shown whole when it ends.
+# Every test of both builds; fails when any of them does. One ctest run takes the tests of both
+# trees (build/CTestTestfile.cmake names them), side by side, and prints each one's result as it
+# ends. Most of them wait for the clock, so more of them run at once than there are cores.
+TEST_JOBS := 24
 test: build
-	@$(MAKE) --no-print-directory -j2 --output-sync=target test-native test-windows
+	@printf 'subdirs("native")\nsubdirs("windows")\n' > build/CTestTestfile.cmake
+	@ctest --test-dir build --output-on-failure --no-tests=error -j $(TEST_JOBS)
 
 test-native:
 	@ctest --preset native
