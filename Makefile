@@ -39,9 +39,11 @@ test-native:
 test-windows:
 	@ctest --preset windows
 
-# The plugin in the stand-in game, playing the demo scenario.
-demo: build-windows
-	@scripts/demo.sh $(WINDOWS)
+# The plugin in the stand-in game, playing the demo scenario. Only what it plays is built, and a
+# tree's first demo makes its Wine prefix meanwhile.
+demo: deps
+	@cmake --preset windows >/dev/null
+	@scripts/demo.sh --build $(WINDOWS)
 
 # The pattern-scanner benchmark, over a 96 MiB image of real machine code, and live editing's
 # tick cost and latency in the stand-in game under Wine: figures, not a test.
