@@ -4,7 +4,9 @@
 // the throughput; the goal is the whole set in under 10 ms. Then the check as check_files makes
 // it since it notes shapes: each file of a second version of the set (other numbers, the same
 // shapes) checked with its shape gathered by the same parse and compared with the first
-// version's; the goal is 2 MB in under 15 ms.
+// version's; the goal is 2 MB in under 15 ms. Last, the first set with a comment the game reads
+// though XML does not near the end of each file, as mod files have them: expat refuses it late,
+// and the check judges a blanked copy again; the goal is still the whole set in under 10 ms.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -28,6 +30,8 @@ std::size_t totalBytes;
 // The set saved again with other numbers, and the shapes of the first version: the reference.
 std::vector<File> saved;
 std::vector<XmlShape> references;
+// The first set with "<!--- Big Blue Flare --->" before each file's last end tag.
+std::vector<File> commented;
 
 // Deterministic numbers with the game's six decimals, so every run checks the same bytes.
 std::string numbers(unsigned& seed, int count) {
@@ -112,6 +116,15 @@ void buildSet(bool quick) {
         }
         references.push_back(std::move(reference));
         totalBytes += file.bytes.size();
+        File withComment = file;
+        withComment.bytes.insert(withComment.bytes.rfind("</"), "<!--- Big Blue Flare --->\r\n");
+        const XmlCheck noted = checkXml(withComment.bytes.data(), withComment.bytes.size());
+        if (!noted.wellFormed || noted.commentHyphen.line == 0) {
+            std::fprintf(stderr, "benchmark file %s with its comment is not noted\n",
+                         file.name.c_str());
+            std::exit(1);
+        }
+        commented.push_back(std::move(withComment));
     }
 }
 
@@ -194,5 +207,13 @@ int main(int argc, char** argv) {
                 "numbers: %.2f ms for the whole set at best of %d, %.2f ms per 2 MB, %.0f MB/s "
                 "(goal: 2 MB under 15 ms)\n",
                 compared, rounds, compared * 2 / megabytes, megabytes / (compared / 1e3));
+    const double noted = bestOf(rounds, [] {
+        for (const File& file : commented) {
+            benchmark::DoNotOptimize(checkXml(file.bytes.data(), file.bytes.size()));
+        }
+    });
+    std::printf("XML check of the same files, each with a comment the game reads near its end: "
+                "%.2f ms for the whole set at best of %d, %.0f MB/s (goal: under 10 ms)\n",
+                noted, rounds, megabytes / (noted / 1e3));
     return 0;
 }

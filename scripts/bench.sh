@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The benchmarks of `make bench`: the pattern scanner and the XML check (native build), then live
-# editing and a cluttered folder's cost in the stand-in game under Wine. Figures, not a test.
-#   scripts/bench.sh NATIVE_BUILD WINDOWS_BUILD [ARG...]   ARGs go to the two native benchmarks;
-#   --quick, a small workload run once, to all four, the two under Wine side by side.
+# The benchmarks of `make bench`: the pattern scanner, the XML check and the checker's day report
+# (native build), then live editing and a cluttered folder's cost in the stand-in game under Wine.
+# Figures, not a test.
+#   scripts/bench.sh NATIVE_BUILD WINDOWS_BUILD [ARG...]   ARGs go to the three native benchmarks;
+#   --quick, a small workload run once, to all five, the two under Wine side by side.
 set -euo pipefail
 native=$1
 windows=$2
@@ -28,6 +29,7 @@ NOTE
 fi
 "$native/bench/pattern_bench" "${args[@]}"
 "$native/bench/check_bench" "${args[@]}"
+"$native/bench/dayreport_bench" "${args[@]}"
 bench=$(dirname "$0")/../bench
 if [ ${#live[@]} -eq 0 ]; then
     "$bench/live_bench.py" --build "$windows"

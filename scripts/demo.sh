@@ -28,8 +28,9 @@ if [ -n "$build_first" ]; then
         "$build/wine-run" cmd /c exit 0 </dev/null >"$prefix_output" 2>&1 &
         prefix=$!
     fi
-    # The plugin and the stand-in game and hook, before anything else of the tree.
-    cmake --build "$build" --target Glowmender GTA5 ScriptHookV
+    # The plugin, the stand-in game and hook, and the checker and sample game folder of the day
+    # report, before anything else of the tree.
+    cmake --build "$build" --target Glowmender GTA5 ScriptHookV GlowmenderCheck sample_game
     if [ -n "$prefix" ]; then
         kill -0 "$prefix" 2>/dev/null && echo "demo: waiting for the Wine prefix"
         if ! wait "$prefix"; then
@@ -74,3 +75,9 @@ else
     echo "(the plugin wrote no log)"
 fi
 printf -- '--- end of log; the whole transcript is in %s/transcript.txt ---\n' "$game"
+
+# The checker's day report of the sample timecycles against the game's copies, a page for a browser.
+report="$game/Glowmender-day.html"
+"$build/wine-run" "$build/bin/GlowmenderCheck.exe" --no-wait --day --out "Z:${report//\//\\}" \
+    "Z:${build//\//\\}\\sample-game" >/dev/null
+echo "The day report of the sample timecycles against the game's copies, for a browser: $report"

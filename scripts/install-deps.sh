@@ -16,7 +16,13 @@ packages=(
     clang-format shellcheck pyflakes3       # make lint: C++ formatting, shell and Python checks
     dpkg-dev debian-archive-keyring         # apt-get source of the XML parser (fetch-expat.sh)
     libxxhash-dev                           # content hashes for live editing (header-only use)
+    chromium                                # the checker's day report, loaded in a browser by its tests
 )
+
+# npm packs the XML conformance suite (fetch-xmltest.sh): Debian's, unless Node.js brought its own.
+if ! command -v npm >/dev/null 2>&1; then
+    packages+=(npm)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -37,3 +43,5 @@ fi
 
 # Sources that Debian ships no MinGW build of, built by CMake for both targets.
 "$(dirname "${BASH_SOURCE[0]}")/fetch-expat.sh"
+# Test data for the native tests of the XML check.
+"$(dirname "${BASH_SOURCE[0]}")/fetch-xmltest.sh"

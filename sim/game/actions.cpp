@@ -558,6 +558,10 @@ void performAction(const Action& action) {
         recordLine("game: wake parked scripts");
         simWakeParkedScripts();
         break;
+    case ActionKind::LoadSave:
+        recordLine("game: a save loaded");
+        simRestartScripts();
+        break;
     case ActionKind::LoadPlugin:
         loadPlugin(action.path, gameFolder() + wideText(action.path));
         break;

@@ -1,9 +1,10 @@
 // The game's loaders. Each reads, at the moment of the call, the file its buffer or argument
 // names, relative to the current directory, and records one transcript line with its arguments
-// and what it read. The XML loaders parse what they read with a strict parser, as the game would,
-// so that bytes the plugin should not have handed over (a file cut short, one never checked)
-// show in that line. The buffer-reading ones are entered through the thunks of image.S, which
-// hand over the buffer address their own code names.
+// and what it read. The XML loaders parse what they read as strictly as the game would (which
+// takes a comment with "--" inside, as XML 1.0 does not, and nothing else XML refuses), so that
+// bytes the plugin should not have handed over (a file cut short, one never checked) show in that
+// line. The buffer-reading ones are entered through the thunks of image.S, which hand over the
+// buffer address their own code names.
 #include <expat.h>
 
 #include <algorithm>
@@ -79,12 +80,130 @@ std::wstring originalFile(const std::string& path) {
     return folder + L"originals\\" + wideText(device) + L"\\" + wideText(rest);
 }
 
-// Expat's verdict on the bytes, on its own and not the plugin's check, so that the two can
-// disagree: "" for a well-formed document, else its words, line and column (from 1).
-std::string xmlFault(const std::string& content) {
-    if (content.size() > INT_MAX) {
+// The text's characters as the game's reader steps through them: bytes, or UTF-16 units where a
+// byte-order mark or a zero in the first two bytes says so, as expat finds it.
+struct Units {
+    std::string& bytes;
+    std::size_t width = 1;
+    std::size_t low = 0; // of a unit's two bytes, the one that holds an ASCII character
+
+    explicit Units(std::string& text) : bytes(text) {
+        if (text.size() >= 2) {
+            const auto first = static_cast<unsigned char>(text[0]);
+            const auto second = static_cast<unsigned char>(text[1]);
+            if ((first == 0xFE && second == 0xFF) || first == 0) {
+                width = 2;
+                low = 1;
+            } else if ((first == 0xFF && second == 0xFE) || second == 0) {
+                width = 2;
+            }
+        }
+    }
+    std::size_t count() const { return bytes.size() / width; }
+    char at(std::size_t unit) const {
+        const std::size_t byte = unit * width;
+        return width == 2 && bytes[byte + 1 - low] != 0 ? '\0' : bytes[byte + low];
+    }
+    bool startsWith(std::size_t unit, const char* text) const {
+        for (; *text != '\0'; ++text, ++unit) {
+            if (unit >= count() || at(unit) != *text) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // The first unit of `text` at or after `unit`, or count().
+    std::size_t find(std::size_t unit, const char* text) const {
+        while (unit < count() && !startsWith(unit, text)) {
+            ++unit;
+        }
+        return unit;
+    }
+    void blank(std::size_t unit) { bytes[unit * width + low] = ' '; }
+};
+
+// A comment from its "<!--" to the first "-->" after it. The game's reader takes "--" inside one
+// and "--->" at its end, which XML 1.0 does not: each hyphen that breaks the rule becomes a
+// blank, which leaves the rest where it stood. Answers where the comment's text ends, or
+// count() when it does not end.
+std::size_t readComment(Units& text, std::size_t start) {
+    const std::size_t end = text.find(start + 4, "-->");
+    if (end == text.count()) {
+        return end;
+    }
+    for (std::size_t unit = start + 4; unit < end; ++unit) {
+        if (text.at(unit) == '-' && (unit + 1 == end || text.at(unit + 1) == '-')) {
+            text.blank(unit);
+        }
+    }
+    return end + 3;
+}
+
+// The bytes as the game's reader takes them, for expat: comments as readComment reads them,
+// found where markup stands (not in a CDATA section, a processing instruction, a quoted value).
+std::string asTheGameReadsComments(std::string bytes) {
+    Units text(bytes);
+    const std::size_t count = text.count();
+    std::size_t unit = 0;
+    const auto past = [&](std::size_t from, const char* end) {
+        const std::size_t found = text.find(from, end);
+        return found == count ? count : found + std::strlen(end);
+    };
+    // A quoted value from its quote, or what is not one: where it ends.
+    const auto quoted = [&](std::size_t from) {
+        const char quote = text.at(from);
+        if (quote != '"' && quote != '\'') {
+            return from + 1;
+        }
+        std::size_t end = from + 1;
+        while (end < count && text.at(end) != quote) {
+            ++end;
+        }
+        return std::min(count, end + 1);
+    };
+    while (unit < count) {
+        if (text.at(unit) != '<') {
+            ++unit;
+        } else if (text.startsWith(unit, "<!--")) {
+            unit = readComment(text, unit);
+        } else if (text.startsWith(unit, "<![CDATA[")) {
+            unit = past(unit, "]]>");
+        } else if (text.startsWith(unit, "<?")) {
+            unit = past(unit, "?>");
+        } else if (text.startsWith(unit, "<!")) {
+            // A declaration, a DOCTYPE's internal subset with comments of its own among them.
+            std::size_t depth = 0;
+            for (++unit; unit < count && (depth > 0 || text.at(unit) != '>');) {
+                if (text.startsWith(unit, "<!--")) {
+                    unit = readComment(text, unit);
+                } else if (text.startsWith(unit, "<?")) {
+                    unit = past(unit, "?>");
+                } else {
+                    depth += text.at(unit) == '[' ? 1 : 0;
+                    depth -= text.at(unit) == ']' && depth > 0 ? 1 : 0;
+                    unit = quoted(unit);
+                }
+            }
+            ++unit;
+        } else {
+            // A tag, to its ">" outside the quoted values.
+            for (++unit; unit < count && text.at(unit) != '>';) {
+                unit = quoted(unit);
+            }
+            ++unit;
+        }
+    }
+    return bytes;
+}
+
+// Expat's verdict on the bytes as the game reads its comments, on its own and not the plugin's
+// check, so that the two can disagree: "" for a well-formed document, else its words, line and
+// column (from 1).
+std::string xmlFault(const std::string& original) {
+    if (original.size() > INT_MAX) {
         return "too large to parse";
     }
+    const std::string content = asTheGameReadsComments(original);
     const XML_Parser parser = XML_ParserCreate(nullptr);
     if (parser == nullptr) {
         return XML_ErrorString(XML_ERROR_NO_MEMORY);

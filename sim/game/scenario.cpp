@@ -155,6 +155,10 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         action.kind = ActionKind::Wake;
         return true;
     }
+    if (verb == "load-save") {
+        action.kind = ActionKind::LoadSave;
+        return true;
+    }
     if (verb == "replace-lightning-object") {
         action.kind = ActionKind::ReplaceLightningObject;
         return true;

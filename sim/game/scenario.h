@@ -27,6 +27,7 @@ enum class ActionKind {
     MakeDirectory,
     RemoveDirectory,
     Wake,
+    LoadSave,
     Thread,
     ChangeDirectory,
     ReplaceLightningObject,
@@ -134,6 +135,9 @@ struct Scenario {
 //                                             does: gone at once, watched or not)
 //   at <frame> chdir <path>                  (the game's current directory, from the game folder)
 //   at <frame> wake
+//   at <frame> load-save                     (the player loads a save: the hook starts every
+//                                             script again on a new fiber, the old one deleted
+//                                             where it waits)
 //   at <frame> replace-lightning-object      (the game moves its lightning object)
 //   at <frame> game-loads                    (the game calls the loaders that read its path
 //                                             buffers and timecycle table, as a new session

@@ -496,6 +496,26 @@ SIM_HOOK_API void simWakeParkedScripts() {
     }
 }
 
+SIM_HOOK_API void simRestartScripts() {
+    if (inFrame) {
+        record("hook: a save load while a script runs [not modelled: ignored]");
+        return;
+    }
+    for (const auto& script : scripts) {
+        if (script->removed || script->state == ScriptState::NotStarted) {
+            continue;
+        }
+        if (script->fiber != nullptr) {
+            DeleteFiber(script->fiber);
+            script->fiber = nullptr;
+        }
+        script->state = ScriptState::NotStarted;
+        script->resumeFrame = 0;
+        script->resumeTick = 0;
+        record("hook: " + script->name + " starts again (a save loaded), its old fiber deleted");
+    }
+}
+
 SIM_HOOK_API int simRegisteredScripts() {
     return static_cast<int>(std::count_if(scripts.begin(), scripts.end(),
                                           [](const auto& script) { return !script->removed; }));

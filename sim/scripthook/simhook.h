@@ -52,6 +52,11 @@ SIM_HOOK_API void simKeyboardMessage(DWORD key, WORD repeats, BYTE scanCode, BOO
 // Ends the wait of every parked script, so that a test can see what a plugin does after a park.
 SIM_HOOK_API void simWakeParkedScripts();
 
+// What the hook does when the game loads a save: every registered script starts again from its
+// function on a new fiber, in the next frame, and its old fiber is deleted where it waits, with
+// nothing on its stack unwound. Between frames only.
+SIM_HOOK_API void simRestartScripts();
+
 // Registered scripts and keyboard handlers still known to the hook.
 SIM_HOOK_API int simRegisteredScripts();
 // Every scriptRegister since the process began, whether unregistered since or not.

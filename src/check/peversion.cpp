@@ -83,17 +83,22 @@ std::optional<std::uint32_t> subdirectory(const ResourceEntry* entry) {
     return entry->target & ~highBit;
 }
 
-// The bytes of the version resource: the first language of ID 1 (else of the first entry) of
-// type RT_VERSION, as the system's lookup finds it for a file with one language.
-std::string_view versionResource(std::string_view bytes) {
+// What the PE headers tell of where the resources lie: the sections, and the resource tree's
+// RVA. None for a file that is no PE image, or one with no resources.
+struct ResourcePlace {
+    std::vector<Section> sections;
+    std::uint32_t treeAddress = 0;
+};
+
+std::optional<ResourcePlace> resourcePlace(std::string_view bytes) {
     Reader file{bytes};
     if (bytes.substr(0, 2) != "MZ") {
-        return {};
+        return std::nullopt;
     }
     const std::uint32_t header = file.u32(0x3C);
     if (!file.ok || header > bytes.size() ||
         bytes.substr(header, 4) != std::string_view("PE\0\0", 4)) {
-        return {};
+        return std::nullopt;
     }
     const std::uint32_t sectionCount = file.u16(header + 6);
     const std::uint32_t optionalSize = file.u16(header + 20);
@@ -103,37 +108,45 @@ std::string_view versionResource(std::string_view bytes) {
     const std::size_t directories = optional + (magic == 0x20B ? 112 : 96);
     if (!file.ok || (magic != 0x10B && magic != 0x20B) || file.u32(directories - 4) <= 2 ||
         directories + 24 > optional + optionalSize) {
-        return {};
+        return std::nullopt;
     }
-    const std::uint32_t resourceAddress = file.u32(directories + 16);
-    std::vector<Section> sections;
+    ResourcePlace place;
+    place.treeAddress = file.u32(directories + 16);
     for (std::uint32_t i = 0; i < sectionCount && file.ok; ++i) {
         const std::size_t at = optional + optionalSize + std::size_t{i} * 40;
-        sections.push_back({file.u32(at + 12), file.u32(at + 16), file.u32(at + 20)});
+        place.sections.push_back({file.u32(at + 12), file.u32(at + 16), file.u32(at + 20)});
     }
-    if (!file.ok || resourceAddress == 0) {
+    if (!file.ok || place.treeAddress == 0) {
+        return std::nullopt;
+    }
+    return place;
+}
+
+const ResourceEntry* entryWithId(const std::vector<ResourceEntry>& entries, std::uint32_t id) {
+    for (const ResourceEntry& entry : entries) {
+        if (entry.name == id) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+// The bytes of the version resource: the first language of ID 1 (else of the first entry) of
+// type RT_VERSION, as the system's lookup finds it for a file with one language.
+std::string_view versionResource(std::string_view bytes) {
+    const std::optional<ResourcePlace> place = resourcePlace(bytes);
+    if (!place) {
         return {};
     }
-
     // Offsets inside the tree count from its root directory.
-    Reader tree{fromAddress(bytes, sections, resourceAddress)};
-    const auto byId = [](const std::vector<ResourceEntry>& entries, std::uint32_t id) {
-        const ResourceEntry* found = nullptr;
-        for (const ResourceEntry& entry : entries) {
-            if (entry.name == id) {
-                found = &entry;
-                break;
-            }
-        }
-        return found;
-    };
+    Reader tree{fromAddress(bytes, place->sections, place->treeAddress)};
     const std::vector<ResourceEntry> types = resourceEntries(tree, 0);
-    const auto names = subdirectory(byId(types, versionType));
+    const auto names = subdirectory(entryWithId(types, versionType));
     if (!names) {
         return {};
     }
     const std::vector<ResourceEntry> ids = resourceEntries(tree, *names);
-    const ResourceEntry* id = byId(ids, versionId);
+    const ResourceEntry* id = entryWithId(ids, versionId);
     const auto languages = subdirectory(id != nullptr ? id : ids.empty() ? nullptr : &ids[0]);
     if (!languages) {
         return {};
@@ -147,7 +160,7 @@ std::string_view versionResource(std::string_view bytes) {
     if (!tree.ok) {
         return {};
     }
-    return fromAddress(bytes, sections, dataAddress).substr(0, dataSize);
+    return fromAddress(bytes, place->sections, dataAddress).substr(0, dataSize);
 }
 
 constexpr std::size_t aligned(std::size_t offset) {

@@ -21,6 +21,11 @@ std::string workingFolder();
 // The program's arguments after its name, as text the other functions take.
 std::vector<std::string> programArguments(int argc, char** argv);
 
+// Writes `bytes` as the whole file at `path`, replacing any file there only once all of it is
+// written (a partial write leaves nothing behind). False, with the system's words for why in
+// `why`, when it cannot.
+bool writeWholeFile(const std::string& path, const std::string& bytes, std::string& why);
+
 // Writes `text` to standard output (`error` false) or standard error, so that every name in it
 // shows as it is spelt.
 void writeText(const std::string& text, bool error = false);

@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "check/platform.h"
 #include "settings/inifile.h"
@@ -11,9 +14,7 @@ namespace {
 
 Settings settingsAt(const std::string& iniPath) {
     // The Windows INI functions' rules, applied to the file's text.
-    std::string bytes;
-    const FileState state = systemFolderAccess().readFile(iniPath.c_str(), bytes, fileSizeLimit);
-    return settingsFromIniText(bytes, state == FileState::unreadable);
+    return settingsOfFile(systemFolderAccess(), iniPath.c_str());
 }
 
 } // namespace
@@ -46,6 +47,35 @@ std::string workingFolder() {
 
 std::vector<std::string> programArguments(int argc, char** argv) {
     return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+bool writeWholeFile(const std::string& path, const std::string& bytes, std::string& why) {
+    const std::string part = path + ".part";
+    const int file = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = write(file, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            why = std::strerror(wrote < 0 ? errno : ENOSPC);
+            close(file);
+            unlink(part.c_str());
+            return false;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (close(file) != 0 || rename(part.c_str(), path.c_str()) != 0) {
+        why = std::strerror(errno);
+        unlink(part.c_str());
+        return false;
+    }
+    return true;
 }
 
 void writeText(const std::string& text, bool error) {

@@ -1,7 +1,9 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
+#include <string>
 
 #include "check/platform.h"
 #include "settings/inifile.h"
@@ -48,16 +50,8 @@ Settings settingsAt(const std::string& iniPath) {
     // The Windows INI functions, which the plugin reads its settings with; their wide forms
     // answer as the plugin's 8-bit ones do for every name and number a setting may hold.
     const std::wstring path = wide(iniPath);
-    std::string bytes;
-    const FileState state = systemFolderAccess().readFile(iniPath.c_str(), bytes, fileSizeLimit);
-    const std::vector<IniEntry> entries = iniEntries(iniText(bytes));
-    SettingsSource source;
-    source.entries = &entries;
-    source.text = iniString;
-    source.integer = iniInteger;
-    source.user = &path;
-    source.unreadable = state == FileState::unreadable;
-    return settingsFrom(source);
+    const IniFunctions ini{iniString, iniInteger, &path};
+    return settingsOfFile(systemFolderAccess(), iniPath.c_str(), &ini);
 }
 
 } // namespace
@@ -77,6 +71,51 @@ std::vector<std::string> programArguments(int, char**) {
     }
     LocalFree(arguments);
     return result;
+}
+
+namespace {
+
+std::string systemWords(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string words = length > 0 ? utf8(text, static_cast<int>(length)) : std::string();
+    LocalFree(text);
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.' ||
+                              words.back() == ' ')) {
+        words.pop_back();
+    }
+    return words.empty() ? "error " + std::to_string(error) : words;
+}
+
+} // namespace
+
+bool writeWholeFile(const std::string& path, const std::string& bytes, std::string& why) {
+    const std::wstring part = wide(path + ".part");
+    HANDLE file = CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        why = systemWords(GetLastError());
+        return false;
+    }
+    std::size_t done = 0;
+    bool written = true;
+    while (written && done < bytes.size()) {
+        const DWORD piece =
+            static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        DWORD wrote = 0;
+        written = WriteFile(file, bytes.data() + done, piece, &wrote, nullptr) != 0 && wrote > 0;
+        done += wrote;
+    }
+    const DWORD error = written ? 0 : GetLastError();
+    CloseHandle(file);
+    if (!written || MoveFileExW(part.c_str(), wide(path).c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+        why = systemWords(written ? GetLastError() : error);
+        DeleteFileW(part.c_str());
+        return false;
+    }
+    return true;
 }
 
 void writeText(const std::string& text, bool error) {

@@ -136,6 +136,34 @@ struct PlannedPattern {
     BatchPattern pattern;
 };
 
+// Scans one region for each pending pattern that fits in it; a pattern found there has its match
+// written to `results` and leaves `pending`.
+void scanRegionForBatch(ScanPath path, const MemoryRegion& region,
+                        std::vector<BatchPattern*>& pending, const std::uint8_t** results) {
+    if (region.size == 0) {
+        return;
+    }
+    std::vector<BatchPattern*> inRegion;
+    for (BatchPattern* p : pending) {
+        if (p->kernel.length <= region.size) {
+            p->end = region.size - p->kernel.length + 1;
+            inRegion.push_back(p);
+        }
+    }
+    if (path == ScanPath::avx2 && inRegion.size() > fewPatterns) {
+        scanRegionFiltered(region, inRegion);
+    } else {
+        scanRegionInBlocks(path, region, inRegion);
+    }
+    std::erase_if(pending, [&](const BatchPattern* p) {
+        if (p->match == noMatch) {
+            return false;
+        }
+        results[p->index] = region.base + p->match;
+        return true;
+    });
+}
+
 } // namespace
 
 bool scanPathAvailable(ScanPath path) {
@@ -221,29 +249,7 @@ void scanRegionsForPatternsOn(ScanPath path, const MemoryRegion* regions, std::s
         pending.push_back(&p.pattern);
     }
     for (std::size_t r = 0; r < regionCount && !pending.empty(); ++r) {
-        const MemoryRegion& region = regions[r];
-        if (region.size == 0) {
-            continue;
-        }
-        std::vector<BatchPattern*> inRegion;
-        for (BatchPattern* p : pending) {
-            if (p->kernel.length <= region.size) {
-                p->end = region.size - p->kernel.length + 1;
-                inRegion.push_back(p);
-            }
-        }
-        if (path == ScanPath::avx2 && inRegion.size() > fewPatterns) {
-            scanRegionFiltered(region, inRegion);
-        } else {
-            scanRegionInBlocks(path, region, inRegion);
-        }
-        std::erase_if(pending, [&](const BatchPattern* p) {
-            if (p->match == noMatch) {
-                return false;
-            }
-            results[p->index] = region.base + p->match;
-            return true;
-        });
+        scanRegionForBatch(path, regions[r], pending, results);
     }
 }
 

@@ -75,8 +75,8 @@ FileFacts factsOf(void*, const char* path) {
     facts.size = static_cast<std::uint64_t>(status.st_size);
     facts.lastWrite = static_cast<std::uint64_t>(status.st_mtim.tv_sec) * 1000000000u +
                       static_cast<std::uint64_t>(status.st_mtim.tv_nsec);
-    facts.identity = (static_cast<std::uint64_t>(status.st_dev) << 40) ^
-                     static_cast<std::uint64_t>(status.st_ino);
+    facts.fileIdHash = (static_cast<std::uint64_t>(status.st_dev) << 40) ^
+                       static_cast<std::uint64_t>(status.st_ino);
     return facts;
 }
 

@@ -96,9 +96,9 @@ FileFacts factsOf(void*, const char* path) {
     if (file != INVALID_HANDLE_VALUE) {
         BY_HANDLE_FILE_INFORMATION information;
         if (GetFileInformationByHandle(file, &information) != 0) {
-            facts.identity = (std::uint64_t{information.dwVolumeSerialNumber} << 48) ^
-                             (std::uint64_t{information.nFileIndexHigh} << 32) ^
-                             information.nFileIndexLow;
+            facts.fileIdHash = (std::uint64_t{information.dwVolumeSerialNumber} << 48) ^
+                               (std::uint64_t{information.nFileIndexHigh} << 32) ^
+                               information.nFileIndexLow;
         }
         CloseHandle(file);
     }

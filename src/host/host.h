@@ -2,7 +2,7 @@
 // and the log. The reload pass, live editing and the checker program take it as a parameter, so
 // they run natively under sanitizers on an in-memory folder as they run in the game on Windows.
 // One implementation per platform (host/folder_windows.cpp, host/folder_posix.cpp); the plugin
-// wires the rest in plugin/host.cpp.
+// wires the rest in plugin/gamehost_windows.cpp.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +27,12 @@ struct FileFacts {
     bool present = false;        // a file, not a folder, is there
     std::uint64_t size = 0;      // in bytes
     std::uint64_t lastWrite = 0; // in the system's own units; only compared
-    std::uint64_t identity = 0;  // which file this is (volume and index); 0 when unknown
+    // A hash of which file this is, mixed from its volume and its index there: it tells another
+    // file renamed over this one apart, though two files may share it. 0 when unknown.
+    std::uint64_t fileIdHash = 0;
+
+    // The entry is unchanged: the same file, of the same size, last written at the same time.
+    bool operator==(const FileFacts&) const = default;
 };
 
 // The most bytes of one file the plugin reads, hashes or checks: far above the game's own visual

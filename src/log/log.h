@@ -5,7 +5,10 @@
 // writer answers whether it could open the file; no caller needs to look, since a log that cannot
 // be written never stops the plugin, and each writer tries its own open again.
 //
-// Called from the attach sequence and, before its loop, from the script; never concurrently.
+// Written from the attach sequence and from the script context: at start-up the report, the
+// module and the game addresses; while the script runs, the settings' notes and, with
+// log_reloads, every pass (reload/reloadlog.h). The attach sequence has ended before the script
+// starts, so one copy's entries never overlap.
 #pragma once
 
 #include <cstdint>

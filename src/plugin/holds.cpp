@@ -105,3 +105,16 @@ void releaseHolds(Holds& holds) {
     }
     holds.host->postMessage("~b~Weather and hour let go~w~");
 }
+
+void forgetHolds(Holds& holds) {
+    GameControls& game = holds.game;
+    if (holds.clockHeld) {
+        game.pauseClock(game.user, false);
+        holds.clockHeld = false;
+    }
+    if (holds.weatherHeld) {
+        game.clearWeatherPersist(game.user);
+        holds.weatherHeld = false;
+        holds.heldWeather.clear();
+    }
+}

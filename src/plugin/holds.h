@@ -66,3 +66,8 @@ void stepHour(Holds& holds, bool forward);
 // weather goes back to what it was, with "~b~Weather and hour let go~w~"; nothing when nothing
 // is held.
 void releaseHolds(Holds& holds);
+
+// The game loaded a save, which brings its own weather and hour: what is held is let go, and
+// nothing kept is given back (the clock runs on from the save's hour, the weather is the save's).
+// Says nothing.
+void forgetHolds(Holds& holds);

@@ -56,3 +56,15 @@ bool takeKeyRelease(KeySlot* slots, std::uint32_t key, std::uint32_t now, bool c
     slot.upFlag.store(0, std::memory_order_relaxed);
     return true;
 }
+
+KeyPoll nextKeyPoll(const std::optional<KeyPoll>& previous, std::uint32_t now) {
+    KeyPoll poll{now, std::nullopt};
+    if (previous.has_value()) {
+        poll.previousStart = previous->now;
+    }
+    return poll;
+}
+
+bool wasKeyReleased(KeySlot* slots, std::uint32_t key, bool consume, const KeyPoll& poll) {
+    return takeKeyRelease(slots, key, poll.now, consume, poll.previousStart);
+}

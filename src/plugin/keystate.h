@@ -41,3 +41,16 @@ void storeKeyMessage(KeySlot* slots, std::uint32_t key, std::uint32_t now, std::
 // across the wrap of the tick counter.
 bool takeKeyRelease(KeySlot* slots, std::uint32_t key, std::uint32_t now, bool consume,
                     std::optional<std::uint32_t> previousPoll = std::nullopt);
+
+// When the script loop's current poll began, and the one before it (none on its first poll).
+struct KeyPoll {
+    std::uint32_t now;
+    std::optional<std::uint32_t> previousStart;
+};
+
+// The clock for the loop's next poll, begun `now`: the start of `previous` is the poll before.
+KeyPoll nextKeyPoll(const std::optional<KeyPoll>& previous, std::uint32_t now);
+
+// Asked once per script tick by the script loop: was `key` released less than 100 ms before the
+// poll, or since the previous poll began? With `consume`, a release answers true only once.
+bool wasKeyReleased(KeySlot* slots, std::uint32_t key, bool consume, const KeyPoll& poll);

@@ -7,15 +7,6 @@ std::uint64_t contentHash(const void* bytes, std::size_t size) {
     return XXH64(bytes, size, 0);
 }
 
-namespace {
-
-bool sameFacts(const FileFacts& a, const FileFacts& b) {
-    return a.present == b.present && a.size == b.size && a.lastWrite == b.lastWrite &&
-           a.identity == b.identity;
-}
-
-} // namespace
-
 FileSnapshot snapshotOf(FileState state, const void* bytes, std::size_t size) {
     FileSnapshot snapshot;
     snapshot.state = state;
@@ -27,7 +18,7 @@ FileSnapshot snapshotOf(FileState state, const void* bytes, std::size_t size) {
 }
 
 FileSnapshot snapshotOfLargeFile(const FileFacts& facts) {
-    const std::uint64_t stamp[2] = {facts.lastWrite, facts.identity};
+    const std::uint64_t stamp[2] = {facts.lastWrite, facts.fileIdHash};
     return FileSnapshot{FileState::readable, facts.size, contentHash(stamp, sizeof stamp)};
 }
 
@@ -86,7 +77,7 @@ bool factsCheckDue(const ChangeTracker& tracker, std::uint32_t now) {
 
 bool compareFacts(ChangeTracker& tracker, std::size_t file, const FileFacts& facts,
                   std::uint32_t now) {
-    if (file >= tracker.fileCount || sameFacts(tracker.files[file].facts, facts)) {
+    if (file >= tracker.fileCount || tracker.files[file].facts == facts) {
         return false;
     }
     tracker.files[file].facts = facts;

@@ -1,9 +1,11 @@
 #include "reload/filecheck.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "reload/changes.h"
+#include "reload/xmlcomments.h"
 
 namespace {
 
@@ -17,9 +19,7 @@ const XmlShape* referenceShape(FileShapes& shapes, const ReloadPass& pass, const
     const FileFacts facts = pass.followed != nullptr && surelyAbsent(*pass.followed, path.c_str())
                                 ? FileFacts{}
                                 : folder.factsOf(path.c_str());
-    const FileFacts& known = shapes.originalFacts;
-    if (facts.present != known.present || facts.size != known.size ||
-        facts.lastWrite != known.lastWrite || facts.identity != known.identity) {
+    if (facts != shapes.originalFacts) {
         shapes.originalKept = false;
         shapes.original = XmlShape{};
         std::string bytes;
@@ -38,8 +38,7 @@ const XmlShape* referenceShape(FileShapes& shapes, const ReloadPass& pass, const
     return shapes.sessionKept ? &shapes.session : nullptr;
 }
 
-// A well-formed XML file's shape, held against its reference: the note it would get is left on
-// the file when it is one not told yet for these bytes.
+// A well-formed XML file's shape, held against its reference: the note it would get.
 void compareShape(FileShapes& shapes, const ReloadPass& pass, FileHandOver& file, XmlShape&& shape,
                   const std::string& bytes) {
     shapes.checked = true;
@@ -53,11 +52,23 @@ void compareShape(FileShapes& shapes, const ReloadPass& pass, FileHandOver& file
         shapes.note = shapeNoteText(file.file->shown, differences);
         shapes.panelNote = shapeNoteText(file.file->shown, differences, 1);
     }
+}
+
+// The notes a well-formed XML file gets, each left on it when it is one not told yet for these
+// bytes: its comments the game reads, then its shape.
+void noteFile(FileShapes& shapes, FileHandOver& file, TextPosition commentHyphen) {
+    shapes.commentNote = commentHyphen.line == 0
+                             ? std::string()
+                             : commentNoteText(file.file->shown, commentHyphen.line);
+    shapes.feedNotes.clear();
+    if (!shapes.commentNote.empty() && shapes.checkedHash != shapes.commentToldHash) {
+        shapes.feedNotes.push_back("~y~Note:~w~ " + shapes.commentNote);
+    }
     if (!shapes.note.empty() &&
         (shapes.checkedHash != shapes.toldHash || shapes.note != shapes.toldNote)) {
-        shapes.feedNote = "~y~Note:~w~ " + shapes.note;
-        file.note = &shapes.feedNote;
+        shapes.feedNotes.push_back("~y~Note:~w~ " + shapes.note);
     }
+    file.notes = shapes.feedNotes;
 }
 
 bool checkFile(void* user, const ReloadPass& pass, FileHandOver& file) {
@@ -75,6 +86,7 @@ bool checkFile(void* user, const ReloadPass& pass, FileHandOver& file) {
     case DataFileVerdict::ok:
         if (file.file->xmlChecked) {
             compareShape(shapes, pass, file, std::move(shape), bytes);
+            noteFile(shapes, file, check.xml.commentHyphen);
         }
         return true;
     case DataFileVerdict::tooLarge:
@@ -94,8 +106,18 @@ bool checkFile(void* user, const ReloadPass& pass, FileHandOver& file) {
     return false;
 }
 
-void dropShapeNote(FileCheck& check, std::size_t index) {
-    check.shapeNotesVersion += check.shapeNotes.erase(index);
+// The panel's rows of one file, as `rows` says.
+void keepShapeNotes(FileCheck& check, std::size_t index, const std::vector<std::string>& rows) {
+    const auto [first, last] = check.shapeNotes.equal_range(index);
+    if (std::equal(first, last, rows.begin(), rows.end(),
+                   [](const auto& kept, const std::string& row) { return kept.second == row; })) {
+        return;
+    }
+    check.shapeNotes.erase(first, last);
+    for (const std::string& row : rows) {
+        check.shapeNotes.emplace(index, row); // after the file's rows before it
+    }
+    ++check.shapeNotesVersion;
 }
 
 // Once a file's fate is known: the first version handed over becomes the session's reference,
@@ -111,9 +133,10 @@ void fileTested(void* user, const ReloadPass& pass, const FileHandOver& file) {
     const bool checked = shapes.checked;
     shapes.checked = false;
     if (file.fate == FileFate::absent) {
-        dropShapeNote(check, index);
+        keepShapeNotes(check, index, {});
         shapes.toldHash = 0;
         shapes.toldNote.clear();
+        shapes.commentToldHash = 0;
         return;
     }
     if (!checked || file.fate != FileFate::handedOver) {
@@ -125,22 +148,22 @@ void fileTested(void* user, const ReloadPass& pass, const FileHandOver& file) {
         shapes.sessionKept = true;
     }
     shapes.checkedShape = XmlShape{};
-    if (shapes.note.empty()) {
-        dropShapeNote(check, index);
-        shapes.toldHash = 0;
-        shapes.toldNote.clear();
-        return;
+    std::vector<std::string> rows;
+    if (!shapes.commentNote.empty()) {
+        rows.push_back(shapes.commentNote);
     }
-    std::string& kept = check.shapeNotes[index];
-    if (kept != shapes.panelNote) {
-        kept = shapes.panelNote;
-        ++check.shapeNotesVersion;
+    if (!shapes.note.empty()) {
+        rows.push_back(shapes.panelNote);
     }
-    if (file.note != nullptr) {
-        pass.host->postMessage(*file.note);
-        shapes.toldHash = shapes.checkedHash;
-        shapes.toldNote = shapes.note;
+    keepShapeNotes(check, index, rows);
+    for (const std::string& note : file.notes) {
+        pass.host->postMessage(note);
     }
+    // What was told, or was told before for these bytes; a version without a note forgets it, so
+    // that the noted bytes saved again after it are noted again.
+    shapes.commentToldHash = shapes.commentNote.empty() ? 0 : shapes.checkedHash;
+    shapes.toldHash = shapes.note.empty() ? 0 : shapes.checkedHash;
+    shapes.toldNote = shapes.note;
 }
 
 void passEnded(void* user, const ReloadPass& pass, FileMask) {
@@ -174,12 +197,10 @@ void postNameNotes(FileCheck& check, const Host& host) {
     // The new names, and which of the lens flares are there: all the notes look at.
     std::vector<std::string> present = std::move(check.names.fresh);
     check.names.fresh.clear();
-    const StepFileList& lensFlareFiles = reloadStepFiles[lensFlareStep];
-    const char* lensFlares[3];
-    for (std::size_t i = 0; i < 3; ++i) {
-        lensFlares[i] = lensFlareFiles.files[i].path;
-        if (namePresent(check.names, lensFlares[i])) {
-            present.emplace_back(lensFlares[i]);
+    const std::span<const char* const> lensFlares = stepFilePaths(lensFlareStep);
+    for (const char* lensFlare : lensFlares) {
+        if (namePresent(check.names, lensFlare)) {
+            present.emplace_back(lensFlare);
         }
     }
     for (const std::string& note : nameNotes(present, passFilePaths, lensFlares, check.told)) {

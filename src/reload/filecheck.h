@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reload/foldernames.h"
 #include "reload/liveediting.h"
@@ -21,9 +22,9 @@ inline constexpr std::string_view originalsFolder = "originals";
 // "Glowmender/originals/timecycle/w_rain.xml" for "Glowmender/timecycle/w_rain.xml".
 std::string originalCopyPath(std::string_view pluginPath);
 
-// What the check keeps of one XML file's shapes in a game session. The reference is the game's
-// own copy in the originals folder while one is there and well-formed, else the first version
-// handed over this session.
+// What the check keeps of one XML file's shapes and notes in a game session. The reference is
+// the game's own copy in the originals folder while one is there and well-formed, else the first
+// version handed over this session.
 struct FileShapes {
     bool sessionKept = false;
     XmlShape session; // of the first version handed over this session
@@ -38,29 +39,37 @@ struct FileShapes {
     std::uint64_t checkedHash = 0;
     std::string note;      // its differences, "timecycle\w_rain.xml line 40: ..."; empty if none
     std::string panelNote; // the same with its first difference alone: one row of the panel
-    std::string feedNote;  // the note to tell, with its label: what FileHandOver::note points at
+    // Its comments the game reads though XML does not, "clouds.xml line 980: -- inside a
+    // comment; the game reads it"; empty if none.
+    std::string commentNote;
+    // The notes to tell, with their label: what FileHandOver::notes shows.
+    std::vector<std::string> feedNotes;
     // The version and note last told, so the same bytes are not noted again at every pass.
     std::uint64_t toldHash = 0;
     std::string toldNote;
+    std::uint64_t commentToldHash = 0; // the version whose comment note was last told
 };
 
 struct FileCheck {
     NameNoteMemory told; // what this game session has said about names
     FolderNames names;   // the names in the plugin's folders: listed once, then from notices
     FileShapes shapes[passFileCount];
-    // By index in passFiles, the shape note of each file whose version last handed over differs
-    // from its reference, its first difference alone and without the label ("timecycle\w_rain.xml
-    // line 40: ...; and 2 more"): for the panel. A file's note goes when a version like the
-    // reference is handed over or the file is gone. The version changes whenever the notes do.
-    std::map<std::size_t, std::string> shapeNotes;
+    // By index in passFiles, the notes on the version of each file last handed over, without the
+    // label, for the panel: first its comment note, then its shape note if it differs from its
+    // reference, with its first difference alone ("timecycle\w_rain.xml line 40: ...; and 2
+    // more"). A file's notes go when a version without them is handed over or the file is gone.
+    // The version changes whenever the notes do.
+    std::multimap<std::size_t, std::string> shapeNotes;
     std::uint64_t shapeNotesVersion = 0;
 };
 
 // The check's hooks: reads the bytes, refuses a file that is not well-formed (posting why), posts
-// a shape note for an XML file handed over whose shape differs from its reference (once per
-// version and note: "~y~Note:~w~ timecycle\w_rain.xml line 40: sky_zenith_col_r has 12 values,
-// 13 before"; left on FileHandOver::note for the reload log) and, after a pass over the plugin's
-// files, posts the name notes. A shape note refuses nothing.
+// a comment note for an XML file handed over with comments the game reads though XML does not
+// (once per version: "~y~Note:~w~ clouds.xml line 980: -- inside a comment; the game reads it")
+// and a shape note for one whose shape differs from its reference (once per version and note:
+// "~y~Note:~w~ timecycle\w_rain.xml line 40: sky_zenith_col_r has 12 values, 13 before"), both
+// left on FileHandOver::notes for the reload log, and, after a pass over the plugin's files,
+// posts the name notes. A note refuses nothing.
 ReloadHooks fileCheckHooks(FileCheck& check);
 
 // Posts the notes on names in the plugin folder that the pass does not reload, each once per game

@@ -1,6 +1,6 @@
 // Live editing's bookkeeping: which plugin files changed since the game was last handed them,
 // file by file, each read only once it has itself been quiet for the window. The folder watch that
-// tells of changes is the platform's (reload/folderwatch.h); this part is free of it and tested
+// tells of changes is the platform's (host/folderwatch.h); this part is free of it and tested
 // natively.
 #pragma once
 
@@ -8,18 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "host/folderwatch.h"
 #include "reload/changes.h"
 #include "reload/steps.h"
-
-// A change the folder watch told of.
-struct FolderNotices {
-    // A notice may have been lost (the watch's buffer ran over), or a folder came or went: any
-    // file may have changed, and the folders are to be listed again.
-    bool everything = false;
-    // The plugin-relative paths of the entries named ("Glowmender/clouds.xml", "Glowmender/
-    // timecycle/w_rain.xml"), in the order told, repeats included.
-    std::vector<std::string> paths;
-};
 
 struct LiveEditing {
     bool started = false;

@@ -134,6 +134,40 @@ std::vector<NameNotReloaded> namesNotReloaded(std::vector<std::string> presentPa
     return names;
 }
 
+std::string unknownNameText(std::string_view relativePath,
+                            std::span<const char* const> knownPaths) {
+    std::string text = displayPath(relativePath) + " is not a file Glowmender reloads";
+    const std::string suggestion = suggestionFor(relativePath, knownPaths);
+    if (!suggestion.empty()) {
+        text += "; did you mean " + suggestion + "?";
+    }
+    return text;
+}
+
+std::string lensFlareGapText(std::span<const std::string> presentPaths,
+                             std::span<const char* const> lensFlarePaths) {
+    std::string missing;
+    std::string all;
+    std::size_t presentCount = 0;
+    for (std::size_t i = 0; i < lensFlarePaths.size(); ++i) {
+        const char* lensFlare = lensFlarePaths[i];
+        const bool present =
+            std::any_of(presentPaths.begin(), presentPaths.end(),
+                        [&](const std::string& path) { return sameName(path, lensFlare); });
+        const std::string name(fileNameOf(lensFlare));
+        if (present) {
+            ++presentCount;
+        } else {
+            missing += (missing.empty() ? "" : ", ") + name;
+        }
+        all += (i == 0 ? "" : i + 1 == lensFlarePaths.size() ? " and " : ", ") + name;
+    }
+    if (presentCount == 0 || presentCount == lensFlarePaths.size()) {
+        return {};
+    }
+    return "lens flares reload only when " + all + " are all present; missing: " + missing;
+}
+
 std::vector<std::string> nameNotes(std::vector<std::string> presentPaths,
                                    std::span<const char* const> knownPaths,
                                    std::span<const char* const> lensFlarePaths,
@@ -148,39 +182,17 @@ std::vector<std::string> nameNotes(std::vector<std::string> presentPaths,
             ++summedUp;
             continue;
         }
-        std::string note = "~y~Note:~w~ " + displayPath(path) + " is not a file Glowmender reloads";
-        const std::string suggestion = suggestionFor(path, knownPaths);
-        if (!suggestion.empty()) {
-            note += "; did you mean " + suggestion + "?";
-        }
-        notes.push_back(note);
+        notes.push_back("~y~Note:~w~ " + unknownNameText(path, knownPaths));
     }
     if (summedUp > 0) {
         notes.push_back("~y~Note:~w~ and " + std::to_string(summedUp) +
                         " more files Glowmender does not reload");
     }
-
-    if (!memory.lensFlaresTold && !lensFlarePaths.empty()) {
-        std::string missing;
-        std::string all;
-        std::size_t presentCount = 0;
-        for (std::size_t i = 0; i < lensFlarePaths.size(); ++i) {
-            const char* lensFlare = lensFlarePaths[i];
-            const bool present =
-                std::any_of(presentPaths.begin(), presentPaths.end(),
-                            [&](const std::string& path) { return sameName(path, lensFlare); });
-            const std::string name(fileNameOf(lensFlare));
-            if (present) {
-                ++presentCount;
-            } else {
-                missing += (missing.empty() ? "" : ", ") + name;
-            }
-            all += (i == 0 ? "" : i + 1 == lensFlarePaths.size() ? " and " : ", ") + name;
-        }
-        if (presentCount > 0 && presentCount < lensFlarePaths.size()) {
+    if (!memory.lensFlaresTold) {
+        const std::string gap = lensFlareGapText(presentPaths, lensFlarePaths);
+        if (!gap.empty()) {
             memory.lensFlaresTold = true;
-            notes.push_back("~y~Note:~w~ lens flares reload only when " + all +
-                            " are all present; missing: " + missing);
+            notes.push_back("~y~Note:~w~ " + gap);
         }
     }
     return notes;

@@ -56,6 +56,17 @@ struct NameNotReloaded {
 std::vector<NameNotReloaded> namesNotReloaded(std::vector<std::string> presentPaths,
                                               std::span<const char* const> knownPaths);
 
+// A name no pass reloads, as the feed and the panel tell it (the feed with its label):
+// "Glowmender\cloud.xml is not a file Glowmender reloads; did you mean clouds.xml?".
+std::string unknownNameText(std::string_view relativePath, std::span<const char* const> knownPaths);
+
+// The lens flares reload only as a set. When one or two of the `lensFlarePaths` are among
+// `presentPaths` (compared as Windows compares names), what the feed and the panel tell of it (the
+// feed with its label): "lens flares reload only when lensflare_m.xml, lensflare_f.xml and
+// lensflare_t.xml are all present; missing: lensflare_f.xml". Empty when none or all are there.
+std::string lensFlareGapText(std::span<const std::string> presentPaths,
+                             std::span<const char* const> lensFlarePaths);
+
 // What one game session has already said about names, so each is said once.
 struct NameNoteMemory {
     std::set<std::string> toldPaths; // lower-case relative paths

@@ -102,25 +102,6 @@ void fileTested(void* user, const ReloadPass& pass, const FileHandOver& file) {
     problems.wasPresent[index] = file.fate != FileFate::absent;
 }
 
-std::string lensFlareLine(const FolderNames& names) {
-    const StepFileList& files = reloadStepFiles[lensFlareStep];
-    std::string missing;
-    std::size_t present = 0;
-    for (std::size_t i = 0; i < files.count; ++i) {
-        if (namePresent(names, files.files[i].path)) {
-            ++present;
-        } else {
-            missing += (missing.empty() ? "" : ", ") + std::string(files.files[i].shown);
-        }
-    }
-    if (present == 0 || present == files.count) {
-        return {};
-    }
-    return "lens flares reload only when lensflare_m.xml, lensflare_f.xml and lensflare_t.xml "
-           "are all present; missing: " +
-           missing;
-}
-
 } // namespace
 
 ReloadHooks problemsHooks(Problems& problems) {
@@ -151,13 +132,9 @@ void takeNames(Problems& problems, const FolderNames& names) {
         present.push_back(path);
     }
     for (const std::string& path : unknownDataFiles(present, passFilePaths)) {
-        const std::string suggestion = suggestionFor(path, passFilePaths);
-        taken.push_back({ProblemKind::name, path,
-                         displayPath(path) + " is not a file Glowmender reloads" +
-                             (suggestion.empty() ? "" : "; did you mean " + suggestion + "?"),
-                         "", 0});
+        taken.push_back({ProblemKind::name, path, unknownNameText(path, passFilePaths), "", 0});
     }
-    const std::string lensFlares = lensFlareLine(names);
+    const std::string lensFlares = lensFlareGapText(present, stepFilePaths(lensFlareStep));
     if (!lensFlares.empty()) {
         taken.push_back({ProblemKind::lensFlares, "lens flares", lensFlares, "", 0});
     }
@@ -191,7 +168,7 @@ void takeNames(Problems& problems, const FolderNames& names) {
     ++problems.version;
 }
 
-void takeShapeNotes(Problems& problems, const std::map<std::size_t, std::string>& notes,
+void takeShapeNotes(Problems& problems, const std::multimap<std::size_t, std::string>& notes,
                     std::uint64_t version) {
     if (version == problems.shapeNotesTaken) {
         return;

@@ -1,7 +1,8 @@
 // The problems open now, for the panel drawn on the game screen: a file refused or that could not
 // be read, one of the files the game reads by itself deleted, a name no pass reloads, a lens-flare
-// set that is not whole, an XML file whose shape differs from its reference, and the settings'
-// notes for a while after the plugin said it was ready.
+// set that is not whole, an XML file whose shape differs from its reference or with comments
+// the game reads though XML does not, and the settings' notes for a while after the plugin said
+// it was ready.
 // Each stays until its cause is gone. Free of any platform; the panel is drawn elsewhere.
 #pragma once
 
@@ -19,7 +20,8 @@ enum class ProblemKind : std::uint8_t {
     deleted,    // deleted, while the game still reads it by itself through its buffer
     name,       // a data file under a name no pass reloads
     lensFlares, // one or two of the three lens flares
-    shape,      // the version the game holds differs in shape from the file's reference
+    shape,      // a note on the version the game holds: comments the game reads though XML
+                // does not, or a shape that differs from the file's reference
     setting,    // a note on the settings, for settingNotesMs after the ready line
 };
 
@@ -57,9 +59,9 @@ void fileDeleted(Problems& problems, std::size_t file);
 // The names in the plugin's folders changed: the name and lens-flare problems are taken anew.
 void takeNames(Problems& problems, const FolderNames& names);
 
-// The file check's shape notes (by index in passFiles, each a row's text), taken anew when
-// `version` is not the one last taken.
-void takeShapeNotes(Problems& problems, const std::map<std::size_t, std::string>& notes,
+// The file check's notes on the versions the game holds (by index in passFiles, each a row's
+// text, a file's in their order), taken anew when `version` is not the one last taken.
+void takeShapeNotes(Problems& problems, const std::multimap<std::size_t, std::string>& notes,
                     std::uint64_t version);
 
 // The settings' notes, open from now until `now` + settingNotesMs.

@@ -82,8 +82,10 @@ void fileTested(void* user, const ReloadPass&, const FileHandOver& file) {
     if (file.fate == FileFate::refused || file.fate == FileFate::unreadable) {
         log.stepFiles.push_back(file);
     }
-    if (file.fate == FileFate::handedOver && file.note != nullptr) {
-        log.stepNotes.push_back(withoutColourCodes(*file.note) + "\n");
+    if (file.fate == FileFate::handedOver) {
+        for (const std::string& note : file.notes) {
+            log.stepNotes.push_back(withoutColourCodes(note) + "\n");
+        }
     }
 }
 

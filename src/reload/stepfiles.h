@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "game/gameinterface.h"
 
@@ -45,9 +46,9 @@ struct StepFile {
 
 // Every file the pass tests, in its order: the steps' files one after the other.
 inline constexpr std::size_t passFileCount = 9 + timecycleFileCount;
-extern const StepFile passFiles[passFileCount];
+extern const StepFile (&passFiles)[passFileCount];
 // Their paths alone, in the same order: the names the name notes know.
-extern const char* const passFilePaths[passFileCount];
+extern const char* const (&passFilePaths)[passFileCount];
 
 // A set of those files, bit i for passFiles[i].
 using FileMask = std::uint32_t;
@@ -62,14 +63,17 @@ struct StepFileList {
     std::size_t count;
     StepFileRule rule;
 };
-extern const StepFileList reloadStepFiles[reloadStepCount];
+extern const StepFileList (&reloadStepFiles)[reloadStepCount];
 
 inline constexpr std::size_t mostFilesOfAStep = timecycleFileCount;
+
+// The paths of a step's files: a run of passFilePaths.
+std::span<const char* const> stepFilePaths(std::size_t step);
 
 // The step whose files include passFiles[file].
 std::size_t stepOfFile(std::size_t file);
 
 // The game's own timecycle paths and the plugin's, index i belonging to record i of the game's
 // timecycle table.
-extern const char* const gameTimecyclePaths[timecycleFileCount];
-extern const char* const pluginTimecyclePaths[timecycleFileCount];
+extern const char* const (&gameTimecyclePaths)[timecycleFileCount];
+extern const char* const (&pluginTimecyclePaths)[timecycleFileCount];

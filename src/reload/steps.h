@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <variant>
 
 #include "host/host.h"
 #include "reload/foldernames.h"
@@ -84,10 +85,10 @@ struct FileHandOver {
     // Larger than fileSizeLimit: not read at all (bytes stays null).
     bool overLimit = false;
     Refusal refusal;
-    // A check's note on a file it took, told on the feed by the check itself and written to the
-    // reload log (the file check's shape note, with its colour codes). Owned by the check, and
-    // there until the pass ends; null when there is none to tell.
-    const std::string* note = nullptr;
+    // A check's notes on a file it took, each told on the feed by the check itself and written to
+    // the reload log (the file check's comment and shape notes, with their colour codes). Owned
+    // by the check, and there until the pass ends; empty when there is none to tell.
+    std::span<const std::string> notes;
     // Handed over with bytes other than those the game was last handed (every handed-over file
     // counts as new when the pass did not read the bytes).
     bool newBytes = false;
@@ -140,7 +141,7 @@ struct ReloadHooks {
     bool (*keepsFile)(void* user, const ReloadPass& pass, const StepFile& file) = nullptr;
     // Asked about each file that could be read, in plugin-file passes, before anything is handed
     // over; false refuses it (the hook fills in why, file.refusal, and posts its own message),
-    // and no later hook is asked. A hook that takes the file may leave a note on it (file.note);
+    // and no later hook is asked. A hook that takes the file may leave notes on it (file.notes);
     // it changes nothing else of the file.
     bool (*checkFile)(void* user, const ReloadPass& pass, FileHandOver& file) = nullptr;
     // Asked, in save passes, about each file read, before the checks: true holds it back (its
@@ -179,17 +180,56 @@ struct PassContext {
     FollowedNames followed;
 };
 
-// A step: its name and messages, and its game call. The call is given the step's files and makes
-// the game read each file at its readPath; it answers ranOk, loaderFailed or noGameTarget.
+// A step's game call is given the step's files and makes the game read each file at its
+// readPath.
 struct StepCall {
     const ReloadPass& pass;
     const StepHandOver& files;
 };
+
+// A message a step posts: constant text, so it is never null (no pointer converts to one).
+class StepMessage {
+  public:
+    template <std::size_t Size> consteval StepMessage(const char (&text)[Size]) : text_(text) {}
+    const char* text() const { return text_; }
+
+  private:
+    const char* text_;
+};
+
+// The call of a step whose loader answers nothing: once it returned, the step ran.
+struct SureCall {
+    void (*call)(const StepCall& call);
+};
+
+// What a loader that can fail answered.
+enum class CallAnswer : std::uint8_t {
+    ran,
+    loaderFailed, // it answered false
+    noGameTarget, // the game has nothing to reload the file into
+};
+
+// The call of a step that can fail, and the message its failure posts.
+struct FallibleCall {
+    CallAnswer (*call)(const StepCall& call);
+    StepMessage failureMessage;
+};
+
+// What a step's game call came to, and the message that tells it.
+struct StepCallResult {
+    StepOutcome outcome; // ranOk, loaderFailed or noGameTarget
+    const char* message; // one of the step's messages, never null
+};
+
+// A step: its name, its messages, and its game call. Only a step whose call can fail has a
+// failure message, and it must have one.
 struct ReloadStep {
     const char* name; // as the feed and the log name it: "clouds.xml", "timecycles"
-    StepOutcome (*call)(const StepCall& call);
-    const char* successMessage;
-    const char* failureMessage; // for loaderFailed and noGameTarget; null where never needed
+    StepMessage successMessage;
+    std::variant<SureCall, FallibleCall> call;
+
+    // Makes the game call; posts nothing.
+    StepCallResult callGame(const StepCall& call) const;
 };
 extern const ReloadStep reloadSteps[reloadStepCount];
 

@@ -3,13 +3,18 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "reload/shapes.h"
+#include "reload/xmlcomments.h"
 
 namespace {
 
@@ -75,6 +80,7 @@ struct Parse {
     // it run out, which must not stop the check or throw through the parser.
     ShapeGatherer* shape;
     bool shapeLost;
+    bool latin1; // the declaration names ISO-8859-1: one byte is one character
 };
 
 template <typename Gather> void gather(void* user, Gather&& step) {
@@ -113,6 +119,16 @@ void refuseFrom(void* user, const char* words) {
         parse->refusal = words;
         XML_StopParser(parse->parser, XML_FALSE);
     }
+}
+
+// Expat takes an encoding's name in any case.
+void XMLCALL noteDeclaration(void* user, const XML_Char*, const XML_Char* encoding, int) {
+    constexpr std::string_view latin1 = "iso-8859-1";
+    const std::string_view name = encoding != nullptr ? encoding : "";
+    static_cast<Parse*>(user)->latin1 =
+        name.size() == latin1.size() &&
+        std::equal(name.begin(), name.end(), latin1.begin(),
+                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
 // An entity declared in the document could expand without limit, or name a file to read: the
@@ -192,6 +208,28 @@ bool feed(XML_Parser parser, const unsigned char* bytes, std::size_t size, bool 
     return true;
 }
 
+// Hands the parser `parse`, for its handlers: the declared encoding noted, entities refused, and
+// the shape's handlers when it gathers one.
+void setUpParser(XML_Parser parser, Parse& parse) {
+    XML_SetUserData(parser, &parse);
+    XML_SetXmlDeclHandler(parser, noteDeclaration);
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetEntityDeclHandler(parser, refuseEntityDeclaration);
+    XML_SetNotStandaloneHandler(parser, refuseNotStandalone);
+    // A second guard, should an expansion ever get past the handlers: expat's own limit on
+    // output per input byte, in force from the first few kilobytes on.
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, 2.0f);
+    XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, 64u << 10);
+    // The whole document is at hand: no waiting for more of a token that is cut off.
+    XML_SetReparseDeferralEnabled(parser, XML_FALSE);
+    if (parse.shape != nullptr) {
+        // Start and end tags build the paths, character data the texts; expat hands names and
+        // text over as UTF-8 whatever the document's encoding.
+        XML_SetElementHandler(parser, shapeStart, shapeEnd);
+        XML_SetCharacterDataHandler(parser, shapeText);
+    }
+}
+
 } // namespace
 
 TextPosition textPositionOf(const unsigned char* bytes, std::size_t size, XmlEncoding encoding,
@@ -232,8 +270,12 @@ TextPosition textPositionOf(const unsigned char* bytes, std::size_t size, XmlEnc
     return position;
 }
 
-XmlCheck checkXml(const void* bytes, std::size_t size, XmlShape* shape) {
-    const auto* data = static_cast<const unsigned char*>(bytes);
+namespace {
+
+// Expat's verdict on the bytes as they are, with the shape gathered when asked for, and the
+// encoding their characters are counted in.
+XmlCheck judge(const unsigned char* data, std::size_t size, const Detected& detected,
+               XmlShape* shape, XmlEncoding* counted = nullptr) {
     if (shape != nullptr) {
         *shape = XmlShape{};
     }
@@ -245,25 +287,9 @@ XmlCheck checkXml(const void* bytes, std::size_t size, XmlShape* shape) {
     if (shape != nullptr) {
         gatherer.emplace(*shape);
     }
-    Parse parse{parser, nullptr, gatherer ? &*gatherer : nullptr, false};
-    XML_SetUserData(parser, &parse);
-    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
-    XML_SetEntityDeclHandler(parser, refuseEntityDeclaration);
-    XML_SetNotStandaloneHandler(parser, refuseNotStandalone);
-    // A second guard, should an expansion ever get past the handlers: expat's own limit on
-    // output per input byte, in force from the first few kilobytes on.
-    XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, 2.0f);
-    XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, 64u << 10);
-    // The whole document is at hand: no waiting for more of a token that is cut off.
-    XML_SetReparseDeferralEnabled(parser, XML_FALSE);
-    if (shape != nullptr) {
-        // Start and end tags build the paths, character data the texts; expat hands names and
-        // text over as UTF-8 whatever the document's encoding.
-        XML_SetElementHandler(parser, shapeStart, shapeEnd);
-        XML_SetCharacterDataHandler(parser, shapeText);
-    }
+    Parse parse{parser, nullptr, gatherer ? &*gatherer : nullptr, false, false};
+    setUpParser(parser, parse);
 
-    const Detected detected = detectEncoding(data, size);
     const std::size_t unpaired = detected.encoding == XmlEncoding::utf8
                                      ? size
                                      : firstUnpairedSurrogate(data, size, detected.encoding);
@@ -285,6 +311,9 @@ XmlCheck checkXml(const void* bytes, std::size_t size, XmlShape* shape) {
                   XML_ErrorString(XML_ERROR_INVALID_TOKEN)};
     }
     XML_ParserFree(parser);
+    if (counted != nullptr) {
+        *counted = parse.latin1 ? XmlEncoding::latin1 : detected.encoding;
+    }
     if (shape != nullptr) {
         if (result.wellFormed && !parse.shapeLost) {
             gather(&parse, [](ShapeGatherer& gathering) { gathering.finish(); });
@@ -295,6 +324,39 @@ XmlCheck checkXml(const void* bytes, std::size_t size, XmlShape* shape) {
         }
     }
     return result;
+}
+
+} // namespace
+
+XmlCheck checkXml(const void* bytes, std::size_t size, XmlShape* shape) {
+    const auto* data = static_cast<const unsigned char*>(bytes);
+    const Detected detected = detectEncoding(data, size);
+    const XmlCheck strict = judge(data, size, detected, shape);
+    // Expat refuses every comment the game reads, so only a refused document can hold one.
+    if (strict.wellFormed) {
+        return strict;
+    }
+    try {
+        const std::vector<std::size_t> hyphens =
+            commentHyphens(data, size, detected.encoding, detected.byteOrderMark);
+        if (hyphens.empty()) {
+            return strict;
+        }
+        std::vector<unsigned char> scratch(data, data + size);
+        blankCommentHyphens(scratch.data(), detected.encoding, hyphens);
+        XmlEncoding counted = detected.encoding;
+        XmlCheck result = judge(scratch.data(), size, detected, shape, &counted);
+        if (result.wellFormed) {
+            result.commentHyphen = textPositionOf(data, size, counted, hyphens[0]);
+        }
+        return result;
+    } catch (const std::bad_alloc&) {
+        // No room for the scratch copy: the strict verdict stands, and its shape, left empty.
+        if (shape != nullptr) {
+            *shape = XmlShape{};
+        }
+        return strict;
+    }
 }
 
 DataFileCheck checkDataFile(bool xmlChecked, const void* bytes, std::size_t size, XmlShape* shape) {

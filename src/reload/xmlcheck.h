@@ -19,6 +19,9 @@ struct XmlCheck {
     bool wellFormed;
     TextPosition position;   // where the parser stopped; {0, 0} when well-formed
     const char* description; // the parser's words, static text; "" when well-formed
+    // In a document well-formed but for comments the game reads ("--" inside one, "--->" at its
+    // end), the first hyphen that breaks XML's rule; {0, 0} in any other.
+    TextPosition commentHyphen{0, 0};
 };
 
 // Parses `size` bytes and answers whether they are one well-formed XML 1.0 document, as expat
@@ -30,6 +33,10 @@ struct XmlCheck {
 // would rest on declarations the check does not follow. The position is expat's line and its
 // column plus one, the byte-order mark not counted, as an editor shows them. The bytes are not
 // changed. Never throws; a parser out of memory is a refusal.
+//
+// Beyond XML 1.0, as the game's reader: a comment that holds "--" or ends in "--->" is taken
+// (reload/xmlcomments.h), and its place told in commentHyphen. Any other fault is found as in a
+// document without it, at its own line and column.
 //
 // Given a shape, the same parse gathers the document's shape into it (reload/shapes.h): filled
 // when the document is well-formed, empty otherwise, and empty too should memory for it run out

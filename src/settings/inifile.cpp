@@ -76,30 +76,54 @@ std::optional<std::string> iniValue(std::string_view bytes, std::string_view sec
     return std::nullopt;
 }
 
-Settings settingsFromIniText(std::string_view bytes, bool unreadable) {
-    const std::string text = iniText(bytes);
-    const std::vector<IniEntry> entries = iniEntries(text);
+namespace {
+
+// The first key line of `key` in the first section GLOBAL, as the INI functions find it.
+const IniEntry* globalEntry(const void* entries, const char* key) {
+    for (const IniEntry& entry : *static_cast<const std::vector<IniEntry>*>(entries)) {
+        if (entry.sectionCount == 0 && sameName(entry.section, "GLOBAL") &&
+            sameName(entry.key, key)) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+// The INI functions' answers by their rules, from the file's key lines; cut to the 255
+// characters their buffer takes.
+std::string entryText(const void* entries, const char* key) {
+    const IniEntry* entry = globalEntry(entries, key);
+    return entry != nullptr ? entry->value.substr(0, 255) : std::string();
+}
+
+std::uint32_t entryInteger(const void* entries, const char* key, std::uint32_t fallback) {
+    const IniEntry* entry = globalEntry(entries, key);
+    return entry != nullptr ? iniIntegerOf(entry->value.substr(0, 255), fallback) : fallback;
+}
+
+// The settings from the file's bytes: its layout always, its values from `ini`, else from the
+// bytes by the INI functions' rules.
+Settings settingsOfBytes(std::string_view bytes, bool unreadable, const IniFunctions* ini) {
+    const std::vector<IniEntry> entries = iniEntries(iniText(bytes));
+    const IniFunctions byRules{entryText, entryInteger, &entries};
+    const IniFunctions& values = ini != nullptr ? *ini : byRules;
     SettingsSource source;
     source.entries = &entries;
-    source.user = &entries;
+    source.text = values.text;
+    source.integer = values.integer;
+    source.user = values.user;
     source.unreadable = unreadable;
-    source.text = [](const void* user, const char* key) {
-        for (const IniEntry& entry : *static_cast<const std::vector<IniEntry>*>(user)) {
-            if (entry.sectionCount == 0 && sameName(entry.section, "GLOBAL") &&
-                sameName(entry.key, key)) {
-                return entry.value.substr(0, 255);
-            }
-        }
-        return std::string();
-    };
-    source.integer = [](const void* user, const char* key, std::uint32_t fallback) {
-        for (const IniEntry& entry : *static_cast<const std::vector<IniEntry>*>(user)) {
-            if (entry.sectionCount == 0 && sameName(entry.section, "GLOBAL") &&
-                sameName(entry.key, key)) {
-                return iniIntegerOf(entry.value.substr(0, 255), fallback);
-            }
-        }
-        return fallback;
-    };
     return settingsFrom(source);
+}
+
+} // namespace
+
+Settings settingsFromIniText(std::string_view bytes, bool unreadable) {
+    return settingsOfBytes(bytes, unreadable, nullptr);
+}
+
+Settings settingsOfFile(const FolderAccess& folder, const char* path, const IniFunctions* ini) {
+    std::string bytes;
+    const FileState state = folder.readFile(path, bytes, fileSizeLimit);
+    return settingsOfBytes(bytes, state == FileState::unreadable, ini);
 }

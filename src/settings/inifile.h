@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/host.h"
 #include "settings/settings.h"
 
 // The file's text as UTF-8, as the INI functions read it: UTF-16 in either byte order with its
@@ -38,3 +39,17 @@ std::optional<std::string> iniValue(std::string_view bytes, std::string_view sec
 // the plugin would read them from a file holding these bytes; `unreadable` for a file that is
 // there but could not be read.
 Settings settingsFromIniText(std::string_view bytes, bool unreadable = false);
+
+// The values of a settings file's keys as the Windows INI functions answer them, which the plugin
+// reads its settings with: `user` is handed to both, and names the file in their form.
+struct IniFunctions {
+    std::string (*text)(const void* user, const char* key) = nullptr;
+    std::uint32_t (*integer)(const void* user, const char* key, std::uint32_t fallback) = nullptr;
+    const void* user = nullptr;
+};
+
+// Every setting of the file at `path`, read through `folder`: the notes on its layout from its
+// bytes, its values from `ini`, or without it from the bytes by the INI functions' rules. The one
+// way the plugin and the checker, on either platform, read the settings.
+Settings settingsOfFile(const FolderAccess& folder, const char* path,
+                        const IniFunctions* ini = nullptr);

@@ -24,14 +24,6 @@ std::uint32_t iniInteger(const void* user, const char* key, std::uint32_t fallba
 } // namespace
 
 Settings readSettings(const char* iniPath) {
-    std::string bytes;
-    const FileState state = systemFolderAccess().readFile(iniPath, bytes, fileSizeLimit);
-    const std::vector<IniEntry> entries = iniEntries(iniText(bytes));
-    SettingsSource source;
-    source.entries = &entries;
-    source.text = iniString;
-    source.integer = iniInteger;
-    source.user = iniPath;
-    source.unreadable = state == FileState::unreadable;
-    return settingsFrom(source);
+    const IniFunctions ini{iniString, iniInteger, iniPath};
+    return settingsOfFile(systemFolderAccess(), iniPath, &ini);
 }

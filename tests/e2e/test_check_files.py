@@ -2,6 +2,7 @@
 breaks; good files in any encoding the parser reads do; names the pass does not reload are noted
 once per session; a timecycle whose shape differs from its reference is noted, and still
 reloaded."""
+import re
 import shutil
 import unittest
 
@@ -232,6 +233,54 @@ class ShapeNotes(unittest.TestCase):
         run = run_game(folder, scenario)
         self.assertEqual(run.lines("feed: "), [self.RELOADED] * 3 + ["feed: " + self.NOTE, self.RELOADED])
         self.assertEqual(len(run.lines("loader: timecycleReload(")), 4)
+
+
+class CommentNotes(unittest.TestCase):
+    """Comments the game's reader takes though XML does not: noted, and the same bytes handed over."""
+    CLOUDS = ('<?xml version="1.0"?>\r\n<clouds>\r\n  <layer>1 2 3</layer>\r\n  <!---- sky ---->\r\n'
+              "  <!--- Big Blue Flare --->\r\n</clouds>\r\n")
+    CLOUDS_NOTE = "~y~Note:~w~ clouds.xml line 4: -- inside a comment; the game reads it"
+    RAIN_COMMENT = "~y~Note:~w~ timecycle\\w_rain.xml line 2: -- inside a comment; the game reads it"
+
+    def test_noted_once_per_version_on_the_feed_the_log_and_the_panel_beside_a_shape_note(self):
+        # The rain timecycle with such a comment besides its shape notes against the game's copy.
+        rain = shape_edited_rain().replace("<!-- Stand-in game original:", "<!---- Stand-in game original:", 1)
+        files = {"clouds.xml": self.CLOUDS, ShapeNotes.RAIN: rain,
+                 "originals/" + ShapeNotes.RAIN: original_timecycle("rain")}
+        ini = CHECK_ON + "log_reloads=1\r\nshow_panel=1\r\n"
+        run = run_game(game_with("comments", files, ini), TWO_PRESSES)
+        frames = run.frames()
+        notes = [self.CLOUDS_NOTE, self.RAIN_COMMENT, ShapeNotes.NOTE]
+        self.assertEqual([line for line in frames[2] if line.startswith("feed: ")], [
+            "feed: ~g~Successfully~w~ reloaded clouds.xml", "feed: " + notes[0], ShapeNotes.RELOADED,
+            "feed: " + notes[1], "feed: " + notes[2]])
+        self.assertEqual([line for line in frames[4] if line.startswith("feed: ")],
+                         ["feed: ~g~Successfully~w~ reloaded clouds.xml", ShapeNotes.RELOADED],
+                         "the same bytes are not noted again")
+        # The game reads the very bytes, and its reader takes them.
+        reads = run.lines("loader: cloudsLoad(")
+        self.assertEqual(len(reads), 2, reads)
+        self.assertTrue(reads[0].endswith(f": {len(self.CLOUDS)} bytes"), reads)
+        self.assertEqual([line for line in run.lines("loader:") if "XML error" in line], [])
+        self.assertEqual(len(as_copies(run.lines("loader:   timecycle 6 "))), 2)
+        plain = [note.replace("~y~", "").replace("~w~", "") for note in notes]
+        self.assertEqual([line for line in run.normalized_log() if "Note:" in line],
+                         ["[<time>] [INFO] " + note for note in plain])
+        panel = [line for line in run.lines("panel: ") if line != "panel: (nothing)"]
+        self.assertEqual(len(panel), 1, panel)
+        self.assertEqual(re.findall(r'"((?:[^"\\]|\\.)*)"', panel[0]), [
+            "clouds.xml line 4: -- inside a comment; the game reads it",
+            "timecycle\\\\w_rain.xml line 2: -- inside a comment; the game reads it",
+            'timecycle\\\\w_rain.xml line 6: \\"1.0.5\\" is not a number (it was 1.05); and 2 more'])
+
+    def test_a_fault_after_such_a_comment_is_refused_where_it_stands(self):
+        # The fault in a line after the comment, and on its own line: the comment is no excuse.
+        files = {"clouds.xml": "<clouds>\r\n  <!--- Big Blue Flare --->\r\n  <layer>\r\n</clouds>\r\n",
+                 "weather.xml": "<weather>\n<!-- a -- b --> <c x='1' x='2'/>\n</weather>\n"}
+        run = run_game(game_with("comment-faults", files), PRESS)
+        self.assertEqual(run.lines("feed: "), [ERROR.format("clouds.xml", 4, 3, MISMATCH),
+                                               ERROR.format("weather.xml", 2, 26, "duplicate attribute")])
+        self.assertEqual(run.loader_calls(), [])
 
 
 if __name__ == "__main__":

@@ -193,8 +193,10 @@ class Checker(unittest.TestCase):
         self.assertEqual((status, err), (1, ""))
 
     def test_a_good_folder_is_reported_good(self):
+        # A comment the game reads though XML does not is a note, no problem.
         folder = game_folder("checker-good", {
             "Glowmender/clouds.xml": "<clouds/>",
+            "Glowmender/weather.xml": "<weather>\r\n  <!--- Big Blue Flare --->\r\n</weather>\r\n",
             "Glowmender/timecycle/w_snow.xml": "<t/>",
             "Glowmender/timecycle/readme.txt": "x",
         })
@@ -205,6 +207,7 @@ Glowmender check of {shown(folder)}
 {INSTALLED}
 Files the plugin reloads, in its order:
   clouds.xml                  reload
+  weather.xml                 reload (note: line 2: -- inside a comment; the game reads it)
   timecycle\\w_snow.xml        reload
 
 {DEFAULT_SETTINGS}

@@ -144,6 +144,10 @@ class ReadmeCommands(unittest.TestCase):
             self.assertIn("[feed] Successfully reloaded clouds.xml", output)
             self.assertIn("[INIT] Successfully retrieved MODULEINFO", output)
             self.assertTrue((self.own / "demo" / "transcript.txt").exists(), "the demo ran elsewhere")
+            # The day report of the sample timecycles, named where it was written.
+            report = self.own / "demo" / "Glowmender-day.html"
+            self.assertIn(f": {report}\n", output)
+            self.assertIn("timecycle\\w_clear.xml", report.read_text())
         elif command == "make dist":
             self.run_command(f"make dist DIST_DIR={self.own / 'dist'}")
             self.assertEqual((self.own / "dist" / BUILT_ZIP.name).read_bytes(), BUILT_ZIP.read_bytes())

@@ -167,6 +167,93 @@ class Copies(unittest.TestCase):
         self.assertEqual(counts[2:], [counts[1]] * (cycles - 1), counts)
 
 
+class SaveLoads(unittest.TestCase):
+    """The hook starts the script again from its function whenever the game loads a save, on a new
+    fiber, the old one deleted where it waited: the plugin goes on with the state it had."""
+
+    STARTED = f"hook: {PLUGIN} script started"
+    AGAIN = f"hook: {PLUGIN} starts again (a save loaded), its old fiber deleted"
+
+    def test_after_five_save_loads_it_works_as_before_with_no_handle_more(self):
+        ini = ("[GLOBAL]\r\nreload_key=F99\r\nreload_on_save=1\r\ncheck_files=1\r\nshow_problems=1\r\n"
+               "log_reloads=1\r\ncompare_key=F9\r\nprevious_key=F8\r\n")
+        folder = make_game_folder("save-loads", ini=ini, plugin={"clouds.xml": "<c0/>"})
+        write_file(folder, "originals/common/data/levels/gta5/clouds.xml", "<own/>")
+        lines = ["realtime 10", "frames 90", "at 2 key 121 press", "at 4 handles"]
+        for load in range(5):
+            lines += [f"at {6 + 3 * load} load-save", f"at {7 + 3 * load} handles"]
+        # A save settles (the sleeps let the watch take its notice, then outlast its window), then
+        # each key once.
+        lines += ["at 30 write Glowmender/clouds.xml <c11/>", "at 32 sleep 100", "at 40 sleep 400",
+                  "at 50 key 121 press", "at 55 key 120 press", "at 60 key 120 press",
+                  "at 65 key 119 press"]
+        run = run_game(folder, "\n".join(lines) + "\n", timeout=240)
+        starts = [line for line in run.transcript if line in (self.STARTED, self.AGAIN)]
+        self.assertEqual(starts, [self.STARTED] + [self.AGAIN, self.STARTED] * 5)
+        counts = [int(line.split()[1]) for line in run.lines("game: ") if line.endswith(" handles open")]
+        self.assertEqual(counts, [counts[0]] * 6)
+        # The settings read, told and bound once: one note, one ready line, one binding.
+        feed = run.lines("feed: ")
+        self.assertEqual(feed[:2], ["feed: ~y~Note:~w~ reload_key F99 is not a key; using F10",
+                                    "feed: ~b~Glowmender ready:~w~ F10 reloads, F9 shows the game's files, "
+                                    "F8 shows your previous save, saving reloads (1 file)"])
+        self.assertEqual(len([line for line in feed if "reload_key" in line or "ready:" in line]), 2)
+        log = run.normalized_log()
+        self.assertEqual(len([line for line in log if "[WARN] Note: reload_key" in line]), 1)
+        self.assertEqual(len([line for line in log if "[DEBUG]" in line]), 1)
+        # After them: the save, the key, the game's own files (their texts kept before the first
+        # redirection), back, and the previous save.
+        last_start = len(run.transcript) - run.transcript[::-1].index(self.STARTED)
+        reads = [line.split(" reads ")[1] for line in as_copies(run.transcript[last_start:])
+                 if line.startswith("loader: cloudsLoad(1)")]
+        self.assertEqual(reads, ['"<copy>/clouds.xml": 6 bytes'] * 2 +
+                         ['"common:/data/levels/gta5/clouds.xml": original 6 bytes',
+                          '"<copy>/clouds.xml": 6 bytes', '"<copy>/clouds.xml": 5 bytes'])
+        self.assertEqual(feed[-5:], ["feed: ~g~Successfully~w~ reloaded clouds.xml",
+                                     "feed: ~b~Showing the game's own files~w~ (press F9 to go back)",
+                                     "feed: ~g~Successfully~w~ reloaded clouds.xml",
+                                     "feed: ~b~Showing your files~w~",
+                                     "feed: ~b~Showing your previous save~w~ (F8: back to the latest)"])
+
+    def test_a_save_load_lets_go_of_the_holds_and_gives_nothing_back(self):
+        ini = "[GLOBAL]\r\nreload_on_save=1\r\nfollow_weather=1\r\nhour_key=F7\r\nrelease_key=F11\r\n"
+        folder = make_game_folder("save-load-holds", ini=ini, plugin={"timecycle/w_rain.xml": "<rain/>"})
+        run = run_game(folder, "realtime 10\nswitch clock 14:37\nframes 60\n"
+                       "at 2 key 118 press\nat 4 write Glowmender/timecycle/w_rain.xml <rain2/>\n"
+                       "at 6 sleep 100\nat 10 sleep 400\nat 30 load-save\nat 40 key 122 press\n")
+        self.assertIn("feed: ~b~Showing RAIN~w~ (held; F11 lets go)", run.lines("feed: "))
+        after = run.transcript[run.transcript.index("game: a save loaded"):]
+        world = [line for line in after if line.startswith(("game: clock", "game: weather", "feed: "))]
+        # The save's own hour and weather stay: the clock runs on, the weather is let go, and the
+        # release key has nothing left to give back.
+        self.assertEqual([line for line in world if "drifts" not in line],
+                         ["game: clock runs from 15:00:00", "game: weather persistence cleared"])
+
+    def test_a_save_load_while_the_settings_file_is_held_goes_on_with_the_same_while(self):
+        # Held for longer than the plugin waits, a second entry a second in: the defaults at the
+        # first entry's two seconds, not the file's bytes once free at 2.6.
+        folder = make_game_folder("save-load-settings", plugin={"clouds.xml": "<c/>"},
+                                  ini="[GLOBAL]\r\nreload_key=F11\r\n")
+        run = run_game(folder, "realtime 10\nframes 300\nat 0 hold Glowmender/Glowmender.ini 2600\n"
+                               "at 100 load-save\nat 290 key 121 press\n")
+        self.assertEqual(run.lines("feed: "), ["feed: ~y~Note:~w~ Glowmender.ini cannot be read; using the defaults",
+                                               "feed: ~g~Successfully~w~ reloaded clouds.xml"])
+
+    def test_a_save_load_while_parked_parks_again_and_says_nothing_more(self):
+        folder = make_game_folder("save-load-parked", ini="[GLOBAL]\r\nshow_problems=1\r\n")
+        run = run_game(folder, "switch break-signature 3\nframes 6\nat 2 load-save\nat 4 wake\n")
+        hook = [line for line in run.transcript
+                if line.startswith((f"hook: {PLUGIN} ", "feed: ")) and "scriptWait(0)" not in line]
+        self.assertEqual(hook[0], self.STARTED)
+        self.assertTrue(hook[1].startswith("feed: ~r~Glowmender is inactive"), hook[1])
+        self.assertEqual(hook[2:], [PARKED, self.AGAIN, self.STARTED, PARKED,
+                                    f"hook: {PLUGIN} woken from its park", PARKED])
+        # Parked again where the first entry waited, not bound anew; woken, the rest is bound.
+        log = "\n".join(run.log_lines(final_line_end=False))
+        self.assertEqual((log.count("[ERROR] Unable to find address #"), log.count("[DEBUG]")), (1, 1))
+        self.assertIn("[ERROR] Unable to find address #3.", log)
+
+
 class Hotkey(unittest.TestCase):
     def play(self, name, scenario, ini=None):
         folder = make_game_folder(name)

@@ -2,6 +2,7 @@
 and frames in real time. What the plugin makes of them is tested with the plugin's features;
 here the question is whether the equipment does what a test relies on."""
 import os
+import re
 import shutil
 import unittest
 from pathlib import Path
@@ -96,6 +97,31 @@ class Pieces(unittest.TestCase):
         run = run_game(folder, "frames 4\nat 2 key 121 press\n")
         self.assertEqual(run.lines("loader: cloudsLoad("),
                          ['loader: cloudsLoad(1) reads "Glowmender/clouds.xml": 9 bytes'])
+
+
+class GameXmlReader(unittest.TestCase):
+    def test_the_loaders_take_comments_with_double_hyphens_and_fail_on_every_other_fault(self):
+        # Each loader's file as one case: what its parser says of it, None for well-formed.
+        cases = {
+            "watertune.xml": ("<water>\r\n<!---- tune ---->\r\n<!--- Big Blue Flare --->\r\n</water>\r\n", None),
+            # A fault after such a comment, where it stands.
+            "clouds.xml": ("<clouds>\n<!-- a -- b -->\n<layer>\n</clouds>\n", "mismatched tag at line 4, column 3"),
+            # Only the hyphens are taken: a form feed in the same comment is still a fault.
+            "vfxlightningsettings.xml": ("<v>\n<!-- -- \x0c --></v>", "not well-formed (invalid token) at line 2, column 9"),
+            # UTF-16, and in a DOCTYPE's internal subset; a comment that does not end is no comment.
+            "weather.xml": ("\ufeff<!DOCTYPE w [\n<!-- -- --->\n]>\n<w/>".encode("utf-16-le"), None),
+            "cloudkeyframes.xml": ("<k>\n<!-- -- \n</k>\n", "not well-formed (invalid token) at line 2, column 8"),
+        }
+        folder = make_game_folder("game-xml")
+        for name, (content, _) in cases.items():
+            write_file(folder, "Glowmender/" + name, content if isinstance(content, bytes) else content.encode())
+        run = run_game(folder, "frames 4\nat 2 key 121 press\n")
+        for name, (_, fault) in cases.items():
+            with self.subTest(name):
+                reads = [line for line in run.lines("loader: ") if f'"Glowmender/{name}"' in line]
+                self.assertEqual(len(reads), 1, run.lines("loader: "))
+                found = re.search(r" \(XML error: (.*)\)( -> [01])?$", reads[0])
+                self.assertEqual(found and found[1], fault, reads[0])
 
 
 class Links(unittest.TestCase):

@@ -67,7 +67,7 @@ TEST(ChangeComparison, AFileOverTheLimitIsToldByItsEntry) {
     EXPECT_EQ(compareWithBaseline(known, snapshotOfLargeFile(written)), FileChange::changed)
         << "a write that keeps the size";
     FileFacts other = facts;
-    other.identity = 43;
+    other.fileIdHash = 43;
     EXPECT_EQ(compareWithBaseline(known, snapshotOfLargeFile(other)), FileChange::changed)
         << "another file renamed over it";
 }

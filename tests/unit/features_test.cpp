@@ -350,7 +350,7 @@ TEST_F(Features, AShapeNoteForAVersionThatDiffersFromTheFirstHandedOver) {
                                 "INFO Reload (key): clouds.xml ok, <t>\n",
                                 "INFO Note: clouds.xml line 3: layer[2] has 2 values, 3 before\n",
                                 "INFO Reload (key) done: 1 steps, 0 failed, <t>\n"}));
-    EXPECT_EQ(check_.shapeNotes, (std::map<std::size_t, std::string>{
+    EXPECT_EQ(check_.shapeNotes, (std::multimap<std::size_t, std::string>{
                                      {cloudsIndex, "clouds.xml line 3: layer[2] has 2 values, "
                                                    "3 before"}}));
     EXPECT_EQ(game_.calls.back(), "clouds Glowmend.2/clouds.xml=" + clouds("1 2 3", "4 5"))
@@ -398,6 +398,75 @@ TEST_F(Features, AShapeNoteHoldsWhileTheGameHoldsTheVersion) {
     EXPECT_EQ(check_.shapeNotes.count(cloudsIndex), 1u);
     folder_.erase("Glowmender/clouds.xml");
     run(ReloadCause::key);
+    EXPECT_TRUE(check_.shapeNotes.empty());
+}
+
+// A comment the game reads though XML does not: the same bytes handed over, and noted once per
+// version, before a shape note of the same version, on the feed, in the log and for the panel; a
+// version without it takes its note away, and so does the file's going.
+TEST_F(Features, ACommentNoteForEachVersionBesideItsShapeNote) {
+    hooks_ = {fileCheckHooks(check_), copiesHooks(copies_), reloadLogHooks(log_)};
+    startCopies(copies_, folder_.host().folder);
+    const std::string commented = "<!--- Big Blue Flare --->\r\n" + clouds("1 2 3", "4 5 6");
+    const std::string shorter = "<!--- Big Blue Flare --->\r\n" + clouds("1 2 3", "4 5");
+    const std::string commentNote =
+        "~y~Note:~w~ clouds.xml line 1: -- inside a comment; the game reads it";
+    const std::string reloaded = "~g~Successfully~w~ reloaded clouds.xml";
+    const auto press = [&](const std::string& bytes) {
+        folder_.write("Glowmender/clouds.xml", bytes);
+        folder_.feed.clear();
+        folder_.log.clear();
+        run(ReloadCause::key, stepBit(cloudsStep));
+    };
+    const auto rows = [&] {
+        std::vector<std::string> kept;
+        for (const auto& [file, row] : check_.shapeNotes) {
+            kept.push_back(std::to_string(file) + " " + row);
+        }
+        return kept;
+    };
+    press(commented);
+    EXPECT_EQ(folder_.feed, (std::vector<std::string>{reloaded, commentNote}));
+    EXPECT_EQ(game_.calls.back(), "clouds Glowmend.1/clouds.xml=" + commented);
+    EXPECT_EQ(rows(), std::vector<std::string>{
+                          "2 clouds.xml line 1: -- inside a comment; the game reads it"});
+    press(commented);
+    EXPECT_EQ(folder_.feed, std::vector<std::string>{reloaded}) << "the same bytes again";
+    EXPECT_EQ(rows().size(), 1u);
+
+    // A new version with a shape note too: both, the comment's first, in the log after the entry.
+    press(shorter);
+    EXPECT_EQ(folder_.feed, (std::vector<std::string>{
+                                reloaded, commentNote,
+                                "~y~Note:~w~ clouds.xml line 4: layer[2] has 2 values, 3 before"}));
+    EXPECT_EQ(logEntries(), (std::vector<std::string>{
+                                "INFO Reload (key): clouds.xml ok, <t>\n",
+                                "INFO Note: clouds.xml line 1: -- inside a comment; the game "
+                                "reads it\n",
+                                "INFO Note: clouds.xml line 4: layer[2] has 2 values, 3 before\n",
+                                "INFO Reload (key) done: 1 steps, 0 failed, <t>\n"}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{
+                          "2 clouds.xml line 1: -- inside a comment; the game reads it",
+                          "2 clouds.xml line 4: layer[2] has 2 values, 3 before"}));
+    const std::uint64_t version = check_.shapeNotesVersion;
+    press(shorter);
+    EXPECT_EQ(folder_.feed, std::vector<std::string>{reloaded});
+    EXPECT_EQ(check_.shapeNotesVersion, version) << "the panel's rows are as they were";
+
+    // The comment fixed, a new version: its shape note only, and the comment's row goes; the
+    // noted bytes saved again after it are noted again.
+    press(clouds("1 2 3", "4 5"));
+    EXPECT_EQ(folder_.feed,
+              (std::vector<std::string>{
+                  reloaded, "~y~Note:~w~ clouds.xml line 3: layer[2] has 2 values, 3 before"}));
+    EXPECT_EQ(rows(),
+              std::vector<std::string>{"2 clouds.xml line 3: layer[2] has 2 values, 3 before"});
+    press(shorter);
+    EXPECT_EQ(folder_.feed, (std::vector<std::string>{
+                                reloaded, commentNote,
+                                "~y~Note:~w~ clouds.xml line 4: layer[2] has 2 values, 3 before"}));
+    folder_.erase("Glowmender/clouds.xml");
+    run(ReloadCause::key, stepBit(cloudsStep));
     EXPECT_TRUE(check_.shapeNotes.empty());
 }
 

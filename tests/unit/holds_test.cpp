@@ -152,4 +152,25 @@ TEST_F(HoldsTest, HourKeysStepFromTheHeldHourAndTheReleaseGivesTheClockBack) {
     EXPECT_EQ(folder_.feed, std::vector<std::string>{});
 }
 
+TEST_F(HoldsTest, ASaveLoadedLetsGoOfTheHoldsAndGivesNothingBack) {
+    folder_.write("Glowmender/timecycle/w_rain.xml", "<rain/>");
+    save(stepBit(timecycleStep), fileBit(11));
+    stepHour(holds_, true);
+    game_controls_.calls.clear();
+    folder_.feed.clear();
+    forgetHolds(holds_);
+    EXPECT_EQ(game_controls_.calls, (std::vector<std::string>{"run", "clear persist"}))
+        << "no clock set, no weather state set: the save's own stay";
+    EXPECT_EQ(folder_.feed, std::vector<std::string>{});
+    // Held anew afterwards, the weather and hour kept are those of the loaded save.
+    game_controls_.from = 0x7777;
+    game_controls_.hour = 9;
+    stepHour(holds_, true);
+    EXPECT_EQ(folder_.feed.back(), "~b~10:00~w~ (held; F11 lets go)");
+    game_controls_.calls.clear();
+    forgetHolds(holds_);
+    forgetHolds(holds_);
+    EXPECT_EQ(game_controls_.calls, std::vector<std::string>{"run"}) << "once, what is held";
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "fake_game.h"
@@ -15,6 +16,12 @@
 #include "reload/steps.h"
 
 namespace {
+
+// A step's message is made from a text alone: no pointer, null or not, becomes one, so no outcome
+// a step can produce is told with a null message.
+static_assert(std::is_constructible_v<StepMessage, const char (&)[7]>);
+static_assert(!std::is_constructible_v<StepMessage, const char*>);
+static_assert(!std::is_constructible_v<StepMessage, std::nullptr_t>);
 
 const char* fateName(FileFate fate) {
     switch (fate) {

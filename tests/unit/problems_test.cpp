@@ -97,6 +97,22 @@ TEST_F(OpenProblems, NamesAndLensFlaresFollowTheFolder) {
     EXPECT_TRUE(problems_.open.empty());
 }
 
+// The feed's notes on names and the panel's rows come from one rule each: the same words.
+TEST_F(OpenProblems, TheFeedAndThePanelTellOfNamesAlike) {
+    folder_.write("Glowmender/cloud.xml", "<c/>");
+    folder_.write("Glowmender/timecycle/w_rian.xml", "<t/>");
+    folder_.write("Glowmender/lensflare_t.xml", "<t/>");
+    key();
+    takeNames(problems_, check_.names);
+    std::vector<std::string> told;
+    for (const std::string& message : folder_.feed) {
+        ASSERT_TRUE(message.starts_with("~y~Note:~w~ ")) << message;
+        told.push_back(message.substr(std::string("~y~Note:~w~ ").size()));
+    }
+    EXPECT_EQ(told.size(), 3u);
+    EXPECT_EQ(lines(problems_), told);
+}
+
 TEST_F(OpenProblems, SettingsNotesCloseAfterTheirTime) {
     openSettingNotes(problems_, {"~y~Note:~w~ relaod_key: did you mean reload_key?"}, 5000);
     EXPECT_EQ(lines(problems_), std::vector<std::string>{"relaod_key: did you mean reload_key?"});

@@ -71,8 +71,9 @@ constexpr const char* invalidToken = "not well-formed (invalid token)";
 constexpr const char* junkAfter = "junk after document element";
 constexpr const char* noElement = "no element found";
 
-TEST(XmlCheck, RefusesEachKindOfBrokenFileWhereItBreaks) {
-    const Broken cases[] = {
+// One file of each kind of fault, where it breaks.
+std::vector<Broken> brokenFiles() {
+    return {
         {"unclosed tag", "<clouds>\n  <layer>\n</clouds>\n", 3, 3, mismatched},
         {"mismatched tag", "<a>\n  <b></c>\n</a>", 2, 8, mismatched},
         // Expat stops where a name runs into markup, or at the name before a blank.
@@ -96,7 +97,6 @@ TEST(XmlCheck, RefusesEachKindOfBrokenFileWhereItBreaks) {
         {"less-than in an attribute", "<a>\n<b x=\"1<2\"/></a>", 2, 8, invalidToken},
         {"duplicate attribute", "<a>\n<b x=\"1\" y=\"2\" x=\"3\"/></a>", 2, 16,
          "duplicate attribute"},
-        {"double hyphen in a comment", "<a>\n<!-- a -- b --></a>", 2, 10, invalidToken},
         {"declaration after a blank line", "\n<?xml version=\"1.0\"?>\n<a/>", 2, 1,
          "XML or text declaration not at start of entity"},
         {"declaration after the root", "<a/>\n<?xml version=\"1.0\"?>", 2, 1, junkAfter},
@@ -115,9 +115,92 @@ TEST(XmlCheck, RefusesEachKindOfBrokenFileWhereItBreaks) {
          "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>\xE9</a>", 1, 31, "unknown encoding"},
         {"UTF-32", std::string("\xFF\xFE\0\0<\0\0\0a\0\0\0/\0\0\0>\0\0\0", 20), 1, 1, invalidToken},
     };
+}
+
+TEST(XmlCheck, RefusesEachKindOfBrokenFileWhereItBreaks) {
+    for (const Broken& c : brokenFiles()) {
+        SCOPED_TRACE(c.what);
+        expectRefused(c);
+    }
+}
+
+// The game's reader takes a comment with "--" inside or "--->" at its end: well-formed, with the
+// first hyphen that breaks XML's rule named, in every encoding, wherever such comments stand.
+TEST(XmlCheck, TakesCommentsTheGameReadsAndNamesTheFirst) {
+    struct Noted {
+        const char* what;
+        std::string text;
+        unsigned line; // of the first hyphen that breaks the rule
+        unsigned column;
+    };
+    const Noted cases[] = {
+        {"double hyphen in a comment", "<a>\n<!-- a -- b --></a>", 2, 8},
+        {"a comment opened with six hyphens", "<a>\n  <!------ x -->\n</a>", 2, 7},
+        {"three hyphens at the end", "<!--- Big Blue Flare --->\n<a/>", 1, 22},
+        {"only hyphens", "<a><!----->\n</a>", 1, 8},
+        {"the first of several, across lines", "<a>\n<!--\n x -- y\n---></a><!-- -- -->", 3, 4},
+        {"in a DOCTYPE's internal subset", "<!DOCTYPE a [\n<!ELEMENT a ANY>\n<!-- -- -->\n]>\n<a/>",
+         3, 6},
+        // Where such markup is no comment, nothing in it is taken for one: a hyphen blanked
+        // there would break the name <b--c/>, or the text after it.
+        {"after a CDATA section holding an opener", "<a><![CDATA[<!--]]><b--c/>--><!-- -- --></a>",
+         1, 35},
+        {"after a processing instruction holding one", "<a><?pi > <!-- ?><b--c/>--><!-- -- --></a>",
+         1, 33},
+        {"after a literal holding one",
+         "<!DOCTYPE a [<!NOTATION n SYSTEM \"<!--\">]>\n<a><b--c/>--><!-- -- --></a>", 2, 19},
+    };
+    for (const Noted& c : cases) {
+        for (const char* lineEnd : {"\n", "\r\n"}) {
+            const std::string lines = withLineEnds(c.text, lineEnd);
+            for (const std::string& bytes :
+                 {lines, "\xEF\xBB\xBF" + lines, utf16(lines, true), utf16(lines, false)}) {
+                SCOPED_TRACE(std::string(c.what) + ": " + testing::PrintToString(bytes));
+                const XmlCheck result = check(bytes);
+                EXPECT_TRUE(result.wellFormed) << result.description;
+                EXPECT_EQ(result.commentHyphen.line, c.line);
+                EXPECT_EQ(result.commentHyphen.column, c.column);
+            }
+        }
+    }
+    // Counted in the file's characters: in ISO-8859-1, a byte of a lead byte's value is one.
+    const XmlCheck latin1 = check("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<a>\xE9\n"
+                                  "\xE9\xE9 <!-- -- --></a>");
+    EXPECT_TRUE(latin1.wellFormed);
+    EXPECT_EQ(latin1.commentHyphen.line, 3u);
+    EXPECT_EQ(latin1.commentHyphen.column, 9u);
+    // Comments XML takes are no note, nor are files refused for another fault.
+    for (const std::string& bytes :
+         {std::string("<a><!----><!-- - --></a>"), std::string("<a><!-- a - b --></a>")}) {
+        EXPECT_EQ(check(bytes).commentHyphen.line, 0u) << bytes;
+    }
+}
+
+// Such a comment hides no fault: each kind of broken file, after one, is refused where it breaks
+// (a line lower) in the same words. A comment that never ends is no comment.
+TEST(XmlCheck, EveryOtherFaultAfterSuchACommentIsFoundWhereItStands) {
+    for (const Broken& c : brokenFiles()) {
+        // Files whose fault rests on what starts the file: a declaration, an encoding's marks.
+        if (c.bytes.starts_with("<?xml") || c.bytes.starts_with("\xFF")) {
+            continue;
+        }
+        SCOPED_TRACE(c.what);
+        expectRefused(
+            {c.what, "<!--- Big Blue Flare --->\n" + c.bytes, c.line + 1, c.column, c.description});
+        EXPECT_EQ(check("<!--- Big Blue Flare --->\n" + c.bytes).commentHyphen.line, 0u);
+    }
+    const Broken cases[] = {
+        {"a fault before such a comment", "<a>\n</b><!-- -- --></a>", 2, 3, mismatched},
+        {"a form feed in the same comment", "<a><!-- -- \x0c -- --></a>", 1, 12, invalidToken},
+        {"a comment that never ends", "<a>\n<!-- a -- b \n</a>", 2, 10, invalidToken},
+        {"an entity declaration after it",
+         "<!DOCTYPE a [\n<!-- -- -->\n<!ENTITY e \"x\">\n]>\n<a/>", 3, 12,
+         "entity declarations are not allowed"},
+    };
     for (const Broken& c : cases) {
         SCOPED_TRACE(c.what);
         expectRefused(c);
+        expectRefused({c.what, utf16(c.bytes, true), c.line, c.column, c.description});
     }
 }
 

@@ -87,10 +87,10 @@ TEST_F(PluginFolder, FactsTellAnotherFileAndAWriteApart) {
     const FileFacts a = access_.factsOf("Glowmender/a.xml");
     const FileFacts b = access_.factsOf("Glowmender/b.xml");
     ASSERT_TRUE(a.present && b.present);
-    EXPECT_NE(a.identity, 0u);
-    EXPECT_NE(a.identity, b.identity);
+    EXPECT_NE(a.fileIdHash, 0u);
+    EXPECT_NE(a.fileIdHash, b.fileIdHash);
     ASSERT_TRUE(MoveFileExA("Glowmender/b.xml", "Glowmender/a.xml", MOVEFILE_REPLACE_EXISTING));
-    EXPECT_EQ(access_.factsOf("Glowmender/a.xml").identity, b.identity)
+    EXPECT_EQ(access_.factsOf("Glowmender/a.xml").fileIdHash, b.fileIdHash)
         << "a file renamed over another is another file";
     EXPECT_FALSE(access_.factsOf("Glowmender/b.xml").present);
     EXPECT_FALSE(access_.factsOf("Glowmender").present) << "a folder";

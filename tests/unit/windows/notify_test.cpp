@@ -1,10 +1,13 @@
 // The feed notification as the stand-in hook sees it: three natives, their arguments, the
-// formatted copy, the cut at 511 characters and the result read back.
+// formatted copy, the cut at 511 characters and the result read back; and the words every native
+// call pushes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "hook/nativecall.h"
 #include "reload/notify.h"
 #include "simhook.h"
 
@@ -46,6 +49,22 @@ TEST_F(Feed, LongMessageIsCutToFiveHundredElevenCharacters) {
     showNotification("%s", longText.c_str());
     ASSERT_EQ(recorded.size(), 4u);
     EXPECT_EQ(recorded[3], "feed: " + std::string(511, 'x'));
+}
+
+// Each kind of argument as the one 64-bit word it travels in: a 32-bit integer, negative too, in
+// the low half of a cleared word, a float's bits there, an address whole.
+TEST_F(Feed, EveryArgumentIsOneWordOfItsKind) {
+    constexpr native::Native<void(std::int32_t, std::uint32_t, float, const char*)> probe{
+        0x0123456789ABCDEF};
+    static const char text[] = "x";
+    native::call(probe, -1, 0xFFFFFFFFu, 1.5f, text);
+    char address[19];
+    std::snprintf(address, sizeof address, "0x%016llX",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(text)));
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0], "hook: native 0x0123456789ABCDEF unknown (0x00000000FFFFFFFF, "
+                           "0x00000000FFFFFFFF, 0x000000003FC00000, " +
+                               std::string(address) + "): zeroed result");
 }
 
 } // namespace

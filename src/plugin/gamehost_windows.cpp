@@ -1,4 +1,4 @@
-#include "plugin/host.h"
+#include "plugin/gamehost.h"
 
 #include <windows.h>
 

@@ -15,26 +15,24 @@ std::string timeOfWriting() {
     return localTimeText(static_cast<std::int64_t>(std::time(nullptr)), "%Y-%m-%d %H:%M:%S");
 }
 
-// Opens the log for one entry and writes its prefix; null when the file cannot be opened.
-std::FILE* openEntry(const char* kind) {
+// One entry: the file opened for appending, the prefix of its kind, the body `write` puts after
+// it, the file closed. False, with nothing written, when the file cannot be opened.
+template <typename Body> bool writeEntry(const char* kind, Body write) {
     const std::string now = timeOfWriting();
     std::FILE* file = std::fopen(logPath, "a");
-    if (file != nullptr) {
-        std::fprintf(file, "[%s] [%s] ", now.c_str(), kind);
+    if (file == nullptr) {
+        return false;
     }
-    return file;
+    std::fprintf(file, "[%s] [%s] ", now.c_str(), kind);
+    write(file);
+    std::fclose(file);
+    return true;
 }
 
 // MinGW's C++ mode routes printf to its own formatter; the log formats with the Windows C runtime
 // instead, whose rendering of %p the INIT line promises.
 bool formattedEntry(const char* kind, const char* format, std::va_list values) {
-    std::FILE* file = openEntry(kind);
-    if (file == nullptr) {
-        return false;
-    }
-    __ms_vfprintf(file, format, values);
-    std::fclose(file);
-    return true;
+    return writeEntry(kind, [&](std::FILE* file) { __ms_vfprintf(file, format, values); });
 }
 
 } // namespace
@@ -57,37 +55,21 @@ bool createLogFile() {
 }
 
 bool logInfo(const char* text) {
-    std::FILE* file = openEntry("INFO");
-    if (file == nullptr) {
-        return false;
-    }
-    std::fputs(text, file);
-    std::fclose(file);
-    return true;
+    return writeEntry("INFO", [&](std::FILE* file) { std::fputs(text, file); });
 }
 
 bool logWarn(const char* text) {
-    std::FILE* file = openEntry("WARN");
-    if (file == nullptr) {
-        return false;
-    }
-    std::fputs(text, file);
-    std::fclose(file);
-    return true;
+    return writeEntry("WARN", [&](std::FILE* file) { std::fputs(text, file); });
 }
 
 bool logInfoWide(const wchar_t* text) {
-    std::FILE* file = openEntry("INFO");
-    if (file == nullptr) {
-        return false;
-    }
-    std::string narrow;
-    for (const wchar_t* unit = text; *unit != L'\0'; ++unit) {
-        narrow += *unit <= 0xFF ? static_cast<char>(*unit) : '?';
-    }
-    std::fputs(narrow.c_str(), file);
-    std::fclose(file);
-    return true;
+    return writeEntry("INFO", [&](std::FILE* file) {
+        std::string narrow;
+        for (const wchar_t* unit = text; *unit != L'\0'; ++unit) {
+            narrow += *unit <= 0xFF ? static_cast<char>(*unit) : '?';
+        }
+        std::fputs(narrow.c_str(), file);
+    });
 }
 
 bool logInit(const char* format, ...) {
