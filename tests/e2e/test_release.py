@@ -322,8 +322,13 @@ class PlayAndDemoInATerminal(unittest.TestCase):
 
     def test_demo(self):
         folder = make_game_folder("demo-terminal", files=())
-        self.terminal = Terminal(f"DEMO_DIR={folder / 'demo'} {SCRIPTS / 'demo.sh'} {BUILD}")
-        screen = self.terminal.wait_for("--- end of log")
+        # Until the script's end: the day report's checker runs after the log, and a terminal
+        # closed under it leaves its Wine console behind, which keeps the Wine server running.
+        self.terminal = Terminal(f"DEMO_DIR={folder / 'demo'} {SCRIPTS / 'demo.sh'} {BUILD}; "
+                                 "echo \"demo ended: status $?\"")
+        screen = self.terminal.wait_for("demo ended: status ")
+        self.assertIn("demo ended: status 0", screen)
+        self.assertIn("--- end of log", screen)
         coloured = self.assert_rendered_colours(self.terminal)
         self.assertRegex(coloured, r"\x1b\[(?:[0-9;]*;)?31mError:")
         lines = screen.splitlines()
