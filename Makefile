@@ -57,7 +57,8 @@ dist: build-windows
 	@echo "$(DIST_DIR)/Glowmender-$$(cat VERSION).zip"
 
 # The stand-in game, interactive: edit the sample files it names, press F10 in this terminal.
-# The play folder keeps the edits between sessions; RESET=1 starts again from the samples. A
+# The play folder keeps the edits between sessions; RESET=1 starts again from the samples,
+# moving the earlier files into a dated folder in the play folder. A
 # PLAY_DIR must be new, empty or one play mode made (its marker file says so).
 play: build-windows
 	@scripts/play.py --build $(WINDOWS) --folder $(PLAY_DIR) $(if $(filter 1,$(RESET)),--reset)

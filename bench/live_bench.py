@@ -5,7 +5,8 @@ Runs in a fresh game folder: idle frames with reload_on_save off and on (the scr
 tick, as the stand-in game times each frame's scripts); twenty saves of one file (from each write
 to the loader call, by the times of the real-time transcript); frames with the problems panel
 drawn, against the same frames with show_panel=0; idle frames, back to back, with the hold keys
-and follow_weather set, with and without an hour held, against frames without them.
+and follow_weather set, with and without an hour held, against frames without them; and frames
+while the day key plays the day, against frames with an hour held.
 """
 import argparse
 import importlib.util
@@ -174,6 +175,27 @@ def holds(game, ticks, rounds):
     print_pair(("without the hold keys", "with the hold keys and follow_weather, nothing held"),
                set_only)
     print_pair(("without the hold keys", "with the hold keys and follow_weather, an hour held"), held)
+    say("  (goal: within 1 us)")
+    day(game, base + keys, ticks, rounds)
+
+
+def day(game, settings, ticks, rounds):
+    """A tick's own script time while the day plays, against an hour held: the same keys, the
+    hour held at frame 5 and F5 released at frame 6, which plays the day only where day_key is
+    set. The run is far shorter than the day's 24 seconds, so every later tick sets the clock;
+    the stand-in hook's time in that native is left out, as the game's own work."""
+    scenario = f"frames {ticks}\nat 5 key 118 press\nat 6 key 116 press\n"
+    pair = (settings, settings + ["day_key=116"])
+    own = interleaved(game, pair, scenario, rounds, own=True)
+    run, _ = game.run(pair[1], scenario)
+    # The hour key's line first, then the day's; a day that went by would end at the hour held.
+    sets = [line.split(",")[0] for line in run.lines("game: clock set to ")]
+    if (len(sets) < 3 or sets[0] in sets[1:]
+            or "~b~Playing the day" not in "\n".join(run.lines("feed: "))):
+        sys.exit("the day did not play to the run's end: its frames measure nothing")
+    say(f"The day played ({len(own[0][1])} ticks each, frames back to back, less the stand-in "
+          "hook's own time in its natives):")
+    print_pair(("an hour held", "the day played, the clock set every tick"), own)
     say("  (goal: within 1 us)")
 
 

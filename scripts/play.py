@@ -7,7 +7,8 @@ window would send it, the plugin reloads what is present, and the feed appears b
 Every other key is forwarded too. Ctrl-C or Ctrl-D quits, which unloads the plugin as the game
 would on exit. What the plugin draws on the game's screen, and the game's weather and clock once
 the plugin asks about them, stay in boxes below the events, redrawn as they change. The play
-folder keeps your edits from one session to the next; --reset starts again from the samples; a
+folder keeps your edits from one session to the next; --reset starts again from the samples,
+moving the earlier files into a dated folder beside them; a
 folder that holds anything but play mode's marker file is refused,
 so that nothing of anyone's is overwritten. The settings the banner shows are those the plugin
 will use, as the checker program (GlowmenderCheck.exe --settings) reads them. Everything runs in
@@ -20,6 +21,7 @@ import subprocess
 import sys
 import tempfile
 import textwrap
+import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -52,6 +54,7 @@ KEY_SETTINGS = {
     "previous_key": "to show each file as saved before the last time, and again to go back",
     "hour_key": "to hold the game's clock at the next whole hour",
     "hour_back_key": "to hold it at the previous whole hour",
+    "day_key": "to play the whole day on the clock, a game hour a second, and again to stop it",
     "release_key": "to let go of every hold, giving back the clock and weather from before",
 }
 # Written into every folder play mode makes: a folder that holds anything else is not its own.
@@ -159,21 +162,40 @@ def foreign_folder(folder):
             f"folders: create {MARKER} in it to keep using it.)")
 
 
+# What starting again replaces: the plugin folder with the player's edits, the game's own copies,
+# and the last session's transcript and log.
+REPLACED_BY_RESET = ("Glowmender", "originals", "transcript.txt", "Glowmender.log")
+
+
+def keep_before_reset(folder):
+    """Moves what starting again replaces into a new dated folder in the play folder, so that no
+    file of the player's is lost; answers that folder, or None when there was nothing to move."""
+    names = [name for name in REPLACED_BY_RESET if (folder / name).exists()]
+    if not names:
+        return None
+    stamp = time.strftime("%Y-%m-%d-%H%M%S")
+    kept, number = folder / f"before-reset-{stamp}", 1
+    while kept.exists():
+        number += 1
+        kept = folder / f"before-reset-{stamp}-{number}"
+    kept.mkdir()
+    for name in names:
+        os.rename(folder / name, kept / name)
+    return kept
+
+
 def prepare_folder(build, folder, reset):
     """The play folder with the game files of this build; the samples only when it has none yet
-    (or when starting again), so the player's edits survive. Answers whether it was fresh."""
+    (or when starting again), so the player's edits survive. Answers whether it was fresh, and
+    where starting again put the earlier files (None when it did not)."""
     folder.mkdir(parents=True, exist_ok=True)
     # First, so that a folder left half made is still known as play mode's.
     (folder / MARKER).write_text(
         "Made by Glowmender's play mode (make play, scripts/play.py), which keeps your edits in\n"
-        "this folder from one session to the next; make play RESET=1 starts again.\n")
+        "this folder from one session to the next; make play RESET=1 starts again, keeping the\n"
+        "earlier files in a dated folder here.\n")
     plugin = folder / "Glowmender"
-    if reset:
-        # Only what play mode itself put there.
-        shutil.rmtree(plugin, ignore_errors=True)
-        shutil.rmtree(folder / "originals", ignore_errors=True)
-        for name in ("transcript.txt", "Glowmender.log"):
-            (folder / name).unlink(missing_ok=True)
+    kept = keep_before_reset(folder) if reset else None
     for name in ("GTA5.exe", "ScriptHookV.dll", "Glowmender.asi"):
         shutil.copy2(build / "bin" / name, folder / name)
     # The game's own copies, which the stand-in reads for a game path.
@@ -181,18 +203,21 @@ def prepare_folder(build, folder, reset):
     if originals.is_dir() and not (folder / "originals").exists():
         shutil.copytree(originals, folder / "originals")
     if plugin.exists():
-        return False
+        return False, kept
     shutil.copytree(ROOT / "sim/samples/Glowmender", plugin)
     shutil.copy2(ROOT / "package/Glowmender/Glowmender.ini", plugin / "Glowmender.ini")
-    return True
+    return True, kept
 
 
-def banner(folder, fresh, settings, notes):
+def banner(folder, fresh, settings, notes, kept=None):
     """What the player needs to know before the first key press, as lines of text; `settings`
-    and `notes` are the settings the plugin will use and the checker's notes on them."""
+    and `notes` are the settings the plugin will use and the checker's notes on them, `kept`
+    the folder starting again moved the earlier files to."""
     plugin = folder / "Glowmender"
     lines = ["Glowmender play mode: the real Glowmender.asi in the stand-in game and script hook",
              "(test equipment built from this repository, not the game itself).", ""]
+    if kept is not None:
+        lines.append(f"Started again: your earlier files are kept in {kept}")
     if fresh:
         lines += [f"A new play folder with the sample files: {folder}",
                   "It keeps your edits for the next session."]
@@ -279,7 +304,8 @@ def main():
     parser.add_argument("--build", default=ROOT / "build/windows", type=Path)
     parser.add_argument("--folder", type=Path, help="play folder (default: <build>/play-game)")
     parser.add_argument("--reset", action="store_true",
-                        help="start again from the sample files, dropping earlier edits")
+                        help="start again from the sample files, moving the earlier ones into a "
+                             "dated folder in the play folder")
     args = parser.parse_args()
     args.build = args.build.resolve()
     folder = (args.folder or args.build / "play-game").resolve()
@@ -287,12 +313,12 @@ def main():
     if problem:
         print(f"play: {problem}", file=sys.stderr)
         return 2
-    fresh = prepare_folder(args.build, folder, args.reset)
+    fresh, kept = prepare_folder(args.build, folder, args.reset)
     read, problem = settings_in_effect(args.build, folder)
     if read is None:
         print(f"play: cannot tell the settings the plugin will use: {problem}", file=sys.stderr)
         return 1
-    print("\n".join(banner(folder, fresh, *read)), flush=True)
+    print("\n".join(banner(folder, fresh, *read, kept)), flush=True)
 
     colour = sys.stdout.isatty()
     relay = gamepipe.start(

@@ -384,6 +384,20 @@ void makeSymbolicLink(const Action& action) {
     recordLine("game: symlink " + action.path + " to " + action.text + problem);
 }
 
+// Waits, with no frame running, for another program to make the path, as a second game run from
+// the same folder does when it got so far.
+void awaitPath(const Action& action) {
+    const std::wstring path = wideText(action.path);
+    const ULONGLONG until = GetTickCount64() + action.milliseconds;
+    bool there = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    while (!there && GetTickCount64() < until) {
+        Sleep(10);
+        there = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+    recordLine("game: awaited " + action.path +
+               (there ? "" : " (not there after " + std::to_string(action.milliseconds) + " ms)"));
+}
+
 void makeHardLink(const Action& action) {
     const bool made =
         CreateHardLinkW(wideText(action.path).c_str(), wideText(action.text).c_str(), nullptr);
@@ -510,6 +524,9 @@ void performAction(const Action& action) {
         break;
     case ActionKind::HardLink:
         makeHardLink(action);
+        break;
+    case ActionKind::Await:
+        awaitPath(action);
         break;
     case ActionKind::Delete:
         recordLine("game: delete " + action.path +

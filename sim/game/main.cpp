@@ -11,6 +11,7 @@
 
 #include "actions.h"
 #include "crashes.h"
+#include "common/transcript_text.h"
 #include "common/wide_text.h"
 #include "gameimage.h"
 #include "play.h"
@@ -33,8 +34,9 @@ struct Options {
     ConsoleEcho echo = ConsoleEcho::FeedOnly;
     std::string colour = "auto";
     unsigned frameMilliseconds = 0;
-    std::string tickTimesPath;    // each frame's script time, for the benchmark
-    std::string standInTimesPath; // the part of it the stand-in hook spent, likewise
+    std::string tickTimesPath;        // each frame's script time, for the benchmark
+    std::string standInTimesPath;     // the part of it the stand-in hook spent, likewise
+    std::string longestComponentPath; // appended: the longest text component of the run
 };
 
 // Sleeps until the performance counter reaches `due`, to the microsecond. Sleep takes whole
@@ -64,7 +66,8 @@ int usage(const char* problem) {
                  "usage: GTA5.exe [--scenario FILE | --play] [--transcript FILE]\n"
                  "                [--echo feed|events|all|none]\n"
                  "                [--color auto|always|never] [--frame-ms N] [--addresses FILE]\n"
-                 "                [--tick-times FILE] [--standin-times FILE] [--version]\n",
+                 "                [--tick-times FILE] [--standin-times FILE]\n"
+                 "                [--longest-component FILE] [--version]\n",
                  problem);
     return 2;
 }
@@ -157,6 +160,16 @@ bool readWholeFile(const std::string& path, std::string& content) {
     return true;
 }
 
+// One line, "<bytes> <text quoted>", appended, so that one file can gather many runs' longest.
+void appendLongestComponent(const std::string& path) {
+    char text[1024];
+    const unsigned length = simLongestTextComponent(text, sizeof text);
+    if (std::FILE* file = _wfopen(wideText(path).c_str(), L"ab")) {
+        std::fprintf(file, "%u %s\n", length, quoted(text).c_str());
+        std::fclose(file);
+    }
+}
+
 } // namespace
 
 int main() {
@@ -200,6 +213,8 @@ int main() {
             options.tickTimesPath = argv[++i];
         } else if (arg == "--standin-times" && hasValue) {
             options.standInTimesPath = argv[++i];
+        } else if (arg == "--longest-component" && hasValue) {
+            options.longestComponentPath = argv[++i];
         } else if (arg == "--frame-ms" && hasValue) {
             options.frameMilliseconds =
                 static_cast<unsigned>(std::strtoul(argv[++i].c_str(), nullptr, 10));
@@ -325,6 +340,9 @@ int main() {
     };
     writeTimes(options.tickTimesPath, tickTimes);
     writeTimes(options.standInTimesPath, standInTimes);
+    if (!options.longestComponentPath.empty()) {
+        appendLongestComponent(options.longestComponentPath);
+    }
 
     for (auto plugin = plugins.rbegin(); plugin != plugins.rend(); ++plugin) {
         // Another plugin or the scenario may have unloaded this one already, and the scenario

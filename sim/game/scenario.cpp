@@ -204,6 +204,7 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         {"touch", ActionKind::Touch, Operands::None},
         {"burst", ActionKind::Burst, Operands::Burst},
         {"hold", ActionKind::Hold, Operands::Time},
+        {"await", ActionKind::Await, Operands::Time},
         {"pieces", ActionKind::Pieces, Operands::Pieces},
         {"symlink", ActionKind::SymbolicLink, Operands::Path},
         {"hardlink", ActionKind::HardLink, Operands::Path},

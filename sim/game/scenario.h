@@ -45,6 +45,7 @@ enum class ActionKind {
     Pieces,
     SymbolicLink,
     HardLink,
+    Await,
 };
 
 // A held key repeats as a keyboard does at its shortest delay and fastest rate. A scenario that
@@ -129,6 +130,9 @@ struct Scenario {
 //                                             in the game folder: under Wine with the host's
 //                                             own call, as Wine's makes none)
 //   at <frame> hardlink <link> <target>      (a hard link: another name for the same file)
+//   at <frame> await <path> <ms>             (no frame runs until a file or folder of that
+//                                             path is there, at most <ms>: a second game in
+//                                             the same folder tells this one it got so far)
 //   at <frame> delete|mkdir <path>
 //   at <frame> rmdir <path>                  (the folder and all in it moved to .recycle/N-<name>
 //                                             in the game folder, as a delete to the recycle bin

@@ -46,6 +46,15 @@ unsigned frameNatives;               // drawing natives this frame called
 const std::string nothingDrawn = "(nothing)";
 std::string lastPanel = nothingDrawn;
 
+std::vector<std::string> copies(const DisplayText& text) {
+    std::vector<std::string> all;
+    for (const Component& component : text.components) {
+        all.push_back(component.copy);
+    }
+    return all;
+}
+
+// All its components as handed over, for a text that is dropped unshown.
 std::string joined(const DisplayText& text) {
     std::string all;
     for (const Component& component : text.components) {
@@ -142,9 +151,6 @@ std::string beginDisplayText(const NativeArguments& arguments) {
     displayText.open = true;
     const char* label = textAt(arguments[0]);
     displayText.label = label == nullptr ? "" : label;
-    if (label == nullptr || displayText.label != "STRING") {
-        displayText.notes += " [label " + quoted(label) + " is not \"STRING\"]";
-    }
     return {};
 }
 
@@ -163,13 +169,16 @@ std::string endDisplayText(const NativeArguments& arguments) {
         frameItems.push_back(format("text.end %.3f,%.3f [no display text begun]", x, y) + notes);
         return {};
     }
-    for (const Component& component : displayText.components) {
-        notes += changeNote(component);
+    std::string labelNotes;
+    const std::string shown = shownText(displayText.label, copies(displayText), labelNotes);
+    for (std::size_t i = 0; i < displayText.components.size(); ++i) {
+        notes += componentNote(displayText.components[i].copy, i) +
+                 changeNote(displayText.components[i]);
     }
     frameItems.push_back(format("text %.3f,%.3f font %d scale %.3f,%.3f rgba %d,%d,%d,%d ", x, y,
                                 style.font, style.scale[0], style.scale[1], style.colour[0],
                                 style.colour[1], style.colour[2], style.colour[3]) +
-                         quoted(joined(displayText).c_str()) + displayText.notes +
+                         quoted(shown.c_str()) + labelNotes + displayText.notes +
                          colourNotes(style.colour) + notes);
     displayText = DisplayText{};
     style = TextStyle{};

@@ -115,6 +115,37 @@ float floatArgument(const NativeArguments& arguments, std::size_t index, std::st
     return value;
 }
 
+std::size_t labelSlots(const std::string& label) {
+    return label == "STRING" ? 1 : label == "CELL_EMAIL_BCON" ? 10 : 0;
+}
+
+std::string componentNote(const std::string& component, std::size_t index) {
+    if (component.size() <= componentBytes) {
+        return {};
+    }
+    return format(" [component %zu of %zu bytes: the game keeps the first %zu]", index + 1,
+                  component.size(), componentBytes);
+}
+
+std::string shownText(const std::string& label, const std::vector<std::string>& components,
+                      std::string& notes) {
+    std::size_t slots = labelSlots(label);
+    if (slots == 0) {
+        notes +=
+            " [label " + quoted(label.c_str()) + R"( is neither "STRING" nor "CELL_EMAIL_BCON"])";
+        slots = components.size();
+    } else if (components.size() > slots) {
+        notes +=
+            format(" [%zu components for the %zu slot(s) of %s: %zu not shown]", components.size(),
+                   slots, quoted(label.c_str()).c_str(), components.size() - slots);
+    }
+    std::string shown;
+    for (std::size_t i = 0; i < components.size() && i < slots; ++i) {
+        shown += components[i].substr(0, componentBytes);
+    }
+    return shown;
+}
+
 bool isReadable(const void* address, std::size_t size) {
     return pagesAllow(address, size,
                       PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
@@ -202,10 +233,12 @@ NativeCall pendingNative;
 struct FeedEntry {
     bool begun = false;
     std::string label;
-    std::string text;
+    std::vector<std::string> components;
 };
 FeedEntry feed;
 int feedPosts;
+// The longest text component a plugin handed over, to the feed or a display text.
+std::string longestComponent;
 
 std::string feedBegin(const NativeArguments& arguments) {
     std::string problem = expectArguments(arguments, 1);
@@ -221,16 +254,22 @@ std::string feedAddText(const NativeArguments& arguments) {
     if (!problem.empty()) {
         return "feed.addText" + problem;
     }
-    if (feed.begun) {
-        feed.text += textAt(arguments[0]);
+    if (!feed.begun) {
+        return "feed.addText(" + describeText(arguments[0]) +
+               ") [no feed text or display text begun]";
     }
+    feed.components.emplace_back(textAt(arguments[0]));
     return "feed.addText(" + describeText(arguments[0]) + ")" +
-           (feed.begun ? "" : " [no feed text or display text begun]");
+           componentNote(feed.components.back(), feed.components.size() - 1);
 }
 
 // ADD_TEXT_COMPONENT_SUBSTRING_PLAYER_NAME adds to whichever text command is open: a feed text
 // or a display text. With both open the game could not tell which one it is meant for.
 std::string addTextComponent(const NativeArguments& arguments) {
+    if (arguments.size() == 1 && textAt(arguments[0]) != nullptr) {
+        const std::string text = textAt(arguments[0]);
+        longestComponent = text.size() > longestComponent.size() ? text : longestComponent;
+    }
     if (!displayTextOpen()) {
         return feedAddText(arguments);
     }
@@ -258,11 +297,9 @@ std::string feedPost(const NativeArguments& arguments) {
     std::int32_t result = id;
     std::memcpy(resultBlock(), &result, sizeof result);
     line += format(" -> %d", id);
-    if (feed.label != "STRING") {
-        line += " [label " + quoted(feed.label.c_str()) + " is not \"STRING\"]";
-    }
+    const std::string shown = shownText(feed.label, feed.components, line);
     record("hook: native " + line);
-    record("feed: " + feed.text);
+    record("feed: " + shown);
     feed = FeedEntry{};
     return {};
 }
@@ -523,6 +560,15 @@ SIM_HOOK_API int simRegisteredScripts() {
 
 SIM_HOOK_API int simScriptsEverRegistered() {
     return scriptsEverRegistered;
+}
+
+SIM_HOOK_API unsigned simLongestTextComponent(char* text, unsigned size) {
+    if (size != 0) {
+        const std::size_t kept = std::min<std::size_t>(longestComponent.size(), size - 1);
+        std::memcpy(text, longestComponent.data(), kept);
+        text[kept] = '\0';
+    }
+    return static_cast<unsigned>(longestComponent.size());
 }
 
 SIM_HOOK_API int simRegisteredHandlers() {

@@ -39,6 +39,20 @@ std::uint32_t low32(const NativeArguments& arguments, std::size_t index, std::st
 std::int32_t intArgument(const NativeArguments& arguments, std::size_t index, std::string& notes);
 float floatArgument(const NativeArguments& arguments, std::size_t index, std::string& notes);
 
+// The game's text commands: it keeps at most componentBytes bytes of one text component, and a
+// command's label takes one component per "~a~" slot it has: "STRING" one, "CELL_EMAIL_BCON" ten.
+inline constexpr std::size_t componentBytes = 99;
+// A label's slots; 0 for one the stand-in does not know.
+std::size_t labelSlots(const std::string& label);
+// " [component N of M bytes: the game keeps the first 99]" for a component longer than the game
+// keeps (N counted from 1), or nothing.
+std::string componentNote(const std::string& component, std::size_t index);
+// What the game shows of a command's components under its label: each cut to the bytes the game
+// keeps, and no more of them than the label has slots. The label's problems (one it does not
+// know, more components than slots) are appended to `notes`; a component's own are not.
+std::string shownText(const std::string& label, const std::vector<std::string>& components,
+                      std::string& notes);
+
 // Whether the `size` bytes at `address` can be read, or written, now.
 bool isReadable(const void* address, std::size_t size);
 bool isWritable(const void* address, std::size_t size);

@@ -52,6 +52,10 @@ SIM_HOOK_API void simKeyboardMessage(DWORD key, WORD repeats, BYTE scanCode, BOO
 // Ends the wait of every parked script, so that a test can see what a plugin does after a park.
 SIM_HOOK_API void simWakeParkedScripts();
 
+// The longest text component any plugin handed the feed or a display text so far, into `text`
+// (cut to `size` bytes with the zero). Answers its length in bytes.
+SIM_HOOK_API unsigned simLongestTextComponent(char* text, unsigned size);
+
 // What the hook does when the game loads a save: every registered script starts again from its
 // function on a new fiber, in the next frame, and its old fiber is deleted where it waits, with
 // nothing on its stack unwound. Between frames only.

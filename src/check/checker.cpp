@@ -1,5 +1,6 @@
 #include "check/checker.h"
 
+#include "check/copyfolders.h"
 #include "check/report.h"
 
 int checkGameFolder(const std::string& gameFolder, const CheckerPlatform& platform,
@@ -17,6 +18,7 @@ int checkGameFolder(const std::string& gameFolder, const CheckerPlatform& platfo
         problems += reportSettings(game, folderReport);
     }
     problems += reportInstall(game, anyFile, out);
+    out += copyFolderNotes(platform, gameFolder, game.game.entries);
     out += folderReport;
     if (problems == 0) {
         out += "\nNo problems found.\n";

@@ -44,6 +44,7 @@ constexpr SettingRow settingRows[] = {
     {"previous_key", SettingKind::keyOrOff, [](auto& s) { return std::uint32_t{s.previousKey}; }},
     {"hour_key", SettingKind::keyOrOff, [](auto& s) { return std::uint32_t{s.hourKey}; }},
     {"hour_back_key", SettingKind::keyOrOff, [](auto& s) { return std::uint32_t{s.hourBackKey}; }},
+    {"day_key", SettingKind::keyOrOff, [](auto& s) { return std::uint32_t{s.dayKey}; }},
     {"release_key", SettingKind::keyOrOff, [](auto& s) { return std::uint32_t{s.releaseKey}; }},
     {"check_files", SettingKind::onOff, [](auto& s) { return std::uint32_t{s.checkFiles}; }},
     {"log_reloads", SettingKind::onOff, [](auto& s) { return std::uint32_t{s.logReloads}; }},

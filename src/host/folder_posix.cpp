@@ -3,6 +3,7 @@
 // own names are fixed.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,12 +106,32 @@ bool listFolder(void*, const char* folder, std::vector<FolderEntry>& entries) {
     return true;
 }
 
-// Makes the folders a path lies in that are not there yet.
-void makeFolders(const std::string& path) {
+// Makes the folders a path lies in that are not there yet; answers those it made, the outermost
+// first.
+std::vector<std::string> makeFolders(const std::string& path) {
+    std::vector<std::string> made;
     for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
-        mkdir(path.substr(0, slash).c_str(), 0755);
+        if (mkdir(path.substr(0, slash).c_str(), 0755) == 0) {
+            made.push_back(path.substr(0, slash));
+        }
     }
+    return made;
+}
+
+bool writeAll(int file, const std::string& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t wrote = write(file, bytes.data() + written, bytes.size() - written);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            return false;
+        }
+        written += static_cast<std::size_t>(wrote);
+    }
+    return true;
 }
 
 bool writeOwnFile(void*, const char* path, const std::string& bytes) {
@@ -122,23 +143,49 @@ bool writeOwnFile(void*, const char* path, const std::string& bytes) {
     if (file < 0) {
         return false;
     }
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t wrote = write(file, bytes.data() + written, bytes.size() - written);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            close(file);
-            return false;
-        }
-        written += static_cast<std::size_t>(wrote);
-    }
-    return close(file) == 0;
+    const bool wrote = writeAll(file, bytes);
+    return close(file) == 0 && wrote;
 }
 
 bool removeFile(void*, const char* path) {
     return unlink(path) == 0;
+}
+
+bool replaceFile(void*, const char* from, const char* to) {
+    return rename(from, to) == 0;
+}
+
+void letGo(void* handle) {
+    int* file = static_cast<int*>(handle);
+    close(*file);
+    delete file;
+}
+
+// Held by an exclusive lock, as no sharing mode exists here: another holder's lock fails.
+HeldFile holdFile(void*, const char* path, const std::string* madeWith) {
+    int file = open(path, O_RDWR | O_CLOEXEC);
+    if (file < 0 && errno == ENOENT && madeWith != nullptr) {
+        const std::vector<std::string> folders = makeFolders(path);
+        file = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (file >= 0 && (flock(file, LOCK_EX | LOCK_NB) != 0 || !writeAll(file, *madeWith))) {
+            close(file);
+            unlink(path);
+            file = -1;
+        }
+        if (file < 0) {
+            for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+                rmdir(folder->c_str());
+            }
+            return {};
+        }
+    } else if (file >= 0 && flock(file, LOCK_EX | LOCK_NB) != 0) {
+        close(file);
+        file = -1;
+    }
+    if (file < 0) {
+        return {};
+    }
+    return HeldFile(new int(file), letGo);
 }
 
 } // namespace
@@ -148,8 +195,12 @@ FolderAccess systemFolderAccess() {
     access.test = testFile;
     access.read = readFile;
     access.facts = factsOf;
+    // One call tells all here, the device included.
+    access.ownFacts = factsOf;
     access.list = listFolder;
     access.writeOwn = writeOwnFile;
     access.remove = removeFile;
+    access.replace = replaceFile;
+    access.hold = holdFile;
     return access;
 }

@@ -4,8 +4,10 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "host/blocks.h"
+#include "host/handle_windows.h"
 #include "host/host.h"
 
 namespace {
@@ -105,6 +107,46 @@ FileFacts factsOf(void*, const char* path) {
     return facts;
 }
 
+// The file's index on its volume, asked of the file system alone (FileInternalInformation of
+// NtQueryInformationFile): GetFileInformationByHandle asks for the volume's serial number as
+// well, which under Wine takes most of a factsOf. Reached by name, as ntdll is not imported, on
+// each call: a function-local static's guard would leave a handle behind at every unload.
+std::uint64_t fileIndex(HANDLE file) {
+    using Query = LONG(WINAPI*)(HANDLE, void* status, void* information, ULONG size, int type);
+    const Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    constexpr int internalInformation = 6;
+    struct {
+        void* pointer;
+        ULONG_PTR information;
+    } status{};
+    LARGE_INTEGER index{};
+    if (query == nullptr || query(file, &status, &index, sizeof index, internalInformation) < 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(index.QuadPart);
+}
+
+FileFacts ownFactsOf(void*, const char* path) {
+    const std::wstring name = wide(path);
+    FileFacts facts;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data) == 0 ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return facts;
+    }
+    facts.present = true;
+    facts.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    facts.lastWrite = (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                      data.ftLastWriteTime.dwLowDateTime;
+    const OwnedHandle file(CreateFileW(name.c_str(), 0, shareEverything, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (file) {
+        facts.fileIdHash = fileIndex(file.get());
+    }
+    return facts;
+}
+
 bool listFolder(void*, const char* folder, std::vector<FolderEntry>& entries) {
     WIN32_FIND_DATAW entry;
     HANDLE search = FindFirstFileW((wide(folder) + L"\\*").c_str(), &entry);
@@ -121,15 +163,35 @@ bool listFolder(void*, const char* folder, std::vector<FolderEntry>& entries) {
     return true;
 }
 
-// Makes the folders a path lies in that are not there yet, each hidden.
-void makeHiddenFolders(const std::wstring& path) {
+// Makes the folders a path lies in that are not there yet, each hidden; answers those it made,
+// the outermost first.
+std::vector<std::wstring> makeHiddenFolders(const std::wstring& path) {
+    std::vector<std::wstring> made;
     for (std::size_t slash = path.find_first_of(L"/\\"); slash != std::wstring::npos;
          slash = path.find_first_of(L"/\\", slash + 1)) {
         const std::wstring folder = path.substr(0, slash);
         if (!folder.empty() && CreateDirectoryW(folder.c_str(), nullptr) != 0) {
             SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_HIDDEN);
+            made.push_back(folder);
         }
     }
+    return made;
+}
+
+bool writeAll(HANDLE file, const std::string& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const std::size_t left = bytes.size() - written;
+        DWORD wrote = 0;
+        if (WriteFile(file, bytes.data() + written,
+                      static_cast<DWORD>(left < 0x40000000 ? left : 0x40000000), &wrote,
+                      nullptr) == 0 ||
+            wrote == 0) {
+            return false;
+        }
+        written += wrote;
+    }
+    return true;
 }
 
 bool writeOwnFile(void*, const char* path, const std::string& bytes) {
@@ -147,22 +209,52 @@ bool writeOwnFile(void*, const char* path, const std::string& bytes) {
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
-    std::size_t written = 0;
-    bool failed = false;
-    while (written < bytes.size() && !failed) {
-        const std::size_t left = bytes.size() - written;
-        DWORD wrote = 0;
-        failed = WriteFile(file, bytes.data() + written,
-                           static_cast<DWORD>(left < 0x40000000 ? left : 0x40000000), &wrote,
-                           nullptr) == 0 ||
-                 wrote == 0;
-        written += wrote;
-    }
-    return CloseHandle(file) != 0 && !failed;
+    const bool wrote = writeAll(file, bytes);
+    return CloseHandle(file) != 0 && wrote;
 }
 
 bool removeFile(void*, const char* path) {
     return DeleteFileW(wide(path).c_str()) != 0;
+}
+
+bool replaceFile(void*, const char* from, const char* to) {
+    return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+void letGo(void* handle) {
+    delete static_cast<OwnedHandle*>(handle);
+}
+
+// Writing is asked for, and only reading shared: another program's open for writing, as another
+// game's hold of the same file is, fails with a sharing violation while this handle lives.
+HANDLE openToHold(const std::wstring& name, DWORD disposition) {
+    return CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+HeldFile holdFile(void*, const char* path, const std::string* madeWith) {
+    const std::wstring name = wide(path);
+    OwnedHandle file(openToHold(name, OPEN_EXISTING));
+    const DWORD error = GetLastError();
+    if (!file && madeWith != nullptr &&
+        (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
+        const std::vector<std::wstring> folders = makeHiddenFolders(name);
+        // Made anew only: a file another program made meanwhile is not taken as this one's.
+        file.reset(openToHold(name, CREATE_NEW));
+        if (file && !writeAll(file.get(), *madeWith)) {
+            file.reset();
+            DeleteFileW(name.c_str());
+        }
+        if (!file) {
+            for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+                RemoveDirectoryW(folder->c_str());
+            }
+        }
+    }
+    if (!file) {
+        return {};
+    }
+    return HeldFile(new OwnedHandle(std::move(file)), letGo);
 }
 
 } // namespace
@@ -172,8 +264,11 @@ FolderAccess systemFolderAccess() {
     access.test = testFile;
     access.read = readFile;
     access.facts = factsOf;
+    access.ownFacts = ownFactsOf;
     access.list = listFolder;
     access.writeOwn = writeOwnFile;
     access.remove = removeFile;
+    access.replace = replaceFile;
+    access.hold = holdFile;
     return access;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What a test of one file found.
@@ -43,6 +44,42 @@ inline std::string fileSizeLimitText() {
     return std::to_string(fileSizeLimit >> 20) + " MB";
 }
 
+// A file held open so that no other program may write or delete it while this lives (reading
+// stays shared): another program's open for writing fails meanwhile. Move-only; the file is let go
+// when this is destroyed. Empty when nothing is held.
+class HeldFile {
+  public:
+    HeldFile() = default;
+    HeldFile(void* handle, void (*letGo)(void* handle)) : handle_(handle), letGo_(letGo) {}
+    HeldFile(HeldFile&& other) noexcept
+        : handle_(std::exchange(other.handle_, nullptr)),
+          letGo_(std::exchange(other.letGo_, nullptr)) {}
+    HeldFile& operator=(HeldFile&& other) noexcept {
+        if (this != &other) {
+            reset();
+            handle_ = std::exchange(other.handle_, nullptr);
+            letGo_ = std::exchange(other.letGo_, nullptr);
+        }
+        return *this;
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    ~HeldFile() { reset(); }
+
+    explicit operator bool() const { return letGo_ != nullptr; }
+    void reset() {
+        if (letGo_ != nullptr) {
+            letGo_(handle_);
+        }
+        handle_ = nullptr;
+        letGo_ = nullptr;
+    }
+
+  private:
+    void* handle_ = nullptr;
+    void (*letGo_)(void* handle) = nullptr;
+};
+
 // Files by path: the plugin's paths are relative to the current directory ("Glowmender/clouds.xml",
 // forward slashes, resolved at each call); the checker's are whole paths in UTF-8. Every open
 // shares reading, writing and deleting, so an editor saving over a file is never refused.
@@ -55,18 +92,32 @@ struct FolderAccess {
     FileState (*read)(void* user, const char* path, std::string& bytes,
                       std::size_t limit) = nullptr;
     FileFacts (*facts)(void* user, const char* path) = nullptr;
+    // The entry of one of the plugin's own files as facts gives it, but with the file's index
+    // alone for fileIdHash, without the volume's serial number (which costs a look at the
+    // volume): the plugin's own files all lie in its folders beside the plugin folder.
+    FileFacts (*ownFacts)(void* user, const char* path) = nullptr;
     // The entries of a folder; false when it cannot be listed.
     bool (*list)(void* user, const char* folder, std::vector<FolderEntry>& entries) = nullptr;
     // Writes one of the plugin's own files whole, hidden where the system can hide it, making
     // the folders it lies in (hidden too) when they are not there.
     bool (*writeOwn)(void* user, const char* path, const std::string& bytes) = nullptr;
     bool (*remove)(void* user, const char* path) = nullptr;
+    // Renames `from` over `to` in one step, replacing what is there: `to` is afterwards either
+    // what it was or the whole of `from`, whose attributes it takes.
+    bool (*replace)(void* user, const char* from, const char* to) = nullptr;
+    // Holds the file at `path` open (HeldFile). With `madeWith`, a file that is not there is made,
+    // holding that text, in the folders its path names (made hidden where they are not there);
+    // without, only a file that is there is held. Empty when it cannot be held: another program
+    // holds it, it is not there and not to be made, or it cannot be made (nothing made is then
+    // left behind).
+    HeldFile (*hold)(void* user, const char* path, const std::string* madeWith) = nullptr;
 
     FileState testFile(const char* path) const { return test(user, path); }
     FileState readFile(const char* path, std::string& bytes, std::size_t limit) const {
         return read(user, path, bytes, limit);
     }
     FileFacts factsOf(const char* path) const { return facts(user, path); }
+    FileFacts ownFactsOf(const char* path) const { return ownFacts(user, path); }
     bool listFolder(const char* folder, std::vector<FolderEntry>& entries) const {
         return list(user, folder, entries);
     }
@@ -74,6 +125,10 @@ struct FolderAccess {
         return writeOwn(user, path, bytes);
     }
     bool removeFile(const char* path) const { return remove(user, path); }
+    bool replaceFile(const char* from, const char* to) const { return replace(user, from, to); }
+    HeldFile holdFile(const char* path, const std::string* madeWith) const {
+        return hold(user, path, madeWith);
+    }
 };
 
 // The folder access of the platform this is built for.

@@ -1,8 +1,8 @@
 // Holding the weather and the hour on what is being edited: a save of one weather's timecycle
 // shows that weather and holds it (follow_weather), the hour keys step the clock by whole hours
-// and hold it, and the release key lets go of both and gives back what the game showed before
-// the first hold. The game is reached through its public natives (GameControls); free of
-// Windows, so tested natively with a game of the test's own.
+// and hold it, the day key plays the whole day on the held clock, and the release key lets go of
+// both and gives back what the game showed before the first hold. The game is reached through its
+// public natives (GameControls); free of Windows, so tested natively with a game of the test's own.
 #pragma once
 
 #include <cstdint>
@@ -32,10 +32,14 @@ struct GameControls {
     void (*pauseClock)(void* user, bool paused) = nullptr;
 };
 
+// A whole day played in this long: one game hour a second.
+inline constexpr double dayPlayMs = 24 * 1000;
+
 struct Holds {
     GameControls game;
     const Host* host = nullptr;
     std::uint32_t releaseKey = 0; // named in the messages
+    std::uint32_t dayKey = 0;
 
     // What the game showed before the first hold of each, given back at the release.
     bool weatherHeld = false;
@@ -47,6 +51,11 @@ struct Holds {
     std::int32_t heldHour = 0;
     std::int32_t keptHour = 0;
     std::int32_t keptMinute = 0;
+    // A day being played on the held clock: since when (Host::milliseconds), from what second of
+    // the day.
+    bool dayPlaying = false;
+    double dayBegan = 0;
+    std::int32_t dayFrom = 0;
 };
 
 // The weather a timecycle file is of, in capitals as the game names it ("RAIN" of
@@ -59,15 +68,25 @@ std::string weatherOfFile(std::size_t file);
 ReloadHooks followWeatherHooks(Holds& holds);
 
 // A release of the hour key (`forward`) or the hour back key: the next or previous whole hour,
-// held, with "~b~06:00~w~ (held; F11 lets go)".
+// held, with "~b~06:00~w~ (held; F11 lets go)". A day being played stops, and the step is from
+// the hour it had reached.
 void stepHour(Holds& holds, bool forward);
 
-// A release of the release key: the clock runs again from the hour and minute it had, the
-// weather goes back to what it was, with "~b~Weather and hour let go~w~"; nothing when nothing
-// is held.
+// A release of the day key at `now` (Host::milliseconds): the day is played from the hour and
+// minute the clock shows, held, with "~b~Playing the day~w~ (F5 stops; F11 lets go)"; while it
+// plays, it stops where it is, held, saying nothing.
+void playDay(Holds& holds, double now);
+
+// Every tick while a day plays: the clock held at the time of day `now` has reached, one game
+// hour a second; once the whole day went by, held at the time it began from, and the day ends.
+void advanceDay(Holds& holds, double now);
+
+// A release of the release key: a day being played stops, the clock runs again from the hour
+// and minute it had, the weather goes back to what it was, with "~b~Weather and hour let go~w~";
+// nothing when nothing is held.
 void releaseHolds(Holds& holds);
 
-// The game loaded a save, which brings its own weather and hour: what is held is let go, and
-// nothing kept is given back (the clock runs on from the save's hour, the weather is the save's).
-// Says nothing.
+// The game loaded a save, which brings its own weather and hour: a day being played stops, what
+// is held is let go, and nothing kept is given back (the clock runs on from the save's hour, the
+// weather is the save's). Says nothing.
 void forgetHolds(Holds& holds);

@@ -195,7 +195,8 @@ void compareKeyReleased(PluginState& state, std::uint32_t now) {
     }
 }
 
-// The holds' keys: off unless release_key is set, which the settings see to.
+// The holds' keys: off unless release_key is set, which the settings see to. Then a day being
+// played moves on, to where this frame's time has it.
 void holdKeysReleased(PluginState& state) {
     const Settings& settings = state.settings;
     if (optionalKeyReleased(state, settings.hourKey)) {
@@ -204,8 +205,14 @@ void holdKeysReleased(PluginState& state) {
     if (optionalKeyReleased(state, settings.hourBackKey)) {
         stepHour(state.holds, false);
     }
+    if (optionalKeyReleased(state, settings.dayKey)) {
+        playDay(state.holds, state.pass.host.milliseconds());
+    }
     if (optionalKeyReleased(state, settings.releaseKey)) {
         releaseHolds(state.holds);
+    }
+    if (state.holds.dayPlaying) {
+        advanceDay(state.holds, state.pass.host.milliseconds());
     }
 }
 

@@ -118,6 +118,7 @@ void scriptMain() {
     if (state.stage == ScriptStage::settings) {
         state.settings = readSettingsWhenReadable(state);
         state.holds.releaseKey = state.settings.releaseKey;
+        state.holds.dayKey = state.settings.dayKey;
         buildHooks(state);
         tellSettingNotes(state);
         state.stage = ScriptStage::binding;

@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "reload/problems.h"
+#include "text/pieces.h"
 
 struct Panel {
     std::uint64_t laidOut = ~std::uint64_t{0}; // the problems' version the rows were made from
-    // The rows' texts, kept here so that each stays valid until its row's drawing has ended.
     std::vector<PanelRow> rows;
+    // Each row's text in the pieces the game keeps whole (a row too long for ten of them ends
+    // in "..."), kept here so that each stays valid until its row's drawing has ended.
+    std::vector<TextPieces> texts;
 };
 
 // Draws the open problems for this frame. Script context, once per tick.

@@ -28,13 +28,13 @@ constexpr float width = 0.52f;
 constexpr float excerptIndent = 0.012f;
 constexpr float textScale = 0.3f;
 
-void drawRow(const PanelRow& row, std::size_t index) {
+void drawRow(const PanelRow& row, const TextPieces& text, std::size_t index) {
     call(setTextFont, 0);
     call(setTextScale, textScale, textScale);
     const std::int32_t shade = row.excerpt ? 200 : 255;
     call(setTextColour, shade, shade, shade, 255);
-    call(beginTextCommandDisplayText, textLabel);
-    call(addTextComponentSubstringPlayerName, row.text.c_str());
+    call(beginTextCommandDisplayText, labelFor(text));
+    addTextPieces(text);
     call(endTextCommandDisplayText, left + (row.excerpt ? excerptIndent : 0.0f),
          top + rowHeight * static_cast<float>(index), 0);
 }
@@ -47,12 +47,16 @@ void drawPanel(Panel& panel, const Problems& problems) {
     }
     if (panel.laidOut != problems.version) {
         panel.rows = panelRows(problems);
+        panel.texts.clear();
+        for (const PanelRow& row : panel.rows) {
+            panel.texts.push_back(textPieces(row.text));
+        }
         panel.laidOut = problems.version;
     }
     const float height = rowHeight * static_cast<float>(panel.rows.size()) + 0.01f;
     call(drawRect, left - 0.005f + width / 2, top - 0.004f + height / 2, width, height, 0, 0, 0,
          170, 0);
     for (std::size_t i = 0; i < panel.rows.size(); ++i) {
-        drawRow(panel.rows[i], i);
+        drawRow(panel.rows[i], panel.texts[i], i);
     }
 }

@@ -29,6 +29,7 @@ std::string readyLine(const Settings& settings, std::size_t presentFiles) {
         key(settings.hourKey, "sets the hour");
         key(settings.hourBackKey, "sets the hour");
     }
+    key(settings.dayKey, "plays the day");
     key(settings.releaseKey, "lets go");
     if (settings.reloadOnSave) {
         parts.emplace_back("saving reloads");

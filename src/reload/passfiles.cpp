@@ -6,18 +6,23 @@
 
 namespace {
 
-bool keptByAHook(const ReloadPass& pass, std::span<const ReloadHooks> hooks, const StepFile& file) {
-    // A flip reads no file at all; other passes read every changed one.
+Keeping keptByAHook(const ReloadPass& pass, std::span<const ReloadHooks> hooks,
+                    const StepFile& file) {
+    // A flip reads no file but those a hook lost; other passes read every changed one.
     if (pass.mode != ReloadMode::pluginFiles ||
         (!flipsVersions(pass.cause) && (pass.changed & fileBit(file.index)) != 0)) {
-        return false;
+        return Keeping::nothing;
     }
+    Keeping keeping = Keeping::nothing;
     for (const ReloadHooks& hook : hooks) {
-        if (hook.keepsFile != nullptr && hook.keepsFile(hook.user, pass, file)) {
-            return true;
+        const Keeping answer =
+            hook.keepsFile != nullptr ? hook.keepsFile(hook.user, pass, file) : Keeping::nothing;
+        if (answer == Keeping::kept) {
+            return answer;
         }
+        keeping = answer == Keeping::lost ? answer : keeping;
     }
-    return false;
+    return keeping;
 }
 
 // Whether the file is there, as far as a look (or the followed names) tells.
@@ -70,11 +75,12 @@ void testFile(const PassContext& context, const ReloadPass& pass,
         file.fate = given ? FileFate::handedOver : FileFate::absent;
         return;
     }
-    if (flipsVersions(pass.cause)) {
-        file.fate = keptByAHook(pass, hooks, *file.file) ? FileFate::kept : FileFate::absent;
+    const Keeping keeping = keptByAHook(pass, hooks, *file.file);
+    if (flipsVersions(pass.cause) && keeping != Keeping::lost) {
+        file.fate = keeping == Keeping::kept ? FileFate::kept : FileFate::absent;
         return;
     }
-    if (keptByAHook(pass, hooks, *file.file) && present(context, file.file->path)) {
+    if (keeping == Keeping::kept && present(context, file.file->path)) {
         file.fate = FileFate::kept;
         return;
     }
@@ -142,15 +148,15 @@ bool testStepFiles(const PassContext& context, const ReloadPass& pass,
             break;
         }
     }
-    // A flip hands the game only what is kept.
+    // A flip hands the game what is kept, and what a hook lost, read afresh.
     const bool flip = flipsVersions(pass.cause);
     switch (files.rule) {
     case StepFileRule::one:
-        return flip ? kept == 1 : handed == 1;
+        return flip ? kept + handed == 1 : handed == 1;
     case StepFileRule::allInOrder:
         return handed + kept == files.count && (flip || handed > 0);
     case StepFileRule::each:
-        return flip ? kept > 0 : handed > 0 && (pass.cause != ReloadCause::save || anyNew);
+        return flip ? kept + handed > 0 : handed > 0 && (pass.cause != ReloadCause::save || anyNew);
     }
     return false;
 }

@@ -24,25 +24,35 @@ bool readByTheGameItself(std::size_t file) {
     }
 }
 
+// A file has at most one of these at a time, and a lost copy beside it.
 bool isFileProblem(ProblemKind kind) {
     return kind == ProblemKind::refused || kind == ProblemKind::unreadable ||
            kind == ProblemKind::deleted;
 }
 
-void closeFileProblems(Problems& problems, const std::string& path) {
+// Closes the file's problems; with `copyLost` also the row of its lost copy, which stays while
+// the file is not handed over.
+void closeFileProblems(Problems& problems, const std::string& path, bool copyLost = true) {
     const auto before = problems.open.size();
     std::erase_if(problems.open, [&](const Problem& problem) {
-        return isFileProblem(problem.kind) && problem.subject == path;
+        return (isFileProblem(problem.kind) ||
+                (copyLost && problem.kind == ProblemKind::copyLost)) &&
+               problem.subject == path;
     });
     if (problems.open.size() != before) {
         ++problems.version;
     }
 }
 
-// A file's problem, in place of any other it had; files keep the pass's order among themselves.
+bool sameSlot(ProblemKind a, ProblemKind b) {
+    return a == b || (isFileProblem(a) && isFileProblem(b));
+}
+
+// A file's problem, in place of any other it had (its lost copy's row apart); files keep the
+// pass's order among themselves.
 void openFileProblem(Problems& problems, Problem problem) {
     for (Problem& open : problems.open) {
-        if (isFileProblem(open.kind) && open.subject == problem.subject) {
+        if (sameSlot(open.kind, problem.kind) && open.subject == problem.subject) {
             if (open.line != problem.line || open.excerpt != problem.excerpt ||
                 open.kind != problem.kind) {
                 open = std::move(problem);
@@ -71,6 +81,13 @@ void fileTested(void* user, const ReloadPass& pass, const FileHandOver& file) {
     Problems& problems = *static_cast<Problems*>(user);
     const std::size_t index = file.file->index;
     const std::string path = file.file->path;
+    if (file.lastGoodLost) {
+        openFileProblem(problems, {ProblemKind::copyLost, path,
+                                   std::string(file.file->shown) +
+                                       ": the game shows its own, as no copy of your last good "
+                                       "version is left",
+                                   "", 0});
+    }
     switch (file.fate) {
     case FileFate::refused:
         openFileProblem(problems,
@@ -93,8 +110,10 @@ void fileTested(void* user, const ReloadPass& pass, const FileHandOver& file) {
         }
         break;
     case FileFate::handedOver:
-    case FileFate::heldBack:
         closeFileProblems(problems, path);
+        break;
+    case FileFate::heldBack:
+        closeFileProblems(problems, path, false);
         break;
     case FileFate::kept:
         break;

@@ -1,8 +1,8 @@
 // The problems open now, for the panel drawn on the game screen: a file refused or that could not
-// be read, one of the files the game reads by itself deleted, a name no pass reloads, a lens-flare
-// set that is not whole, an XML file whose shape differs from its reference or with comments
-// the game reads though XML does not, and the settings' notes for a while after the plugin said
-// it was ready.
+// be read, one of the files the game reads by itself deleted, a timecycle the game shows its own
+// of as its last good copy is gone, a name no pass reloads, a lens-flare set that is not whole,
+// an XML file whose shape differs from its reference or with comments the game reads though XML
+// does not, and the settings' notes for a while after the plugin said it was ready.
 // Each stays until its cause is gone. Free of any platform; the panel is drawn elsewhere.
 #pragma once
 
@@ -18,6 +18,7 @@ enum class ProblemKind : std::uint8_t {
     refused,    // a check refused the file
     unreadable, // in use by another program, or no right to read it
     deleted,    // deleted, while the game still reads it by itself through its buffer
+    copyLost,   // a timecycle not handed over whose last good copy is gone: the game shows its own
     name,       // a data file under a name no pass reloads
     lensFlares, // one or two of the three lens flares
     shape,      // a note on the version the game holds: comments the game reads though XML

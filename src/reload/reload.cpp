@@ -112,12 +112,13 @@ FileMask runStep(PassContext& context, ReloadPass& pass, std::span<const ReloadH
         }
     }
 
-    // A flip tells only of what it handed over: a file it leaves alone is not known absent.
+    // A flip tells only of what it kept or read afresh: a file it leaves alone is not known
+    // absent.
     const bool flip = flipsVersions(pass.cause);
     for (const ReloadHooks& hook : hooks) {
         if (hook.fileTested != nullptr) {
             for (std::size_t i = 0; i < step.count; ++i) {
-                if (!flip || step.files[i].fate == FileFate::kept) {
+                if (!flip || step.files[i].fate != FileFate::absent) {
                     hook.fileTested(hook.user, pass, step.files[i]);
                 }
             }

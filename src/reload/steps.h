@@ -97,6 +97,9 @@ struct FileHandOver {
     // a file elsewhere (a copy of its own); the game's buffers and records hold their usual texts
     // again once the call returns.
     const char* readPath = nullptr;
+    // A hook kept a last good version of this file that is gone: the game was pointed at none (a
+    // timecycle's record kept the game's own text) for this file refused, unreadable or held back.
+    bool lastGoodLost = false;
 };
 
 struct StepHandOver {
@@ -127,6 +130,14 @@ struct ReloadPass {
     StepRun runs[reloadStepCount] = {};
 };
 
+// What a hook keeps of a file it is asked about.
+enum class Keeping : std::uint8_t {
+    nothing, // it keeps nothing of the file
+    kept,    // its last good bytes, which it will point the game at in beforeCall
+    lost,    // it kept a version that is gone: the file is read and checked afresh, in a pass
+             // that flips versions too
+};
+
 // A feature's hooks into every pass. Each callback is optional; each record is independent of
 // the others. Script context only, inside the pass.
 struct ReloadHooks {
@@ -135,10 +146,10 @@ struct ReloadHooks {
     bool readsBytes = false;
 
     void (*passBegun)(void* user, const ReloadPass& pass) = nullptr;
-    // Asked, in plugin-file passes, about a present file outside the pass's changed files: true
-    // when the hook keeps its last good bytes and will point the game at them in beforeCall, so
-    // the file need not be read (its fate is then kept).
-    bool (*keepsFile)(void* user, const ReloadPass& pass, const StepFile& file) = nullptr;
+    // Asked, in plugin-file passes, about a present file outside the pass's changed files (in a
+    // flip, about every file): kept when the hook keeps its last good bytes and will point the
+    // game at them in beforeCall, so the file need not be read (its fate is then kept).
+    Keeping (*keepsFile)(void* user, const ReloadPass& pass, const StepFile& file) = nullptr;
     // Asked about each file that could be read, in plugin-file passes, before anything is handed
     // over; false refuses it (the hook fills in why, file.refusal, and posts its own message),
     // and no later hook is asked. A hook that takes the file may leave notes on it (file.notes);

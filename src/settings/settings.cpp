@@ -6,16 +6,17 @@
 #include "settings/keynames.h"
 #include "text/names.h"
 
-const char* const settingNames[12] = {
-    "reload_key",    "compare_key",    "previous_key",  "hour_key",
-    "hour_back_key", "release_key",    "show_problems", "check_files",
-    "log_reloads",   "reload_on_save", "show_panel",    "follow_weather",
+const char* const settingNames[13] = {
+    "reload_key",     "compare_key", "previous_key",   "hour_key",    "hour_back_key",
+    "day_key",        "release_key", "show_problems",  "check_files", "log_reloads",
+    "reload_on_save", "show_panel",  "follow_weather",
 };
 
-const KeySettingField keySettingFields[6] = {
+const KeySettingField keySettingFields[7] = {
     {"reload_key", &Settings::reloadKey},      {"compare_key", &Settings::compareKey},
     {"previous_key", &Settings::previousKey},  {"hour_key", &Settings::hourKey},
-    {"hour_back_key", &Settings::hourBackKey}, {"release_key", &Settings::releaseKey},
+    {"hour_back_key", &Settings::hourBackKey}, {"day_key", &Settings::dayKey},
+    {"release_key", &Settings::releaseKey},
 };
 
 bool isKeyboardKey(std::uint32_t code) {
@@ -210,13 +211,14 @@ void noteKeysTogether(Settings& settings) {
         settings.followWeather = false;
         note(settings, "follow_weather needs release_key; it is off", true);
     }
-    for (std::uint32_t Settings::*hour : {&Settings::hourKey, &Settings::hourBackKey}) {
-        if (settings.*hour != 0 && settings.*hour < keyCodeLimit) {
-            settings.*hour = 0;
-            note(settings,
-                 std::string(hour == &Settings::hourKey ? "hour_key" : "hour_back_key") +
-                     " needs release_key; it is off",
-                 true);
+    const KeySettingField clockKeys[] = {{"hour_key", &Settings::hourKey},
+                                         {"hour_back_key", &Settings::hourBackKey},
+                                         {"day_key", &Settings::dayKey}};
+    for (const KeySettingField& hold : clockKeys) {
+        std::uint32_t& code = settings.*hold.field;
+        if (code != 0 && code < keyCodeLimit) {
+            code = 0;
+            note(settings, std::string(hold.name) + " needs release_key; it is off", true);
         }
     }
 }
@@ -238,6 +240,7 @@ Settings settingsFrom(const SettingsSource& source) {
     settings.previousKey = readKey(settings, source, "previous_key", 0, "it is off");
     settings.hourKey = readKey(settings, source, "hour_key", 0, "it is off");
     settings.hourBackKey = readKey(settings, source, "hour_back_key", 0, "it is off");
+    settings.dayKey = readKey(settings, source, "day_key", 0, "it is off");
     settings.releaseKey = readKey(settings, source, "release_key", 0, "it is off");
     settings.showProblems = readSwitch(settings, source, "show_problems");
     settings.checkFiles = readSwitch(settings, source, "check_files");

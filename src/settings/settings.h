@@ -29,6 +29,7 @@ struct Settings {
     std::uint32_t previousKey = 0; // previous_key: the previous save and back
     std::uint32_t hourKey = 0;     // hour_key: the next whole hour, held
     std::uint32_t hourBackKey = 0; // hour_back_key: the previous whole hour, held
+    std::uint32_t dayKey = 0;      // day_key: the whole day played in 24 seconds, then held
     std::uint32_t releaseKey = 0;  // release_key: lets go of every hold
     // Switches: an integer (non-zero is on) or on/off, true/false, yes/no.
     bool showProblems = false;  // show_problems: problems and the ready line go to the feed
@@ -72,14 +73,14 @@ Settings settingsFrom(const SettingsSource& source);
 Settings readSettings(const char* iniPath = settingsFile);
 
 // The settings' names, in the order above: what a note's suggestion is chosen from.
-extern const char* const settingNames[12];
+extern const char* const settingNames[13];
 
 // The key settings in their order of precedence: of two alike, the later is off.
 struct KeySettingField {
     const char* name;
     std::uint32_t Settings::*field;
 };
-extern const KeySettingField keySettingFields[6];
+extern const KeySettingField keySettingFields[7];
 
 // Whether a code from 1 to 254 is one a keyboard sends (not a mouse button, not unassigned).
 bool isKeyboardKey(std::uint32_t code);

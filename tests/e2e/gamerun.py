@@ -28,6 +28,9 @@ SAMPLE_ORIGINALS = Path(__file__).resolve().parents[2] / "sim/samples/originals"
 # also get their keys at the same points; GLOWMENDER_KEY_SEED replays a failed one.
 KEYS_DURING_TICKS = os.environ.get("GLOWMENDER_KEYS_DURING_TICKS") == "1"
 KEY_SEED = int(os.environ.get("GLOWMENDER_KEY_SEED") or random.randrange(2 ** 32))
+# A file that gathers every run's longest text component, one line a run, when set: how near the
+# texts the plugin sends come to what the game keeps of one.
+LONGEST_COMPONENT = os.environ.get("GLOWMENDER_LONGEST_COMPONENT")
 if KEYS_DURING_TICKS:
     print(f"key messages arrive during ticks; seed {KEY_SEED} (GLOWMENDER_KEY_SEED replays it)",
           file=sys.stderr)
@@ -238,29 +241,67 @@ def run_program(command, cwd=None, env=None, timeout=120, stderr_to_stdout=False
 def run_game(folder, scenario="frames 3\n", args=(), env=None, timeout=120, check=True, executable="GTA5.exe"):
     """Plays `scenario` in `folder` and returns what happened; `executable` may lie elsewhere
     (a game folder too long to be a current directory)."""
+    return start_game(folder, scenario, args, env, executable=executable).wait(timeout, check)
+
+
+def start_game(folder, scenario, args=(), env=None, name=None, executable="GTA5.exe"):
+    """Starts playing `scenario` in `folder` and returns at once: wait() on the answer returns
+    what happened. `name` tells the files of two games played in one folder at once apart: their
+    scenarios and transcripts are then scenario-NAME.txt and transcript-NAME.txt."""
     folder = Path(folder)
     if KEYS_DURING_TICKS and "keys during-ticks" not in scenario:
         scenario = f"keys during-ticks {KEY_SEED}\n" + scenario
-    (folder / "scenario.txt").write_text(scenario)
-    transcript = folder / "transcript.txt"
+    suffix = f"-{name}" if name else ""
+    (folder / f"scenario{suffix}.txt").write_text(scenario)
+    transcript = folder / f"transcript{suffix}.txt"
     if transcript.exists():
         transcript.unlink()
     run_env = dict(os.environ)
     run_env.update(env or {})
-    result = run_program(
-        [str(WINE_RUN), str(executable), "--scenario", "scenario.txt", "--transcript", "transcript.txt",
-         "--echo", "none", "--color", "never", *args],
-        cwd=folder, env=run_env, timeout=timeout)
-    out, err = result.stdout.decode("latin-1"), result.stderr.decode("latin-1")
-    lines = transcript.read_text(encoding="latin-1").splitlines() if transcript.exists() else []
-    lines, times = split_times(lines)
-    run = GameRun(folder, result.returncode, out, err, lines, times)
-    if check and result.returncode != 0:
-        # What tells the failure: the end of what the game said, and of what it recorded.
-        said = run.stderr.splitlines()[-20:]
-        raise AssertionError(f"stand-in game in {folder} exited with {result.returncode}:\n"
-                             + "\n".join(said + ["--- the transcript's last lines:"] + lines[-30:]))
-    return run
+    if LONGEST_COMPONENT:
+        args = (*args, "--longest-component", LONGEST_COMPONENT)
+    command = [str(WINE_RUN), str(executable), "--scenario", f"scenario{suffix}.txt",
+               "--transcript", transcript.name, "--echo", "none", "--color", "never", *args]
+    return StartedGame(folder, transcript, command, run_env)
+
+
+class StartedGame:
+    """A game start_game started; its output goes to files, as run_program's does."""
+
+    def __init__(self, folder, transcript, command, env):
+        self.folder, self._transcript = folder, transcript
+        self._stdout, self._stderr = tempfile.TemporaryFile(), tempfile.TemporaryFile()
+        self.process = subprocess.Popen(command, cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=self._stdout, stderr=self._stderr)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait(self, timeout=120, check=True):
+        """Waits for the game's end and returns what happened, as a GameRun; with `check`, a
+        game that ended with another status than 0 fails."""
+        try:
+            self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise
+        finally:
+            self._stdout.seek(0)
+            self._stderr.seek(0)
+            out, err = self._stdout.read().decode("latin-1"), self._stderr.read().decode("latin-1")
+            self._stdout.close()
+            self._stderr.close()
+        lines = (self._transcript.read_text(encoding="latin-1").splitlines()
+                 if self._transcript.exists() else [])
+        lines, times = split_times(lines)
+        run = GameRun(self.folder, self.process.returncode, out, err, lines, times)
+        if check and self.process.returncode != 0:
+            # What tells the failure: the end of what the game said, and of what it recorded.
+            said = run.stderr.splitlines()[-20:]
+            raise AssertionError(f"stand-in game in {self.folder} exited with {self.process.returncode}:\n"
+                                 + "\n".join(said + ["--- the transcript's last lines:"] + lines[-30:]))
+        return run
 
 
 def side_by_side(cases, play, at_once=10):

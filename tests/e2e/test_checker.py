@@ -41,6 +41,7 @@ Settings: no Glowmender\\Glowmender.ini, so the defaults:
   previous_key                off
   hour_key                    off
   hour_back_key               off
+  day_key                     off
   release_key                 off
   check_files                 off
   log_reloads                 off
@@ -106,6 +107,7 @@ Settings in Glowmender\\Glowmender.ini:
   previous_key                off
   hour_key                    off
   hour_back_key               off
+  day_key                     off
   release_key                 off
   check_files                 on
   log_reloads                 on
@@ -234,6 +236,24 @@ Shapes against the game's copies in Glowmender\\Originals\\ (notes with check_fi
   timecycle\\w_rain.xml        line 6: "1.0.5" is not a number (it was 1.05); line 8: <sky_zenit_col_r> is new; \
 did you mean sky_zenith_col_r?; line 16: sky_zenith_col_r has 12 values, 13 before; and 1 more
 """)
+        self.assertTrue(out.endswith("\nNo problems found.\n"), out)
+        self.assertEqual(status, 0)
+
+    def test_folders_named_as_the_copies_but_not_marked_get_a_note(self):
+        # A player's folder and a 1.1.0 one in any case are noted, not counted as problems; a
+        # marked one, a file of such a name and another name are not.
+        folder = game_folder("checker-copy-folders", {
+            "Glowmender/clouds.xml": "<clouds/>",
+            "Glowmend.1/clouds.xml": "<the player's/>",
+            "GLOWMEND.2/timecycle/w_rain.xml": "<left by 1.1.0/>",
+            "Glowmend.3/glowmender-copies.txt": "x",
+            "Glowmend.4": "a file",
+            "Glowmend.9/clouds.xml": "x",
+        })
+        status, out, _ = run_checker(str(folder))
+        note = ("is not Glowmender's (it holds no glowmender-copies.txt), so Glowmender leaves it "
+                "alone; if Glowmender 1.1.0 made it, you may delete it while the game is closed")
+        self.assertIn(f"{INSTALLED}  Note: Glowmend.1\\ {note}\n  Note: GLOWMEND.2\\ {note}\n\nFiles ", out)
         self.assertTrue(out.endswith("\nNo problems found.\n"), out)
         self.assertEqual(status, 0)
 
@@ -404,7 +424,7 @@ Files the plugin reloads, in its order:
 
     def test_settings_in_effect_for_scripts(self):
         # What play mode shows the player: the settings as the report reads them, one per line.
-        keys = "previous_key=0\nhour_key=0\nhour_back_key=0\nrelease_key=0\n"
+        keys = "previous_key=0\nhour_key=0\nhour_back_key=0\nday_key=0\nrelease_key=0\n"
         switches = "show_panel=0\nfollow_weather=0\n"
         defaults = ("reload_key=121\ncompare_key=0\n" + keys + "check_files=0\nlog_reloads=0\nshow_problems=0\n"
                     "reload_on_save=0\n" + switches)

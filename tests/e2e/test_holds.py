@@ -1,6 +1,7 @@
 """Weather and hour held in the stand-in game, whose clock runs a game minute a frame and whose
 weather drifts on its own: a saved timecycle's weather held, the hour keys, the release key, and
 the holds kept while files are compared or the previous save is shown."""
+import re
 import unittest
 
 from gamerun import make_game_folder, run_game
@@ -35,6 +36,14 @@ class FollowWeather(unittest.TestCase):
         # The game's own weather drifted before the hold.
         self.assertTrue([line for line in world(run) if "drifts" in line])
 
+    def test_the_first_save_of_a_session_follows_the_file_saved_though_the_game_reads_them_all(self):
+        folder = make_game_folder("follow-first", ini=INI, plugin={"timecycle/w_rain.xml": "<rain/>",
+                                                                  "timecycle/w_clear.xml": "<clear/>"})
+        run = run_game(folder, realtime(80, ["at 5 write Glowmender/timecycle/w_rain.xml <rain2/>"]))
+        self.assertEqual(feed(run)[-2:], ["~g~Successfully~w~ reloaded timecycles",
+                                          "~b~Showing RAIN~w~ (held; F11 lets go)"])
+        self.assertIn("game: weather RAIN held", world(run))
+
     def test_a_key_pass_of_the_whole_folder_switches_nothing(self):
         folder = make_game_folder("follow-key", ini=INI, plugin={"timecycle/w_rain.xml": "<rain/>"})
         run = run_game(folder, realtime(40, ["at 5 key 121 press"], switches=("clock 14:30",)))
@@ -64,6 +73,32 @@ class HourAndRelease(unittest.TestCase):
         self.assertNotIn("17:00", set_back[-1])
         self.assertIn("game: weather persistence cleared", lines)
         self.assertIn("game: weather state CLOUDS", "\n".join(lines))
+
+    def test_the_release_gives_back_the_minute_and_a_weather_on_its_way_and_a_save_shows_it_again(self):
+        folder = make_game_folder("hours-exact", ini=INI, plugin={"timecycle/w_rain.xml": "<rain/>"})
+        run = run_game(folder, realtime(220, [
+            "at 7 key 118 press",
+            "at 10 write Glowmender/timecycle/w_rain.xml <rain2/>",
+            "at 120 key 122 press",
+            "at 160 write Glowmender/timecycle/w_rain.xml <rain3/>",
+        ], switches=("clock 14:30", "weather CLOUDS", "weather-drift 120")))
+        frames = run.frames()
+        # At 14:37 when the hour key holds 15:00.
+        self.assertIn("game: clock set to 15:00:00, running", frames[7])
+        held = next(n for n, lines in frames.items() if "game: weather RAIN held" in lines)
+        release = [line for line in frames[120] if line.startswith("game: ")]
+        self.assertEqual(release[:3], ["game: clock runs from 15:00:00",
+                                       "game: clock set to 14:37:00, running",
+                                       "game: weather persistence cleared"])
+        # CLOUDS on its way to SMOG since the run began: both and the share as the hold found
+        # them, some frames into the drift.
+        self.assertEqual(len(release), 4, release)
+        given_back = re.fullmatch(r"game: weather state CLOUDS to SMOG at (\d\.\d\d)", release[3])
+        self.assertTrue(given_back, release)
+        self.assertLess(abs(float(given_back.group(1)) - held / 120), 1.5 / 120, (held, release))
+        self.assertGreater(float(given_back.group(1)), 0.05)
+        self.assertEqual(feed(run).count("~b~Showing RAIN~w~ (held; F11 lets go)"), 2, feed(run))
+        self.assertIn("game: weather RAIN held", [line for n in range(160, 220) for line in frames[n]])
 
     def test_the_compare_key_and_the_previous_key_leave_weather_and_hour_as_they_were(self):
         folder = make_game_folder("hours-compare", ini=INI, plugin={"timecycle/w_rain.xml": "<rain/>"})
@@ -99,6 +134,60 @@ class HourAndRelease(unittest.TestCase):
         folder = make_game_folder("hours-alike", ini=ini)
         run = run_game(folder, "frames 4\nat 2 key 120 press\n")
         self.assertIn("~y~Note:~w~ hour_key and compare_key are both F9; hour_key is off", feed(run))
+        self.assertEqual(world(run), [])
+
+
+def seconds_of(clock_line):
+    """The time of day a "game: clock set to HH:MM:SS, ..." line names, in seconds."""
+    hours, minutes, seconds = map(int, re.search(r"(\d\d):(\d\d):(\d\d)", clock_line).groups())
+    return (hours * 60 + minutes) * 60 + seconds
+
+
+class PlayedDay(unittest.TestCase):
+    DAY_INI = INI + "day_key=F5\r\n"
+    PLAYING = "~b~Playing the day~w~ (F5 stops; F11 lets go)"
+
+    def test_the_clock_goes_an_hour_a_second_from_where_it_was_stops_at_a_release_and_is_given_back(self):
+        folder = make_game_folder("day", ini=self.DAY_INI)
+        run = run_game(folder, realtime(400, ["at 7 key 116 press", "at 340 key 116 press",
+                                              "at 380 key 122 press"],
+                                        switches=("clock 14:30", "weather-drift 0")))
+        self.assertEqual(feed(run), [self.PLAYING, "~b~Weather and hour let go~w~"])
+        frames = run.frames()
+        self.assertIn("game: clock 14:37:00 held", frames[7])
+        began = next(ms for ms, line in zip(run.times, run.transcript) if line == "game: clock 14:37:00 held")
+        sets = [(ms, line) for ms, line in run.timed("game: clock set to ") if line.endswith(", held")]
+        # The first three seconds, every frame's time in order: one game hour a second since the
+        # release, as far as the frames' own times tell (a frame's line may come a little after
+        # its tick).
+        first = [(ms, seconds_of(line) - seconds_of("14:37:00")) for ms, line in sets if ms - began <= 3000]
+        self.assertGreater(len(first), 100, sets[:5])
+        self.assertEqual([played for _, played in first], sorted({played for _, played in first}))
+        for ms, played in first:
+            self.assertLess(abs(played - (ms - began) * 3.6), 0.2 * 3600, (ms - began, played))
+        self.assertGreaterEqual(first[-1][1], 2.8 * 3600)
+        # Stopped at frame 340 where it stood: nothing moves until the release gives back 14:37.
+        stop = frames[340]
+        self.assertFalse([line for line in stop if line.startswith("game: clock")], stop)
+        stopped_at = [line for n in range(330, 340) for line in frames[n] if line.startswith("game: clock")][-1]
+        self.assertFalse([line for n in range(340, 380) for line in frames[n] if line.startswith("game: clock")])
+        self.assertEqual([line for line in frames[380] if line.startswith("game: clock")],
+                         ["game: clock runs from " + stopped_at.split()[-2].rstrip(","),
+                          "game: clock set to 14:37:00, running"])
+
+    def test_a_save_loaded_while_the_day_plays_stops_it_and_the_clock_runs_on(self):
+        folder = make_game_folder("day-save", ini=self.DAY_INI)
+        run = run_game(folder, realtime(100, ["at 7 key 116 press", "at 60 load-save"],
+                                        switches=("clock 14:30", "weather-drift 0")))
+        after = run.transcript[run.transcript.index("game: a save loaded"):]
+        clock = [line for line in after if line.startswith("game: clock")]
+        self.assertEqual(len(clock), 1, clock)
+        self.assertTrue(clock[0].startswith("game: clock runs from 1"), clock)
+
+    def test_the_day_key_without_the_release_key_is_off_with_a_note(self):
+        folder = make_game_folder("day-off", ini="[GLOBAL]\r\nshow_problems=1\r\nday_key=F5\r\n")
+        run = run_game(folder, "frames 6\nat 2 key 116 press\n")
+        self.assertEqual(feed(run)[0], "~y~Note:~w~ day_key needs release_key; it is off")
         self.assertEqual(world(run), [])
 
 

@@ -20,6 +20,7 @@ ADD_TEXT_COMPONENT = 0x6C188BE134E074AA
 END_DISPLAY_TEXT = 0xCD015E5BB0D96A57
 DRAW_RECT = 0x3A618A217E5154F0
 BEGIN_FEED_TEXT = 0x202709F4C58A0424
+POST_FEED_TICKER = 0x2ED7843F8F801023
 GET_CLOCK_HOURS = 0x25223CA6B4D20B7F
 GET_CLOCK_MINUTES = 0x13D2B8ADD79640F2
 SET_CLOCK_TIME = 0x47C3B5848C3E45D8
@@ -133,14 +134,15 @@ class Panel(unittest.TestCase):
             ("no style set: the game's defaults",
              [(begin, "t:0"), (add, "t:1"), (end, "f:0.1", "f:0.2", "i:0")],
              f'text 0.100,0.200 {plain} "Hello" (3 natives)'),
-            ("components joined, then the style reset for the next row",
-             [(SET_TEXT_FONT, "i:7"), (begin, "t:0"), (add, "t:1"), (add, "t:2"),
+            ("components joined under a label of ten slots, then the style reset for the next row",
+             [("text 3 CELL_EMAIL_BCON",), (SET_TEXT_FONT, "i:7"), (begin, "t:3"), (add, "t:1"), (add, "t:2"),
               (end, "f:0.1", "f:0.2", "i:0"), (begin, "t:0"), (add, "t:2"), (end, "f:0.1", "f:0.3", "i:0")],
              'text 0.100,0.200 font 7 scale 1.000,1.000 rgba 255,255,255,255 "HelloWorld" | '
              f'text 0.100,0.300 {plain} "World" (8 natives)'),
             ("a label other than STRING",
              [(begin, "t:2"), (add, "t:1"), (end, "f:0.1", "f:0.2", "i:0")],
-             f'text 0.100,0.200 {plain} "Hello" [label "World" is not "STRING"] (3 natives)'),
+             f'text 0.100,0.200 {plain} "Hello" [label "World" is neither "STRING" nor "CELL_EMAIL_BCON"] '
+             "(3 natives)"),
             ("ended without being begun", [(end, "f:0.1", "f:0.2", "i:0")],
              "text.end 0.100,0.200 [no display text begun] (1 natives)"),
             ("the text changed before the command ended",
@@ -195,6 +197,58 @@ class Panel(unittest.TestCase):
                       "[a feed text and a display text are both begun: ignored]", probe.frames[1])
         self.assertIn('panel: text 0.500,0.500 font 0 scale 1.000,1.000 rgba 255,255,255,255 "" '
                       "(2 natives)", probe.frames[1])
+
+
+class TextLimits(unittest.TestCase):
+    """The game keeps 99 bytes of one text component, and a label takes one component a slot:
+    "STRING" one, "CELL_EMAIL_BCON" ten. Each case is one text command, to the feed and as a
+    display text: its label, its components (text buffers 1 to 11), what it shows and the notes."""
+
+    # 100 bytes, ending in a character of two in UTF-8 (the probe's file is written byte for byte):
+    # the game keeps its first byte only.
+    LONG = "x" * 98 + "\xc3\xa9"
+    CASES = [
+        ("STRING", ["99"], "y" * 99, []),
+        ("STRING", ["100"], LONG[:99], ["component 1 of 100 bytes: the game keeps the first 99"]),
+        ("STRING", ["a", "b"], "a", ['2 components for the 1 slot(s) of "STRING": 1 not shown']),
+        ("CELL_EMAIL_BCON", ["a"] * 10, "a" * 10, []),
+        ("CELL_EMAIL_BCON", ["a", "100", "b"], "a" + LONG[:99] + "b",
+         ["component 2 of 100 bytes: the game keeps the first 99"]),
+        ("CELL_EMAIL_BCON", ["a"] * 10 + ["b"], "a" * 10,
+         ['11 components for the 10 slot(s) of "CELL_EMAIL_BCON": 1 not shown']),
+    ]
+    TEXTS = {"99": "y" * 99, "100": LONG, "a": "a", "b": "b"}
+
+    def program(self, feed):
+        program = ["1- text 12 CELL_EMAIL_BCON"]
+        for tick, (label, components, _, _) in enumerate(self.CASES, start=1):
+            texts = [self.TEXTS[name] for name in components]
+            program += [f"{tick} text {n} {text}" for n, text in enumerate(texts, start=1)]
+            program.append(call(tick, BEGIN_FEED_TEXT if feed else BEGIN_DISPLAY_TEXT,
+                                "t:0" if label == "STRING" else "t:12"))
+            program += [call(tick, ADD_TEXT_COMPONENT, f"t:{n}") for n in range(1, len(texts) + 1)]
+            program.append(call(tick, POST_FEED_TICKER, "i:0", "i:1") if feed
+                           else call(tick, END_DISPLAY_TEXT, "f:0.1", "f:0.2", "i:0"))
+        return program
+
+    def test_a_component_keeps_99_bytes_and_a_label_as_many_as_its_slots(self):
+        probe = ProbeRun("text-limits-feed", self.program(feed=True), f"frames {len(self.CASES) + 1}\n")
+        for frame, (label, components, shown, notes) in enumerate(self.CASES):
+            with self.subTest(f"feed: {label} {components}"):
+                lines = probe.frames[frame]
+                self.assertIn("feed: " + shown, lines)
+                problems = re.findall(r"\[([^\[\]]*)\]", "\n".join(
+                    line for line in lines if line.startswith("hook: native feed.")))
+                self.assertEqual(problems, notes)
+        probe = ProbeRun("text-limits-display", self.program(feed=False), f"frames {len(self.CASES) + 2}\n")
+        panels = dict(probe.lines_by_frame("panel: "))
+        for frame, (label, components, shown, notes) in enumerate(self.CASES):
+            with self.subTest(f"display: {label} {components}"):
+                escaped = "".join(c if " " <= c < "\x7f" else f"\\x{ord(c):02X}" for c in shown)
+                natives = len(components) + 2
+                self.assertEqual(panels.get(frame), f'panel: text 0.100,0.200 font 0 scale 1.000,1.000 '
+                                 f'rgba 255,255,255,255 "{escaped}"' + "".join(f" [{note}]" for note in notes)
+                                 + f" ({natives} natives)")
 
 
 def clock_lines(run):

@@ -18,9 +18,10 @@ class ReadyLine(unittest.TestCase):
             (SHOW, "~b~Glowmender ready:~w~ F10 reloads (2 files)"),
             (SHOW + "compare_key=F9\r\nreload_on_save=1\r\n",
              "~b~Glowmender ready:~w~ F10 reloads, F9 shows the game's files, saving reloads (2 files)"),
-            (SHOW + "previous_key=F8\r\nhour_key=F7\r\nhour_back_key=F6\r\nrelease_key=F11\r\n",
+            (SHOW + "previous_key=F8\r\nhour_key=F7\r\nhour_back_key=F6\r\nday_key=F5\r\n"
+             "release_key=F11\r\n",
              "~b~Glowmender ready:~w~ F10 reloads, F8 shows your previous save, F7 and F6 set the "
-             "hour, F11 lets go (2 files)"),
+             "hour, F5 plays the day, F11 lets go (2 files)"),
             (SHOW + "reload_key=0\r\n", "~b~Glowmender ready:~w~ (2 files)"),
         ]
         for ini, ready in cases:

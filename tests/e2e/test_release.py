@@ -68,14 +68,15 @@ class ReleaseZip(unittest.TestCase):
         self.assertEqual(ini.sections(), ["GLOBAL"])
         self.assertEqual(dict(ini["GLOBAL"]), {"reload_key": "121", "compare_key": "120",
                                                "previous_key": "119", "hour_key": "118",
-                                               "hour_back_key": "117", "release_key": "122",
+                                               "hour_back_key": "117", "day_key": "116",
+                                               "release_key": "122",
                                                "show_problems": "1", "show_panel": "1",
                                                "check_files": "1", "log_reloads": "1",
                                                "reload_on_save": "1", "follow_weather": "1"})
         comments = "\n".join(line for line in text.splitlines() if line.startswith(";"))
         # The release turns the features on, each with a comment saying what it does.
         for key in ("check_files", "log_reloads", "reload_on_save", "show_panel", "follow_weather",
-                    "previous_key", "release_key"):
+                    "previous_key", "day_key", "release_key"):
             self.assertIn(f"; {key}: ", comments)
         self.assertIn("; hour_key and hour_back_key: ", comments)
         for number, code in enumerate(range(112, 124), start=1):
@@ -130,6 +131,13 @@ class ReleaseZip(unittest.TestCase):
             self.assertIn(top, uninstall)
         self.assertIn("Glowmender.log", uninstall)
         self.assertIn("readme", uninstall)
+        # And the copy folders the plugin marked, once the game is closed; the changelog tells
+        # those coming from 1.1.0, whose folders carry no marker.
+        self.assertIn("holds the file glowmender-copies.txt", uninstall)
+        self.assertIn("once the game is closed, delete the folders that hold it", uninstall)
+        changes = " ".join(parts["Changes"].split("\n1.1.0\n")[0].split())
+        self.assertIn("Coming from 1.1.0, whose copy folders carry no glowmender-copies.txt: once "
+                      "the game is closed, you may delete Glowmend.1 and Glowmend.2", changes)
 
         requirements = " ".join(parts["Requirements"].split())
         for text in ("ScriptHookV.dll", "dinput8.dll", "single player", "signature",
@@ -161,8 +169,15 @@ class ReleaseZip(unittest.TestCase):
             self.assertIn(line, report)
 
     def test_changelog_names_this_version_first(self):
-        changes = self.readme_parts()["Changes"].split("\n")
-        self.assertEqual(changes[0], VERSION)
+        # Or the next version's entry, written before the release sets VERSION to it, then this
+        # version's.
+        versions = [line for line in self.readme_parts()["Changes"].split("\n")
+                    if re.fullmatch(r"\d+\.\d+\.\d+", line)]
+        number = lambda text: tuple(map(int, text.split(".")))
+        self.assertIn(VERSION, versions[:2], versions)
+        if versions[0] != VERSION:
+            self.assertEqual(versions[1], VERSION, versions)
+            self.assertGreater(number(versions[0]), number(VERSION), versions)
 
     def test_unpacked_into_a_game_folder_it_works_and_its_key_can_be_changed(self):
         folder = make_game_folder("unpacked", files=("GTA5.exe", "ScriptHookV.dll"))
@@ -404,8 +419,8 @@ class PlayAndDemoThroughAPipe(unittest.TestCase):
         self.assertIn("It keeps your edits for the next session.", first)
         self.assertIn("Press F10 here to reload the files (reload_key=121)", first)
         self.assertIn("reload_key=121, compare_key=120, previous_key=119, hour_key=118, "
-                      "hour_back_key=117,\nrelease_key=122, check_files=1, log_reloads=1, show_problems=1,",
-                      first)
+                      "hour_back_key=117, day_key=116,\nrelease_key=122, check_files=1, log_reloads=1, "
+                      "show_problems=1,", first)
         self.assertNotIn("RESET", first)
         # The shipped settings reload a saved file by themselves, and the banner says so.
         self.assertIn("Saving a file also reloads it", first)
@@ -415,15 +430,26 @@ class PlayAndDemoThroughAPipe(unittest.TestCase):
         clouds = folder / "Glowmender/clouds.xml"
         clouds.write_text("<Clouds edited=\"yes\"/>\n")
         (folder / "notes.txt").write_text("the player's own\n")
+        (folder / "Glowmender/mine.txt").write_text("the player's too\n")
+        (folder / "originals/mine.txt").write_text("and this\n")
         again = self.play(folder)
         self.assertIn("keeps your edits from earlier sessions", again)
         self.assertIn("make play RESET=1", again)
         self.assertEqual(clouds.read_text(), "<Clouds edited=\"yes\"/>\n")
+        before = {str(path.relative_to(folder)): path.read_bytes() for path in folder.rglob("*")
+                  if path.is_file() and path.parts[len(folder.parts)] in ("Glowmender", "originals")}
 
         reset = self.play(folder, "--reset")
         self.assertIn("A new play folder with the sample files", reset)
         self.assertEqual(clouds.read_bytes(), (SAMPLES / "clouds.xml").read_bytes())
         self.assertTrue((folder / "notes.txt").exists(), "reset removed what play mode did not make")
+        # Everything it replaced is in the dated folder it names, byte for byte.
+        kept = Path(re.search(r"Started again: your earlier files are kept in (\S+)", reset)[1])
+        self.assertEqual(kept.parent, folder)
+        self.assertRegex(kept.name, r"^before-reset-\d{4}-\d\d-\d\d-\d{6}$")
+        self.assertEqual({name: (kept / name).read_bytes() for name in before}, before)
+        self.assertTrue((kept / "transcript.txt").is_file())
+        self.assertFalse((folder / "Glowmender/mine.txt").exists())
 
     def test_the_panel_and_the_game_are_printed_when_they_change(self):
         folder = panel_play_folder("play-panel-pipe")

@@ -131,6 +131,23 @@ TEST_F(HoldsTest, ASaveOfOneWeathersTimecycleShowsItHeldAndOnlyOnceSaysSo) {
     EXPECT_EQ(folder_.feed.back(), "~b~Weather and hour let go~w~");
 }
 
+// The pass hands over every timecycle file, since the game reloads the whole table: one that was
+// never handed over before has new bytes too, but only the file saved is followed.
+TEST_F(HoldsTest, TheFirstSaveOfASessionFollowsTheFileSavedNotTheOthersOfTheTable) {
+    folder_.write("Glowmender/timecycle/w_rain.xml", "<rain/>");
+    folder_.write("Glowmender/timecycle/w_clear.xml", "<clear/>");
+    folder_.write("Glowmender/timecycle/w_rain.xml", "<rain edited/>");
+    save(stepBit(timecycleStep), fileBit(11));
+    EXPECT_EQ(game_controls_.calls, (std::vector<std::string>{"get state", "persist RAIN"}));
+    EXPECT_EQ(folder_.feed, (std::vector<std::string>{"~g~Successfully~w~ reloaded timecycles",
+                                                      "~b~Showing RAIN~w~ (held; F11 lets go)"}));
+    // Saved again with the bytes the game holds: nothing new to follow.
+    game_controls_.calls.clear();
+    folder_.write("Glowmender/timecycle/w_clear.xml", "<clear/>");
+    save(stepBit(timecycleStep), fileBit(6));
+    EXPECT_EQ(game_controls_.calls, std::vector<std::string>{});
+}
+
 TEST_F(HoldsTest, HourKeysStepFromTheHeldHourAndTheReleaseGivesTheClockBack) {
     stepHour(holds_, true);
     stepHour(holds_, true);
@@ -171,6 +188,16 @@ TEST_F(HoldsTest, ASaveLoadedLetsGoOfTheHoldsAndGivesNothingBack) {
     forgetHolds(holds_);
     forgetHolds(holds_);
     EXPECT_EQ(game_controls_.calls, std::vector<std::string>{"run"}) << "once, what is held";
+
+    // A day being played stops: the save's clock runs on from its own hour.
+    holds_.dayKey = 116;
+    playDay(holds_, 0);
+    advanceDay(holds_, 1000);
+    EXPECT_EQ(game_controls_.calls.back(), "clock 11:0:0") << "an hour on from 10:00";
+    game_controls_.calls.clear();
+    forgetHolds(holds_);
+    advanceDay(holds_, 2000);
+    EXPECT_EQ(game_controls_.calls, std::vector<std::string>{"run"});
 }
 
 } // namespace

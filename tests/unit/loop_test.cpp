@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr std::uint32_t f6 = 117, f7 = 118, f8 = 119, f9 = 120, f10 = 121, f11 = 122;
+constexpr std::uint32_t f5 = 116, f6 = 117, f7 = 118, f8 = 119, f9 = 120, f10 = 121, f11 = 122;
 constexpr std::uint32_t frameMs = 20;
 
 constexpr char clouds[] = "Glowmender/clouds.xml";
@@ -31,6 +32,7 @@ const std::string cloudsReloaded = "~g~Successfully~w~ reloaded clouds.xml";
 struct World {
     std::int32_t hour = 14;
     std::int32_t minute = 37;
+    std::int32_t second = 0;
     bool paused = false;
     std::uint32_t from = 0xC1;
     std::uint32_t to = 0xC2;
@@ -55,9 +57,10 @@ struct World {
         };
         c.clockHours = [](void* u) { return self(u).hour; };
         c.clockMinutes = [](void* u) { return self(u).minute; };
-        c.setClock = [](void* u, std::int32_t h, std::int32_t m, std::int32_t) {
+        c.setClock = [](void* u, std::int32_t h, std::int32_t m, std::int32_t sec) {
             self(u).hour = h;
             self(u).minute = m;
+            self(u).second = sec;
         };
         c.pauseClock = [](void* u, bool pause) { self(u).paused = pause; };
         return c;
@@ -80,6 +83,7 @@ class Loop : public ::testing::Test {
         state_.holds.game = world_.controls();
         state_.holds.host = &state_.pass.host;
         state_.holds.releaseKey = settings.releaseKey;
+        state_.holds.dayKey = settings.dayKey;
         buildHooks(state_);
         tellSettingNotes(state_);
         startLoop(state_);
@@ -279,6 +283,99 @@ TEST_F(Loop, TheReleaseKeyGivesBackWhatTheGameShowedBeforeTheFirstHold) {
     frames(20);
     EXPECT_EQ(feed(), (std::vector<std::string>{"~g~Successfully~w~ reloaded timecycles",
                                                 "~b~Showing RAIN~w~ (held; F11 lets go)"}));
+}
+
+class PlayedDay : public Loop {
+  protected:
+    // The hold keys, the day key F5, on a clock that reads the test's milliseconds exactly.
+    void SetUp() override {
+        Settings settings;
+        settings.hourKey = f7;
+        settings.hourBackKey = f6;
+        settings.dayKey = f5;
+        settings.releaseKey = f11;
+        start(settings);
+        state_.pass.host.clock = [](void* user) {
+            return static_cast<double>(static_cast<MemoryHost*>(user)->now);
+        };
+    }
+    // The game's clock, "14:37:00", and whether it is held.
+    std::string clock() const {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", world_.hour, world_.minute,
+                      world_.second);
+        return std::string(text) + (world_.paused ? " held" : " running");
+    }
+    // The clock after each of `count` frames.
+    std::vector<std::string> clocks(int count) {
+        std::vector<std::string> shown;
+        for (int i = 0; i < count; ++i) {
+            frame();
+            shown.push_back(clock());
+        }
+        return shown;
+    }
+};
+
+const std::string playing = "~b~Playing the day~w~ (F5 stops; F11 lets go)";
+
+// One game hour a real second from 14:37, each frame at its own time; the whole day in 24
+// seconds, then held where it began, saying nothing after its first message.
+TEST_F(PlayedDay, PlaysTheWholeDayFromWhereTheClockIsAndIsHeldWhereItBegan) {
+    const std::uint32_t began = folder_.now + frameMs;
+    press(f5);
+    EXPECT_EQ(feed(), std::vector<std::string>{playing});
+    EXPECT_EQ(clock(), "14:37:00 held");
+    EXPECT_EQ(clocks(3),
+              (std::vector<std::string>{"14:38:12 held", "14:39:24 held", "14:40:36 held"}))
+        << "72 game seconds in a frame of 20 ms";
+    int frames = 3;
+    while (folder_.now - began < dayPlayMs - frameMs) {
+        frame();
+        ++frames;
+        const std::uint32_t seconds =
+            (14 * 3600 + 37 * 60 + (folder_.now - began) * 36 / 10) % (24 * 3600);
+        ASSERT_EQ(world_.hour * 3600 + world_.minute * 60 + world_.second,
+                  static_cast<std::int32_t>(seconds))
+            << "at " << folder_.now - began << " ms";
+        if (folder_.now - began == 10000) {
+            EXPECT_EQ(clock(), "00:37:00 held") << "through midnight";
+        }
+    }
+    EXPECT_EQ(clock(), "14:35:48 held");
+    EXPECT_EQ(clocks(3), (std::vector<std::string>(3, "14:37:00 held")))
+        << "the day went by: held where it began";
+    EXPECT_EQ(frames + 1, 24000 / static_cast<int>(frameMs));
+    EXPECT_EQ(feed(), std::vector<std::string>{});
+    EXPECT_FALSE(state_.holds.dayPlaying);
+}
+
+TEST_F(PlayedDay, AReleaseStopsItWhereItIsAndTheHourKeysStepFromThere) {
+    press(f5);
+    frames(50); // a second from the release
+    EXPECT_EQ(clock(), "15:37:00 held");
+    press(f5);
+    EXPECT_EQ(clocks(3), (std::vector<std::string>(3, "15:37:00 held")));
+    // Again: from where it stands.
+    press(f5);
+    frames(50);
+    EXPECT_EQ(clock(), "16:37:00 held");
+    press(f7);
+    EXPECT_EQ(clocks(2), (std::vector<std::string>(2, "17:00:00 held")));
+    press(f5);
+    frames(10);
+    EXPECT_EQ(clock(), "17:12:00 held");
+    press(f6);
+    EXPECT_EQ(clocks(2), (std::vector<std::string>(2, "16:00:00 held")))
+        << "back from where the day had got to";
+    EXPECT_EQ(feed(), (std::vector<std::string>{playing, playing, "~b~17:00~w~ (held; F11 lets go)",
+                                                playing, "~b~16:00~w~ (held; F11 lets go)"}));
+    // The release gives back what the game showed before the first hold.
+    press(f5);
+    frames(20);
+    press(f11);
+    EXPECT_EQ(clocks(2), (std::vector<std::string>(2, "14:37:00 running")));
+    EXPECT_EQ(feed(), (std::vector<std::string>{playing, "~b~Weather and hour let go~w~"}));
 }
 
 TEST_F(Loop, FromTheGamesFilesThePreviousKeyRunsEveryStepWithACopy) {

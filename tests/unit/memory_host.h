@@ -1,5 +1,7 @@
 // A host in memory for the platform-free core: a plugin folder of path -> bytes in which a file
 // may be held by another program, a clock the test moves, and the feed and log as lists of lines.
+// Writes of the plugin's own files empty the file first, as Windows's CREATE_ALWAYS does, and may
+// be made to fail partway, as on a full disk; renames may be made to fail.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@ struct MemoryFile {
     std::uint64_t lastWrite = 1;
     std::uint64_t identity = 0;
     bool hidden = false;
+    bool claimed = false; // held open with reading shared only (FolderAccess::hold)
 };
 
 class MemoryHost {
@@ -26,9 +29,12 @@ class MemoryHost {
         host_.folder.test = test;
         host_.folder.read = read;
         host_.folder.facts = facts;
+        host_.folder.ownFacts = facts;
         host_.folder.list = list;
         host_.folder.writeOwn = writeOwn;
         host_.folder.remove = remove;
+        host_.folder.replace = replace;
+        host_.folder.hold = hold;
         host_.user = this;
         host_.ticks = [](void* user) { return static_cast<MemoryHost*>(user)->now; };
         host_.clock = [](void* user) {
@@ -60,6 +66,16 @@ class MemoryHost {
         addFolders(path);
     }
     void erase(const std::string& path) { files.erase(key(path)); }
+    // A folder and everything in it gone, as a delete in a file manager does.
+    void eraseFolder(const std::string& path) {
+        const std::string prefix = key(path) + "/";
+        std::erase_if(files, [&](const auto& file) { return file.first.starts_with(prefix); });
+        std::erase_if(folders, [&](const std::string& folder) {
+            return folder == key(path) || folder.starts_with(prefix);
+        });
+    }
+    // An empty folder.
+    void makeFolder(const std::string& path) { addFolders(path + "/"); }
     void hold(const std::string& path, bool held = true) { files[key(path)].held = held; }
     bool has(const std::string& path) const { return files.count(key(path)) != 0; }
     const MemoryFile& file(const std::string& path) const { return files.at(key(path)); }
@@ -74,6 +90,11 @@ class MemoryHost {
     std::vector<std::string> looks; // every path tested or whose entry was read, in order
     std::uint64_t writes = 0;
     std::uint64_t identities = 0;
+    // The plugin's own writes: this many more succeed, then each writes `failingWriteKeeps` bytes
+    // of its file and fails, as a full disk does; renames fail while `renamesFail`.
+    std::size_t writesBeforeFailing = SIZE_MAX;
+    std::size_t failingWriteKeeps = 0;
+    bool renamesFail = false;
 
   private:
     // Names as Windows compares them: without regard to case; either slash.
@@ -142,12 +163,67 @@ class MemoryHost {
     }
     static bool writeOwn(void* user, const char* path, const std::string& bytes) {
         MemoryHost& host = self(user);
-        host.write(path, bytes);
+        const auto found = host.files.find(key(path));
+        if (found != host.files.end() && (found->second.held || found->second.claimed)) {
+            return false;
+        }
+        // Emptied at the open, then written.
+        const bool fails = host.writesBeforeFailing == 0;
+        if (!fails && host.writesBeforeFailing != SIZE_MAX) {
+            --host.writesBeforeFailing;
+        }
+        host.write(path, fails ? bytes.substr(0, host.failingWriteKeeps) : bytes);
         host.files[key(path)].hidden = true;
-        return true;
+        return !fails;
     }
     static bool remove(void* user, const char* path) {
-        return self(user).files.erase(key(path)) != 0;
+        MemoryHost& host = self(user);
+        const auto found = host.files.find(key(path));
+        if (found == host.files.end() || found->second.held || found->second.claimed) {
+            return false;
+        }
+        host.files.erase(found);
+        return true;
+    }
+    static bool replace(void* user, const char* from, const char* to) {
+        MemoryHost& host = self(user);
+        const auto source = host.files.find(key(from));
+        const auto target = host.files.find(key(to));
+        if (host.renamesFail || source == host.files.end() || source->second.held ||
+            (target != host.files.end() && (target->second.held || target->second.claimed))) {
+            return false;
+        }
+        MemoryFile moved = source->second;
+        host.files.erase(source);
+        host.files[key(to)] = moved;
+        host.addFolders(to);
+        return true;
+    }
+    struct Claim {
+        MemoryHost* host;
+        std::string key;
+    };
+    static HeldFile hold(void* user, const char* path, const std::string* madeWith) {
+        MemoryHost& host = self(user);
+        auto found = host.files.find(key(path));
+        if (found == host.files.end()) {
+            if (madeWith == nullptr) {
+                return {};
+            }
+            host.write(path, *madeWith);
+            found = host.files.find(key(path));
+        } else if (found->second.claimed || found->second.held) {
+            return {};
+        }
+        found->second.claimed = true;
+        return HeldFile(new Claim{&host, key(path)}, [](void* handle) {
+            const Claim* claim = static_cast<Claim*>(handle);
+            const auto file = claim->host->files.find(claim->key);
+            if (file != claim->host->files.end()) {
+                file->second.claimed = false;
+            }
+            delete claim;
+        });
     }
 
     Host host_;

@@ -180,6 +180,7 @@ TEST(NameCheck, TheCheckerListsHiddenTxtNamesBesideUnknownDataFiles) {
         "Glowmender/.#clouds.xml.txt", // an editor's lock file
         "Glowmender/.txt",
         "Glowmender/clouds.xml.txt.bak",
+        "Glowmender/glowmender-copies.txt", // the copy folders' marker, put here by hand
         "Glowmender/cloud.xml",
     };
     std::vector<std::string> listed;

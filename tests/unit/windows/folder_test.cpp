@@ -110,6 +110,65 @@ TEST_F(PluginFolder, OwnFilesAreWrittenHiddenAndWrittenAgain) {
     EXPECT_EQ(access_.testFile("Glowmender/clouds.xm~"), FileState::absent);
 }
 
+TEST_F(PluginFolder, ARenameOverReplacesInOneStepAndTheHiddenAttributeTravels) {
+    ASSERT_TRUE(access_.writeOwnFile("Copies/clouds.xml", "<old/>"));
+    ASSERT_TRUE(access_.writeOwnFile("Copies/clouds.xml.new", "<new/>"));
+    const FileFacts old = access_.ownFactsOf("Copies/clouds.xml");
+    const FileFacts temporary = access_.ownFactsOf("Copies/clouds.xml.new");
+    ASSERT_TRUE(access_.replaceFile("Copies/clouds.xml.new", "Copies/clouds.xml"));
+    const FileFacts replaced = access_.ownFactsOf("Copies/clouds.xml");
+    const FileFacts full = access_.factsOf("Copies/clouds.xml");
+    EXPECT_TRUE(old.present && replaced.present);
+    EXPECT_NE(old.fileIdHash, 0u);
+    EXPECT_NE(replaced.fileIdHash, old.fileIdHash) << "another file under the name";
+    EXPECT_EQ(replaced.fileIdHash, temporary.fileIdHash);
+    EXPECT_EQ(replaced.size, full.size);
+    EXPECT_EQ(replaced.lastWrite, full.lastWrite);
+    EXPECT_FALSE(access_.ownFactsOf("Copies").present) << "a folder";
+    std::string bytes;
+    EXPECT_EQ(access_.readFile("Copies/clouds.xml", bytes, SIZE_MAX), FileState::readable);
+    EXPECT_EQ(bytes, "<new/>");
+    EXPECT_EQ(access_.testFile("Copies/clouds.xml.new"), FileState::absent);
+    EXPECT_NE(GetFileAttributesA("Copies/clouds.xml") & FILE_ATTRIBUTE_HIDDEN, 0u);
+    // A target another program holds without sharing stays as it was.
+    ASSERT_TRUE(access_.writeOwnFile("Copies/clouds.xml.new", "<newer/>"));
+    HANDLE held =
+        CreateFileA("Copies/clouds.xml", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(access_.replaceFile("Copies/clouds.xml.new", "Copies/clouds.xml"));
+    CloseHandle(held);
+    EXPECT_EQ(access_.readFile("Copies/clouds.xml", bytes, SIZE_MAX), FileState::readable);
+    EXPECT_EQ(bytes, "<new/>");
+}
+
+// A held file is read by anyone, but held, written or deleted by no one else, until let go; one
+// made is made in hidden folders, and one that is not there is held only when it is to be made.
+TEST_F(PluginFolder, AHeldFileIsOursAloneToWriteUntilLetGo) {
+    const std::string text = "marker\r\n";
+    EXPECT_FALSE(access_.holdFile("Made/marker.txt", nullptr)) << "not there, not to be made";
+    EXPECT_EQ(GetFileAttributesA("Made"), INVALID_FILE_ATTRIBUTES);
+    HeldFile held = access_.holdFile("Made/marker.txt", &text);
+    ASSERT_TRUE(held);
+    EXPECT_NE(GetFileAttributesA("Made") & FILE_ATTRIBUTE_HIDDEN, 0u);
+    std::string bytes;
+    EXPECT_EQ(access_.readFile("Made/marker.txt", bytes, SIZE_MAX), FileState::readable);
+    EXPECT_EQ(bytes, text);
+    EXPECT_TRUE(access_.factsOf("Made/marker.txt").present);
+    EXPECT_FALSE(access_.holdFile("Made/marker.txt", nullptr)) << "held by another";
+    EXPECT_FALSE(access_.holdFile("Made/marker.txt", &text));
+    EXPECT_FALSE(access_.removeFile("Made/marker.txt"));
+    EXPECT_FALSE(RemoveDirectoryA("Made"));
+    HANDLE writer = CreateFileA("Made/marker.txt", GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+    held.reset();
+    HeldFile again = access_.holdFile("Made/marker.txt", nullptr);
+    EXPECT_TRUE(again) << "let go";
+    EXPECT_EQ(access_.readFile("Made/marker.txt", bytes, SIZE_MAX), FileState::readable);
+    EXPECT_EQ(bytes, text) << "an existing file is held as it is";
+}
+
 // Folder names the ANSI code page cannot spell: the plugin's relative paths reach the files all
 // the same, and the checker's whole UTF-8 paths spell them.
 TEST_F(PluginFolder, FindsFilesUnderFoldersTheCodePageCannotSpell) {
