@@ -15,13 +15,15 @@ BENCH_ARGS :=
 deps:
 	@scripts/install-deps.sh
 
+# One configuration and build of a tree at a time (TREE.lock): two make commands at once, as the
+# README test runs them, would otherwise write the tree's generated files together.
 build-windows: deps
-	@cmake --preset windows >/dev/null
-	@cmake --build --preset windows
+	@mkdir -p build
+	@flock $(WINDOWS).lock sh -c 'cmake --preset windows >/dev/null && cmake --build --preset windows'
 
 build-native: deps
-	@cmake --preset native >/dev/null
-	@cmake --build --preset native
+	@mkdir -p build
+	@flock $(NATIVE).lock sh -c 'cmake --preset native >/dev/null && cmake --build --preset native'
 
 build: build-windows build-native
 
@@ -42,7 +44,8 @@ test-windows:
 # The plugin in the stand-in game, playing the demo scenario. Only what it plays is built, and a
 # tree's first demo makes its Wine prefix meanwhile.
 demo: deps
-	@cmake --preset windows >/dev/null
+	@mkdir -p build
+	@flock $(WINDOWS).lock cmake --preset windows >/dev/null
 	@scripts/demo.sh --build $(WINDOWS)
 
 # The pattern-scanner benchmark, over a 96 MiB image of real machine code, and live editing's

@@ -30,7 +30,9 @@ if [ -n "$build_first" ]; then
     fi
     # The plugin, the stand-in game and hook, and the checker and sample game folder of the day
     # report, before anything else of the tree.
-    cmake --build "$build" --target Glowmender GTA5 ScriptHookV GlowmenderCheck sample_game
+    # The tree's lock, as make's: one build of it at a time.
+    flock "$build.lock" cmake --build "$build" --target Glowmender GTA5 ScriptHookV GlowmenderCheck \
+        sample_game
     if [ -n "$prefix" ]; then
         kill -0 "$prefix" 2>/dev/null && echo "demo: waiting for the Wine prefix"
         if ! wait "$prefix"; then
