@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """What a cluttered plugin folder costs the game's frames, measured in the stand-in game under Wine
-with the real plugin, check_files=1 and reload_on_save=1.
+with the real plugin, check_files=1, reload_on_save=1 and show_panel=1 (whose panel keeps a row
+for every unknown name).
 
 Two game folders: a tidy one (five small plugin files) and a cluttered one, the same but for
 clouds.xml, a sparse file of 1 GB (over the size limit: never to be read), and 5000 .xml names the
@@ -8,8 +9,9 @@ plugin does not reload. In each, the script's time per tick (the stand-in game t
 scripts with --tick-times) of idle ticks, of the ticks that serve a key release (after the first
 one, which notes each unknown name once), and of the worst tick after another file's name
 changes (notes.txt written) and after another file's save (watertune.xml), the median over the
-rounds. The goal: the
-cluttered folder within 2 ms of the tidy one in each.
+rounds. The goal: the cluttered folder within 2 ms of the tidy one in each. Of those changes, the
+tick that takes the folder watch's notice, in the first 50 ms, on its own: the names are judged
+once and then only as they change, so the goal is a notice within 1 ms of the tidy folder's.
 
 Both once more holding every file the pass tests: Wine finds that a name is not there only by
 reading the whole folder, case blind, so a pass looks for no file that the names the folder watch
@@ -31,11 +33,12 @@ SAMPLES = ["clouds.xml", "watertune.xml", "weather.xml", "timecycle/w_rain.xml",
 # The plugin-folder files the pass tests that the samples lack.
 OTHERS = ["visualsettings.dat", "vfxlightningsettings.xml", "cloudkeyframes.xml", "lensflare_m.xml",
           "lensflare_f.xml", "lensflare_t.xml"]
-INI = "[GLOBAL]\r\ncheck_files=1\r\nreload_on_save=1\r\n"
+INI = "[GLOBAL]\r\ncheck_files=1\r\nreload_on_save=1\r\nshow_panel=1\r\n"
 PERIOD_MS = 2
 START = 500  # frames: the script starts, the game is bound and the first key notes every name
 CYCLE = 750  # frames: a key press, then notes.txt written, then watertune.xml saved
 KEY, NOTES, SAVE = 50, 200, 450  # each cycle's frames of its three events
+NOTICE_FRAMES = 25  # frames: a change's notice is taken within 50 ms
 UNKNOWN_NAMES = 5000
 LARGE_FILE = 1 << 30
 
@@ -73,12 +76,17 @@ def measure(gamerun, folder, cycles):
     # tick of the 240 frames (480 ms) after it holds whatever the change cost.
     notes = [max(ticks[START + c * CYCLE + NOTES:START + c * CYCLE + NOTES + 240]) for c in range(cycles)]
     saves = [max(ticks[START + c * CYCLE + SAVE:START + c * CYCLE + SAVE + 240]) for c in range(cycles)]
+    # The notice alone: the worst tick of the 25 frames (50 ms) in which it is taken, before the
+    # quiet window ends. Live editing's once-a-second look at every file's entry falls in there
+    # only now and then, the median over the rounds leaves it out.
+    notices = [max(ticks[START + c * CYCLE + offset:START + c * CYCLE + offset + NOTICE_FRAMES])
+               for c in range(cycles) for offset in (NOTES, SAVE)]
     busy = {START + c * CYCLE + offset + i for c in range(cycles) for offset in (NOTES, SAVE) for i in range(240)}
     busy |= {START + c * CYCLE + KEY for c in range(cycles)}
     idle = [t for frame, t in enumerate(ticks) if frame >= START and frame not in busy]
     if len(run.lines("feed: ~g~Successfully~w~ reloaded watertune.xml")) != 2 * cycles + 1:
         sys.exit(f"expected each key press and each save of watertune.xml reloaded, in {folder}")
-    return idle, keys, notes, saves, ticks[START // 2]
+    return idle, keys, notes, saves, ticks[START // 2], notices
 
 
 def main():
@@ -105,7 +113,7 @@ def main():
         results = dict(zip((kind[0] for kind in kinds), pool.map(measured, kinds)))
     tidy, cluttered = results["tidy"], results["cluttered"]
     ms = 1e6
-    print(f"A cluttered plugin folder, in the stand-in game under Wine (check_files=1, reload_on_save=1; "
+    print(f"A cluttered plugin folder, in the stand-in game under Wine (check_files=1, reload_on_save=1, show_panel=1; "
           f"clouds.xml a sparse {LARGE_FILE >> 30} GB file and {UNKNOWN_NAMES} unknown .xml names, "
           f"against a tidy folder; {cycles} rounds, a tick every {PERIOD_MS} ms):")
     rows = [
@@ -132,6 +140,13 @@ def main():
     a, b = statistics.median(tidy_full[1]), statistics.median(cluttered_full[1])
     print(f"  {'key press, median, every file present:':42} {a / ms:8.3f} ms tidy, {b / ms:8.3f} ms cluttered "
           f"({(b - a) / ms:+.3f} ms)")
+    # What a folder notice costs the tick in the cluttered folder beyond the tidy one's: names are
+    # judged once, then only as they change, so it is not to grow with the folder.
+    a, b = statistics.median(tidy[5]), statistics.median(cluttered[5])
+    print(f"  {'a notice (new name or save), its tick:':42} {a / ms:8.3f} ms tidy, {b / ms:8.3f} ms cluttered "
+          f"({(b - a) / ms:+.3f} ms)")
+    print(f"  goal: a folder notice at most 1 ms more than in the tidy folder (medians): "
+          f"{'met' if b - a <= 1 * ms else 'NOT met'} ({(b - a) / ms:+.3f} ms)")
     print(f"  goal: an idle tick, a key press and the ticks after a change each within 2 ms of the tidy "
           f"folder (medians): {'met' if worst <= 2 * ms else 'NOT met'} (largest difference {worst / ms:+.3f} ms)")
 

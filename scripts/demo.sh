@@ -58,17 +58,26 @@ mkdir -p "$game"
 cp "$build/bin/GTA5.exe" "$build/bin/ScriptHookV.dll" "$build/bin/Glowmender.asi" "$game/"
 # The game's own copies of its files, which the stand-in reads for a game path.
 cp -r "$root/sim/samples/originals" "$game/originals"
+# The modder's folder: the sample files, the game's timecycles beside them (the reference of the
+# shape notes and the day report), and the settings file the release ships, as it ships.
+cp -r "$root/sim/samples/Glowmender" "$game/Glowmender"
+mkdir -p "$game/Glowmender/originals"
+cp -r "$root/sim/samples/originals/common/data/timecycle" "$game/Glowmender/originals/timecycle"
+cp "$root/package/Glowmender/Glowmender.ini" "$game/Glowmender/Glowmender.ini"
 
 cat <<INTRO
-Glowmender demo: the real Glowmender.asi inside the stand-in game and script hook (test
-equipment built from this repository; not the game itself). Game folder: $game
-The captions say what the modder does; the lines below each are what the game and the plugin did.
+Glowmender demo: the real Glowmender.asi inside the stand-in game and script hook
+(test equipment built from this repository; not the game itself), with the settings
+Glowmender ships with. Game folder: $game
+The captions say what the modder does; the lines below each are what the game and
+the plugin did, the stand-in's checks that found nothing wrong left out (the
+transcript keeps every line).
 INTRO
 colour=never
 [ -t 1 ] && colour=always
-python3 "$root/scripts/gamepipe.py" --cwd "$game" -- "$build/wine-run" GTA5.exe \
+python3 "$root/scripts/gamepipe.py" --explain --cwd "$game" -- "$build/wine-run" GTA5.exe \
     --scenario "$root/sim/demo/demo.scn" --transcript transcript.txt --echo events \
-    --color "$colour" --frame-ms 40
+    --color "$colour"
 
 printf '\n--- %s/Glowmender.log ---\n' "$game"
 if [ -f "$game/Glowmender.log" ]; then
@@ -78,8 +87,9 @@ else
 fi
 printf -- '--- end of log; the whole transcript is in %s/transcript.txt ---\n' "$game"
 
-# The checker's day report of the sample timecycles against the game's copies, a page for a browser.
+# The checker's day report of the demo's timecycles, the fog edit too, against the game's copies:
+# a page for a browser.
 report="$game/Glowmender-day.html"
 "$build/wine-run" "$build/bin/GlowmenderCheck.exe" --no-wait --day --out "Z:${report//\//\\}" \
-    "Z:${build//\//\\}\\sample-game" >/dev/null
-echo "The day report of the sample timecycles against the game's copies, for a browser: $report"
+    "Z:${game//\//\\}" >/dev/null
+echo "The day report of the demo's timecycles against the game's copies, for a browser: $report"

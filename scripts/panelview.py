@@ -147,6 +147,12 @@ def panel_rows(panel, colour):
     return rows or ["(nothing drawn)"]
 
 
+def shown_weather(status):
+    """A status line without what moves on its own every frame: a running clock's time and the
+    share a drifting weather has of the next."""
+    return re.sub(r" at \d+\.\d+", "", re.sub(r"\d\d:\d\d running", "running", status))
+
+
 class Footer:
     """What play mode keeps below the events: the panel the plugin draws and the game's weather
     and clock, each in a box. On a terminal it stays at the bottom and is redrawn in place; on
@@ -169,9 +175,10 @@ class Footer:
             return box("on screen", panel_rows(self.panel, self.colour), self.colour)
         before = self.status
         self.status = text[len("status: "):]
-        # Off a terminal, a running clock's every minute would be a line of its own.
-        if before is not None and re.sub(r"\d\d:\d\d running", "running", before) == \
-                re.sub(r"\d\d:\d\d running", "running", self.status):
+        # Off a terminal, a running clock's every minute, and a drifting weather's share of the
+        # next at every frame, would each be a line of their own: printed are the changes of the
+        # weathers shown and of what is held.
+        if before is not None and shown_weather(before) == shown_weather(self.status):
             return []
         return [f"[game] {self.status}"]
 

@@ -6,7 +6,9 @@ Edit the files in the play folder with any editor while this runs, then press th
 window would send it, the plugin reloads what is present, and the feed appears below in colour.
 Every other key is forwarded too. Ctrl-C or Ctrl-D quits, which unloads the plugin as the game
 would on exit. What the plugin draws on the game's screen, and the game's weather and clock once
-the plugin asks about them, stay in boxes below the events, redrawn as they change. The play
+the plugin asks about them, stay in boxes below the events, redrawn as they change; the weather's
+drifts show there, not among the events. The stand-in's lines a newcomer cannot read are shown in
+words or left out (gamepipe.Explainer); the transcript keeps them. The play
 folder keeps your edits from one session to the next; --reset starts again from the samples,
 moving the earlier files into a dated folder beside them; a
 folder that holds anything but play mode's marker file is refused,
@@ -41,13 +43,6 @@ FUNCTION_KEYS = {
 }
 QUIT = {0x03, 0x04}  # Ctrl-C, Ctrl-D
 
-# What the banner calls the keys a terminal sends, by their virtual-key codes; F1 to F24, the
-# letters and the digits by rule.
-TERMINAL_KEY_NAMES = {
-    45: "Insert", 46: "Delete", 36: "Home", 35: "End", 33: "PageUp", 34: "PageDown",
-    37: "Left", 38: "Up", 39: "Right", 40: "Down", 8: "Backspace", 9: "Tab", 13: "Enter",
-    27: "Escape", 32: "Space",
-}
 # What the key settings besides the reload and compare keys do, for the banner; a key setting not
 # named here is named by its setting alone.
 KEY_SETTINGS = {
@@ -116,13 +111,10 @@ def terminal_can_send(code):
 
 
 def key_name(code):
-    if 112 <= code <= 135:
-        return f"F{code - 111}"
-    if ord("A") <= code <= ord("Z"):
-        return chr(code)
+    """A key as the banner names it: as the game's output is shown, a digit as its key."""
     if ord("0") <= code <= ord("9"):
         return f"the {chr(code)} key"
-    return TERMINAL_KEY_NAMES.get(code, f"key code {code}")
+    return gamepipe.key_name(code)
 
 
 def settings_in_effect(build, folder):
@@ -324,7 +316,7 @@ def main():
     relay = gamepipe.start(
         [str(args.build / "wine-run"), "GTA5.exe", "--play", "--transcript", "transcript.txt",
          "--echo", "events", "--color", "always" if colour else "never", "--frame-ms", "33"],
-        cwd=folder, stdin=gamepipe.subprocess.PIPE, colour=colour, footer=True,
+        cwd=folder, stdin=gamepipe.subprocess.PIPE, colour=colour, footer=True, explain=True,
         # A session of its own, so Ctrl-C reaches only this script, which then quits the game
         # properly and the plugin is unloaded.
         start_new_session=True)

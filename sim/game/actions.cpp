@@ -170,6 +170,61 @@ void touchFile(const Action& action) {
     recordLine("game: touched " + action.path + problem);
 }
 
+// The whole of a file, read with every sharing an editor allows; false when it cannot be read.
+bool readWholeFile(const std::string& path, std::string& text, std::string& problem) {
+    HANDLE file = CreateFileW(wideText(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        problem = failure("open");
+        return false;
+    }
+    text.clear();
+    char buffer[4096];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0) && got != 0) {
+        text.append(buffer, got);
+    }
+    if (!ok) {
+        problem = failure("read");
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+// A text of an edit as the transcript quotes it: line ends shown as escapes, on one line.
+std::string quotedChange(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        out += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+    }
+    return out + "\"";
+}
+
+// As an editor saves one change: the first occurrence of the old text made the new one, the
+// file written in place.
+void editFile(const Action& action) {
+    const std::string& before = action.pieces[0];
+    const std::string& after = action.pieces[1];
+    std::string text;
+    std::string problem;
+    if (!readWholeFile(action.path, text, problem)) {
+        recordLine("game: cannot edit " + action.path + problem);
+        return;
+    }
+    const std::size_t at = text.find(before);
+    if (at == std::string::npos) {
+        recordLine("game: cannot edit " + action.path + ": no " + quotedChange(before) + " in it");
+        return;
+    }
+    text.replace(at, before.size(), after);
+    problem = putFile(action.path, text, false);
+    recordLine(std::string("game: ") + (problem.empty() ? "edited " : "cannot edit ") +
+               action.path + ": " + quotedChange(before) + " to " + quotedChange(after) +
+               (problem.empty() ? byteCount(text) : problem));
+}
+
 // Work that goes on while frames run: a burst of writes, a held file, a file written in pieces.
 struct BackgroundWork {
     Action action;
@@ -384,6 +439,52 @@ void makeSymbolicLink(const Action& action) {
     recordLine("game: symlink " + action.path + " to " + action.text + problem);
 }
 
+// Gives the file at `from` the name `to` exactly, with the host's call under Wine. Answers what
+// failed, or nothing.
+std::string renameExactly(const std::string& from, const std::string& to) {
+    const UnixFileName unixName = wineUnixFileName();
+    if (unixName == nullptr) {
+        return MoveFileExW(wideText(from).c_str(), wideText(to).c_str(), MOVEFILE_REPLACE_EXISTING)
+                   ? std::string()
+                   : failure("rename");
+    }
+    const std::size_t slash = to.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? "." : to.substr(0, slash);
+    char* unixFrom = unixName(fullPath(from).c_str());
+    char* unixFolder = unixName(fullPath(folder).c_str());
+    std::string problem;
+    if (unixFrom == nullptr || unixFolder == nullptr) {
+        problem = " (no Unix name for a path)";
+    } else {
+        const std::string unixTo = std::string(unixFolder) + "/" + to.substr(slash + 1);
+        long result = 0;
+        asm volatile("syscall"
+                     : "=a"(result)
+                     : "a"(82L), "D"(unixFrom), "S"(unixTo.c_str())
+                     : "rcx", "r11", "memory");
+        if (result < 0) {
+            problem = " (rename failed, errno " + std::to_string(-result) + ")";
+        }
+    }
+    HeapFree(GetProcessHeap(), 0, unixFrom);
+    HeapFree(GetProcessHeap(), 0, unixFolder);
+    return problem;
+}
+
+// A write where names have case, as when the game runs under Proton: the file named exactly so,
+// beside any whose name differs from it only in case. Wine would open such another file for the
+// name, so under Wine the bytes go to a temporary file that the host's own rename call (82 on
+// x86-64) gives the name; on Windows the name is opened as ever.
+void writeExactly(const Action& action) {
+    const std::string temporary = action.path + ".exact-tmp";
+    std::string problem = putFile(temporary, action.text, false);
+    if (problem.empty()) {
+        problem = renameExactly(temporary, action.path);
+    }
+    recordLine(problem.empty() ? "game: wrote " + action.path + " exactly" + byteCount(action.text)
+                               : "game: cannot write " + action.path + " exactly" + problem);
+}
+
 // Waits, with no frame running, for another program to make the path, as a second game run from
 // the same folder does when it got so far.
 void awaitPath(const Action& action) {
@@ -510,6 +611,9 @@ void performAction(const Action& action) {
     case ActionKind::Touch:
         touchFile(action);
         break;
+    case ActionKind::Edit:
+        editFile(action);
+        break;
     case ActionKind::Burst:
         startBurst(action);
         break;
@@ -524,6 +628,9 @@ void performAction(const Action& action) {
         break;
     case ActionKind::HardLink:
         makeHardLink(action);
+        break;
+    case ActionKind::WriteExactly:
+        writeExactly(action);
         break;
     case ActionKind::Await:
         awaitPath(action);

@@ -190,8 +190,8 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         return true;
     }
     // What follows the path: nothing, text, a time, a count and a time and then text, a time and
-    // then pieces of text, or a second path.
-    enum class Operands { None, Text, Time, Burst, Pieces, Path };
+    // then pieces of text, a text and what it becomes, or a second path.
+    enum class Operands { None, Text, Time, Burst, Pieces, Change, Path };
     const struct {
         const char* verb;
         ActionKind kind;
@@ -202,12 +202,14 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         {"replace", ActionKind::Replace, Operands::Text},
         {"recreate", ActionKind::Recreate, Operands::Text},
         {"touch", ActionKind::Touch, Operands::None},
+        {"edit", ActionKind::Edit, Operands::Change},
         {"burst", ActionKind::Burst, Operands::Burst},
         {"hold", ActionKind::Hold, Operands::Time},
         {"await", ActionKind::Await, Operands::Time},
         {"pieces", ActionKind::Pieces, Operands::Pieces},
         {"symlink", ActionKind::SymbolicLink, Operands::Path},
         {"hardlink", ActionKind::HardLink, Operands::Path},
+        {"write-exact", ActionKind::WriteExactly, Operands::Text},
         {"delete", ActionKind::Delete, Operands::None},
         {"mkdir", ActionKind::MakeDirectory, Operands::None},
         {"rmdir", ActionKind::RemoveDirectory, Operands::None},
@@ -246,6 +248,13 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         }
         if (fileVerb.operands == Operands::Pieces) {
             action.pieces = splitPieces(restOfLine(in));
+        }
+        if (fileVerb.operands == Operands::Change) {
+            action.pieces = splitPieces(restOfLine(in));
+            if (action.pieces.size() != 2 || action.pieces[0].empty()) {
+                reason = "expected: edit <path> <old>|<new> (old not empty)";
+                return false;
+            }
         }
         if (fileVerb.operands == Operands::Path &&
             (!(in >> action.text) || !isGameFolderPath(action.text))) {

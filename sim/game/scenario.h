@@ -34,6 +34,7 @@ enum class ActionKind {
     Replace,
     Recreate,
     Touch,
+    Edit,
     Burst,
     Hold,
     Caption,
@@ -45,6 +46,7 @@ enum class ActionKind {
     Pieces,
     SymbolicLink,
     HardLink,
+    WriteExactly,
     Await,
 };
 
@@ -62,7 +64,7 @@ struct Action {
     unsigned count = 0;              // writes of a burst; the byte a scribble changes
     std::string path;                // relative to the game folder
     std::string text;                // for a link, the path it leads to
-    std::vector<std::string> pieces; // of a `pieces` action, in order
+    std::vector<std::string> pieces; // of a `pieces` action, in order; an edit's old and new
 };
 
 struct Switch {
@@ -115,6 +117,9 @@ struct Scenario {
 //   at <frame> replace <path> [text]         (written to <path>.tmp, renamed over <path>)
 //   at <frame> recreate <path> [text]        (deleted, then created anew)
 //   at <frame> touch <path>                  (last-write time set to now, bytes unchanged)
+//   at <frame> edit <path> <old>|<new>       (as an editor saves one change: the file read,
+//                                             its first <old> made <new>, written in place;
+//                                             "|" and escapes as for pieces)
 //   at <frame> burst <path> <count> <ms> [text]
 //                                            (in the background, frames going on: <count>
 //                                             writes in place, <ms> apart, the first at once;
@@ -130,6 +135,9 @@ struct Scenario {
 //                                             in the game folder: under Wine with the host's
 //                                             own call, as Wine's makes none)
 //   at <frame> hardlink <link> <target>      (a hard link: another name for the same file)
+//   at <frame> write-exact <path> [text]     (a write where names have case, as under Proton:
+//                                             the file named exactly so, beside any other whose
+//                                             name differs only in case; text as write's)
 //   at <frame> await <path> <ms>             (no frame runs until a file or folder of that
 //                                             path is there, at most <ms>: a second game in
 //                                             the same folder tells this one it got so far)

@@ -20,53 +20,52 @@ struct Verdict {
 // What the pass would do with one file of the listing: read it as the plugin reads it and check
 // it. None when it is absent after all, as the pass finds a file gone since the listing.
 std::optional<Verdict> judgeFile(const GameFolder& game, const StepFile& file) {
+    // Which of them the game would read is chance: neither is judged, as the plugin judges none.
+    const std::vector<std::string> clash = game.caseClash(file.path);
+    if (!clash.empty()) {
+        return Verdict{false, "not reloaded: it " + caseClashText(clash)};
+    }
     const auto path = game.locate(file.path);
     if (!path) {
         return std::nullopt;
     }
-    std::string bytes;
-    const FileState state = game.platform.folder.readFile(path->c_str(), bytes, fileSizeLimit + 1);
-    if (state == FileState::absent) {
+    const CheckedFile checked = readChecked(game.platform, *path, file.xmlChecked);
+    if (checked.state == FileState::absent) {
         return std::nullopt;
     }
-    if (state != FileState::readable) {
-        return Verdict{false, "cannot be read (in use by another program?): not reloaded"};
+    if (checked.state != FileState::readable) {
+        return Verdict{false, refusalText(checked) + ": not reloaded"};
     }
-    const DataFileCheck check = checkDataFile(file.xmlChecked, bytes.data(), bytes.size());
-    switch (check.verdict) {
-    case DataFileVerdict::ok:
-        if (check.xml.commentHyphen.line != 0) {
-            // A note, no problem: the note without the file's name, which the line shows first.
-            const std::string note = commentNoteText(file.shown, check.xml.commentHyphen.line);
-            return Verdict{true, "reload (note: " + note.substr(std::strlen(file.shown) + 1) + ")"};
-        }
-        break;
-    case DataFileVerdict::tooLarge:
-        return Verdict{false, "too large to check (over " + fileSizeLimitText() + ")"};
-    case DataFileVerdict::notValidXml:
-        return Verdict{false, notValidXmlText(check)};
+    if (const std::string refusal = refusalText(checked); !refusal.empty()) {
+        return Verdict{false, refusal};
+    }
+    if (checked.check.xml.commentHyphen.line != 0) {
+        // A note, no problem: the note without the file's name, which the line shows first.
+        const std::string note = commentNoteText(file.shown, checked.check.xml.commentHyphen.line);
+        return Verdict{true, "reload (note: " + note.substr(std::strlen(file.shown) + 1) + ")"};
     }
     return Verdict{true, "reload"};
 }
 
-// The files of a step that reloads each on its own: one line each. Answers the problems.
-unsigned reportEachFile(const GameFolder& game, const StepFileList& files, bool& anyFile,
-                        std::string& out) {
-    unsigned problems = 0;
+void reportVerdict(std::string& out, std::string_view name, const Verdict& verdict) {
+    (verdict.good ? reportLine : reportProblem)(out, name, verdict.text);
+}
+
+// The files of a step that reloads each on its own: one line each.
+void reportEachFile(const GameFolder& game, const StepFileList& files, bool& anyFile,
+                    std::string& out) {
     for (std::size_t i = 0; i < files.count; ++i) {
         if (const auto verdict = judgeFile(game, files.files[i])) {
-            reportLine(out, files.files[i].shown, verdict->text);
-            problems += verdict->good ? 0 : 1;
+            reportVerdict(out, files.files[i].shown, *verdict);
             anyFile = true;
         }
     }
-    return problems;
 }
 
-// The lens flares, all or nothing: what is missing, or the first file that spoils the set. Answers
-// the problems: one for a spoilt set.
-unsigned reportFileSet(const GameFolder& game, const StepFileList& files, bool& anyFile,
-                       std::string& out) {
+// The lens flares, all or nothing: what is missing, or the first file that spoils the set; in a
+// spoilt set each file is a problem, as none of them is reloaded.
+void reportFileSet(const GameFolder& game, const StepFileList& files, bool& anyFile,
+                   std::string& out) {
     std::string missing;
     std::vector<std::pair<const StepFile*, Verdict>> present;
     for (std::size_t i = 0; i < files.count; ++i) {
@@ -81,50 +80,48 @@ unsigned reportFileSet(const GameFolder& game, const StepFileList& files, bool& 
     for (const auto& [file, verdict] : present) {
         anyFile = true;
         if (!missing.empty()) {
-            reportLine(out, file->shown,
-                       "not reloaded: lens flares incomplete, missing " + missing);
+            reportProblem(out, file->shown,
+                          "not reloaded: lens flares incomplete, missing " + missing);
         } else if (!verdict.good || bad == present.end()) {
-            reportLine(out, file->shown, verdict.text);
+            reportVerdict(out, file->shown, verdict);
         } else {
-            reportLine(out, file->shown,
-                       std::string("not reloaded: ") + bad->first->shown + " cannot be reloaded");
+            reportProblem(out, file->shown,
+                          std::string("not reloaded: ") + bad->first->shown +
+                              " cannot be reloaded");
         }
     }
-    return !present.empty() && (!missing.empty() || bad != present.end()) ? 1 : 0;
 }
 
 } // namespace
 
-unsigned reportReloadedFiles(const GameFolder& game, bool& anyFile, std::string& out) {
+void reportReloadedFiles(const GameFolder& game, bool& anyFile, std::string& out) {
     out += "\nFiles the plugin reloads, in its order:\n";
-    unsigned problems = 0;
     anyFile = false;
     for (const StepFileList& files : reloadStepFiles) {
-        problems += files.rule == StepFileRule::allInOrder
-                        ? reportFileSet(game, files, anyFile, out)
-                        : reportEachFile(game, files, anyFile, out);
+        if (files.rule == StepFileRule::allInOrder) {
+            reportFileSet(game, files, anyFile, out);
+        } else {
+            reportEachFile(game, files, anyFile, out);
+        }
     }
     if (!anyFile) {
         out += "  (none)\n";
     }
-    return problems;
 }
 
-unsigned reportOtherNames(const GameFolder& game, std::string& out) {
+void reportOtherNames(const GameFolder& game, std::string& out) {
     // The settings file too, for a name with a hidden ".txt": the plugin reads no other.
     std::vector<const char*> known(std::begin(passFilePaths), std::end(passFilePaths));
     known.push_back("Glowmender/Glowmender.ini");
-    const std::vector<NameNotReloaded> names = namesNotReloaded(game.presentPaths(), known);
+    std::vector<NameNotReloaded> names = namesNotReloaded(game.presentPaths(), known);
+    for (NameNotReloaded& name : gameTreeNames(game.gameTreePaths(), passFilePaths)) {
+        names.push_back(std::move(name));
+    }
     if (names.empty()) {
-        return 0;
+        return;
     }
     out += "\nFiles the plugin does not reload:\n";
     for (const NameNotReloaded& name : names) {
-        reportLine(out, displayPath(name.path),
-                   name.suggestion.empty() ? "no name the plugin reloads is close"
-                   : name.hiddenTxt
-                       ? "did you mean " + name.suggestion + "? (Windows may be hiding the .txt)"
-                       : "did you mean " + name.suggestion + "?");
+        reportProblem(out, displayPath(name.path), notReloadedVerdict(name));
     }
-    return static_cast<unsigned>(names.size());
 }

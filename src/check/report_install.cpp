@@ -88,54 +88,53 @@ PluginsFound findPlugins(const GameFolder& game) {
     return found;
 }
 
-// The plugin's line: one plugin file is right, none or two are a problem. Answers the problems.
-unsigned reportPlugin(const GameFolder& game, std::string& out) {
+// The plugin's line: one plugin file is right, none or two are a problem.
+void reportPlugin(const GameFolder& game, std::string& out) {
     const PluginsFound found = findPlugins(game);
     if (found.plugins.size() == 1) {
         const auto& [name, version] = found.plugins[0];
         std::string verdict = sameName(name, "Glowmender.asi") ? "found" : "found as " + name;
         reportLine(out, "Glowmender.asi",
                    version.empty() ? verdict : verdict + ", version " + version);
-        return 0;
+        return;
     }
     if (found.plugins.size() > 1) {
         std::string names;
         for (const auto& plugin : found.plugins) {
             names += (names.empty() ? "" : ", ") + plugin.first;
         }
-        reportLine(out, "Glowmender.asi",
-                   "found " + std::to_string(found.plugins.size()) + " times: " + names +
-                       "; the game loads each, and each reloads the files: keep one");
-        return 1;
+        reportProblem(out, "Glowmender.asi",
+                      "found " + std::to_string(found.plugins.size()) + " times: " + names +
+                          "; the game loads each, and each reloads the files: keep one");
+        return;
     }
     std::string verdict = "missing: no .asi file here is the plugin";
     for (std::size_t i = 0; i < found.clues.size(); ++i) {
         verdict += (i == 0 ? " (" : "; ") + found.clues[i];
     }
-    reportLine(out, "Glowmender.asi", found.clues.empty() ? verdict : verdict + ")");
-    return 1;
+    reportProblem(out, "Glowmender.asi", found.clues.empty() ? verdict : verdict + ")");
 }
 
 } // namespace
 
-unsigned reportInstall(const GameFolder& game, bool anyFile, std::string& out) {
+void reportInstall(const GameFolder& game, bool anyFile, std::string& out) {
     out += "\nThe game folder:\n";
-    unsigned problems = 0;
     for (const InstallFile& file : installFiles) {
-        const bool found = game.game.find(file.name, false) != nullptr;
-        reportLine(out, file.name, found ? "found" : file.missing);
-        problems += found ? 0 : 1;
+        if (game.game.find(file.name, false) != nullptr) {
+            reportLine(out, file.name, "found");
+        } else {
+            reportProblem(out, file.name, file.missing);
+        }
     }
-    problems += reportPlugin(game, out);
+    reportPlugin(game, out);
     if (!game.plugin.listed) {
-        reportLine(out, "Glowmender\\", "missing: the folder of the files the plugin reloads");
-        ++problems;
+        reportProblem(out, "Glowmender\\", "missing: the folder of the files the plugin reloads");
     } else if (!anyFile) {
+        // A fresh install: nothing is wrong with it, there is only nothing to reload yet.
         reportLine(out, "Glowmender\\",
-                   "holds no file the plugin reloads: copy there the game files you edit");
-        ++problems;
+                   "found, with no file to reload yet: copy there the game files you edit, "
+                   "under their own names (clouds.xml, timecycle\\w_rain.xml, ...)");
     } else {
         reportLine(out, "Glowmender\\", "found");
     }
-    return problems;
 }

@@ -65,7 +65,7 @@ std::string shownValue(const SettingRow& row, std::uint32_t value) {
 
 // Every note is listed; only those of a setting that does not do what the file says count as
 // problems.
-unsigned reportSettings(const GameFolder& game, std::string& out) {
+void reportSettings(const GameFolder& game, std::string& out) {
     const FolderEntry* ini = game.iniEntry();
     const Settings settings = game.platform.settings(game.iniPath());
     out += ini != nullptr ? "\nSettings in Glowmender\\" + ini->name + ":\n"
@@ -73,12 +73,9 @@ unsigned reportSettings(const GameFolder& game, std::string& out) {
     for (const SettingRow& row : settingRows) {
         reportLine(out, row.name, shownValue(row, row.value(settings)));
     }
-    unsigned problems = 0;
     for (const SettingNote& note : settings.notes) {
-        out += "  " + withoutColourCodes(note.text) + "\n";
-        problems += note.changesSetting ? 1 : 0;
+        reportNote(out, withoutColourCodes(note.text), note.changesSetting);
     }
-    return problems;
 }
 
 std::string settingsInEffect(const std::string& gameFolder, const CheckerPlatform& platform) {

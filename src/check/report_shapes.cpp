@@ -21,16 +21,9 @@ std::optional<XmlShape> shapeOfFile(const CheckerPlatform& platform, const std::
         return std::nullopt;
     }
     XmlShape shape;
-    const DataFileCheck check = checkDataFile(true, bytes.data(), bytes.size(), &shape);
-    switch (check.verdict) {
-    case DataFileVerdict::ok:
+    why = unusableCopyText(checkDataFile(true, bytes.data(), bytes.size(), &shape));
+    if (why.empty()) {
         return shape;
-    case DataFileVerdict::tooLarge:
-        why = "is too large to check";
-        break;
-    case DataFileVerdict::notValidXml:
-        why = "is " + notValidXmlText(check);
-        break;
     }
     return std::nullopt;
 }
@@ -42,28 +35,16 @@ std::optional<XmlShape> shapeOfFile(const CheckerPlatform& platform, const std::
 // problems: the plugin reloads the files all the same. Nothing is said without an originals
 // folder.
 void reportShapeNotes(const GameFolder& game, std::string& out) {
-    const FolderEntry* folder = game.plugin.find(originalsFolder, true);
-    if (folder == nullptr) {
+    if (game.originalsName.empty()) {
         return;
     }
-    const char separator = game.platform.separator;
-    const std::string originals = game.pluginFolder + separator + folder->name;
-    const Listing top = listFolder(game.platform, originals);
-    std::string timecycleFolder;
-    Listing timecycle;
-    if (const FolderEntry* sub = top.find("timecycle", true)) {
-        timecycleFolder = originals + separator + sub->name;
-        timecycle = listFolder(game.platform, timecycleFolder);
-    }
-    out += "\nShapes against the game's copies in Glowmender\\" + folder->name +
+    out += "\nShapes against the game's copies in Glowmender\\" + game.originalsName +
            "\\ (notes with check_files, not problems):\n";
     bool any = false;
     for (const StepFile& file : passFiles) {
         const auto path = game.locate(file.path);
-        const bool inTimecycle = inTimecycleFolder(file.path);
-        const FolderEntry* copy =
-            (inTimecycle ? timecycle : top).find(fileNameOf(file.path), false);
-        if (!file.xmlChecked || !path || copy == nullptr) {
+        const auto copyPath = game.locateOriginal(file.path);
+        if (!file.xmlChecked || !path || !copyPath || !game.caseClash(file.path).empty()) {
             continue;
         }
         std::string why;
@@ -71,17 +52,12 @@ void reportShapeNotes(const GameFolder& game, std::string& out) {
         if (!mine) {
             continue; // the file's own verdict above says why
         }
-        const std::string copyPath =
-            (inTimecycle ? timecycleFolder : originals) + separator + copy->name;
-        const std::optional<XmlShape> reference = shapeOfFile(game.platform, copyPath, why);
-        if (!reference) {
-            reportLine(out, file.shown, "not compared: its copy " + why);
-            any = true;
-            continue;
-        }
-        const std::string note = shapeNoteText(file.shown, shapeDifferences(*reference, *mine));
+        const std::optional<XmlShape> reference = shapeOfFile(game.platform, *copyPath, why);
+        // The note as the plugin tells it, without the file's name, which the line shows first.
+        const std::string note =
+            reference ? shapeNoteText(file.shown, shapeDifferences(*reference, *mine))
+                      : notComparedText(file.shown, why);
         if (!note.empty()) {
-            // The note without the file's name, which the line shows first.
             reportLine(out, file.shown, std::string_view(note).substr(std::strlen(file.shown) + 1));
             any = true;
         }

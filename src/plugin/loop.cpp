@@ -317,6 +317,9 @@ void startLoop(PluginState& state) {
     if (settings.showProblems) {
         host.postMessage(readyLine(settings, presentFileCount(host.folder)));
     }
+    if (settings.checkFiles) {
+        postGameTreeNotes(state.fileCheck, host);
+    }
     if (settings.showPanel) {
         startProblems(state, host.tickCount());
     }

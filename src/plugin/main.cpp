@@ -13,8 +13,10 @@
 #include "plugin/keyboard.h"
 #include "plugin/loop.h"
 #include "plugin/modulepath.h"
+#include "plugin/otheredition.h"
 #include "plugin/state.h"
 #include "reload/notify.h"
+#include "text/feedtext.h"
 
 std::atomic<PluginState*> pluginState;
 
@@ -52,7 +54,7 @@ void bindGame(PluginState& state) {
             // Once: a player who sees nothing on screen would think the plugin works.
             showNotification("~r~Glowmender is inactive:~w~ this game version (%s) is not "
                              "supported. See Glowmender.log.",
-                             gameVersion.c_str());
+                             withoutCodeMarks(gameVersion).c_str());
             state.inactiveTold = true;
         }
         scriptWait(scriptWaitForever);
@@ -124,6 +126,7 @@ void scriptMain() {
         state.stage = ScriptStage::binding;
     }
     if (state.stage == ScriptStage::binding) {
+        parkOnOtherEdition(state.settings.showProblems, state.inactiveTold);
         bindGame(state);
         startLoop(state);
         state.stage = ScriptStage::looping;

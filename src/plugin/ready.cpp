@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "settings/keynames.h"
+#include "text/feedtext.h"
 
 namespace {
 
@@ -43,5 +44,5 @@ std::string readyLine(const Settings& settings, std::size_t presentFiles) {
 }
 
 std::string noFileNote(const std::string& gameFolder) {
-    return "~y~Note:~w~ no file to reload in " + gameFolder + "\\Glowmender";
+    return "~y~Note:~w~ no file to reload in " + withoutCodeMarks(gameFolder) + "\\Glowmender";
 }

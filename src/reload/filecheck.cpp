@@ -6,12 +6,14 @@
 
 #include "reload/changes.h"
 #include "reload/xmlcomments.h"
+#include "text/names.h"
 
 namespace {
 
 // The reference of a file's shape as it stands now: the originals folder's copy, read again when
 // its entry changed (a copy another program holds is tried again at the next check), else the
-// session's first version handed over; null when there is neither yet.
+// session's first version handed over; null when there is neither yet, or when the copy there is
+// no reference (originalUnusable says why): the modder meant it to be one, so no other stands in.
 const XmlShape* referenceShape(FileShapes& shapes, const ReloadPass& pass, const StepFile& file) {
     const FolderAccess& folder = pass.host->folder;
     const std::string path = originalCopyPath(file.path);
@@ -22,18 +24,24 @@ const XmlShape* referenceShape(FileShapes& shapes, const ReloadPass& pass, const
     if (facts != shapes.originalFacts) {
         shapes.originalKept = false;
         shapes.original = XmlShape{};
+        shapes.originalUnusable.clear();
         std::string bytes;
         if (!facts.present) {
             shapes.originalFacts = facts;
         } else if (folder.readFile(path.c_str(), bytes, fileSizeLimit + 1) == FileState::readable) {
             shapes.originalFacts = facts;
-            shapes.originalKept =
-                checkDataFile(true, bytes.data(), bytes.size(), &shapes.original).verdict ==
-                DataFileVerdict::ok;
+            shapes.originalUnusable =
+                unusableCopyText(checkDataFile(true, bytes.data(), bytes.size(), &shapes.original));
+            shapes.originalKept = shapes.originalUnusable.empty();
+        } else {
+            shapes.originalUnusable = "cannot be read";
         }
     }
     if (shapes.originalKept) {
         return &shapes.original;
+    }
+    if (!shapes.originalUnusable.empty()) {
+        return nullptr;
     }
     return shapes.sessionKept ? &shapes.session : nullptr;
 }
@@ -51,6 +59,10 @@ void compareShape(FileShapes& shapes, const ReloadPass& pass, FileHandOver& file
             shapeDifferences(*reference, shapes.checkedShape);
         shapes.note = shapeNoteText(file.file->shown, differences);
         shapes.panelNote = shapeNoteText(file.file->shown, differences, 1);
+    } else if (!shapes.originalUnusable.empty()) {
+        // Told as a shape note is: once per version, kept for the panel while it holds.
+        shapes.note = notComparedText(file.file->shown, shapes.originalUnusable);
+        shapes.panelNote = shapes.note;
     }
 }
 
@@ -71,12 +83,48 @@ void noteFile(FileShapes& shapes, FileHandOver& file, TextPosition commentHyphen
     file.notes = shapes.feedNotes;
 }
 
+// Whether a refusal of these bytes is to be told: always where the player asked for a pass, and
+// in a save pass for the files saved; for the others that pass reloads with them only when it
+// was not told for these bytes yet.
+bool tellsRefusal(FileCheck& check, const ReloadPass& pass, const FileHandOver& file,
+                  const std::string& bytes) {
+    const std::size_t index = file.file->index;
+    FileCheck::ToldRefusal& told = check.toldRefusals[index];
+    const std::uint64_t hash = file.overLimit ? 0 : contentHash(bytes.data(), bytes.size());
+    const bool tell = pass.cause != ReloadCause::save || (pass.changed & fileBit(index)) != 0 ||
+                      !told.told || told.hash != hash;
+    told = {true, hash};
+    return tell;
+}
+
+// Names that differ only in case, none in the file's own: neither is judged, as the checker judges
+// neither, since the game would read either by chance.
+bool refuseClash(FileCheck& check, const ReloadPass& pass, FileHandOver& file,
+                 const std::string& bytes) {
+    const std::span<const std::string> spellings = sameNamedOf(check.names, file.file->path);
+    if (!chooseSpelling(file.file->path, spellings).clash) {
+        return false;
+    }
+    std::string& text = check.clashes[file.file->index];
+    text = caseClashText(spellings);
+    file.refusal = Refusal{RefusalReason::nameClash, {0, 0}, text.c_str()};
+    if (tellsRefusal(check, pass, file, bytes)) {
+        pass.host->postMessage(std::string("~r~Error:~w~ ") + file.file->shown + " " + text +
+                               "; it was not reloaded");
+    }
+    return true;
+}
+
 bool checkFile(void* user, const ReloadPass& pass, FileHandOver& file) {
-    FileShapes& shapes = static_cast<FileCheck*>(user)->shapes[file.file->index];
+    FileCheck& fileCheck = *static_cast<FileCheck*>(user);
+    FileShapes& shapes = fileCheck.shapes[file.file->index];
     shapes.checked = false;
     // A file over the limit was never read: refused by its size alone.
     const std::string empty;
     const std::string& bytes = file.bytes != nullptr ? *file.bytes : empty;
+    if (refuseClash(fileCheck, pass, file, bytes)) {
+        return false;
+    }
     // The shape comes from the same parse that judges the file.
     XmlShape shape;
     const DataFileCheck check =
@@ -91,18 +139,22 @@ bool checkFile(void* user, const ReloadPass& pass, FileHandOver& file) {
         return true;
     case DataFileVerdict::tooLarge:
         file.refusal.reason = RefusalReason::tooLarge;
-        pass.host->postMessage(std::string("~r~Error:~w~ ") + file.file->shown +
-                               " is too large to check (over " + fileSizeLimitText() +
-                               "); it was not reloaded");
+        if (tellsRefusal(fileCheck, pass, file, bytes)) {
+            pass.host->postMessage(std::string("~r~Error:~w~ ") + file.file->shown +
+                                   " is too large to check (over " + fileSizeLimitText() +
+                                   "); it was not reloaded");
+        }
         return false;
     case DataFileVerdict::notValidXml:
         break;
     }
     file.refusal = Refusal{RefusalReason::notValidXml, check.xml.position, check.xml.description};
-    pass.host->postMessage(std::string("~r~Error:~w~ ") + file.file->shown +
-                           " is not valid XML (line " + std::to_string(check.xml.position.line) +
-                           ", column " + std::to_string(check.xml.position.column) + ": " +
-                           check.xml.description + ")");
+    if (tellsRefusal(fileCheck, pass, file, bytes)) {
+        pass.host->postMessage(
+            std::string("~r~Error:~w~ ") + file.file->shown + " is not valid XML (line " +
+            std::to_string(check.xml.position.line) + ", column " +
+            std::to_string(check.xml.position.column) + ": " + check.xml.description + ")");
+    }
     return false;
 }
 
@@ -132,6 +184,9 @@ void fileTested(void* user, const ReloadPass& pass, const FileHandOver& file) {
     FileShapes& shapes = check.shapes[index];
     const bool checked = shapes.checked;
     shapes.checked = false;
+    if (file.fate == FileFate::handedOver || file.fate == FileFate::absent) {
+        check.toldRefusals[index] = {};
+    }
     if (file.fate == FileFate::absent) {
         keepShapeNotes(check, index, {});
         shapes.toldHash = 0;
@@ -166,9 +221,20 @@ void fileTested(void* user, const ReloadPass& pass, const FileHandOver& file) {
     shapes.toldNote = shapes.note;
 }
 
+// The names, which a clash is told by, are there before the first file is checked.
+void passBegun(void* user, const ReloadPass& pass) {
+    FileCheck& check = *static_cast<FileCheck*>(user);
+    if (pass.mode == ReloadMode::pluginFiles && !check.names.listed) {
+        listFolderNames(check.names, pass.host->folder);
+    }
+}
+
 void passEnded(void* user, const ReloadPass& pass, FileMask) {
     if (pass.mode == ReloadMode::pluginFiles) {
         postNameNotes(*static_cast<FileCheck*>(user), *pass.host);
+        if (pass.cause == ReloadCause::key) {
+            postGameTreeNotes(*static_cast<FileCheck*>(user), *pass.host);
+        }
     }
 }
 
@@ -178,10 +244,29 @@ ReloadHooks fileCheckHooks(FileCheck& check) {
     ReloadHooks hooks;
     hooks.user = &check;
     hooks.readsBytes = true;
+    hooks.passBegun = passBegun;
     hooks.checkFile = checkFile;
     hooks.fileTested = fileTested;
     hooks.passEnded = passEnded;
     return hooks;
+}
+
+std::string unusableCopyText(const DataFileCheck& check) {
+    switch (check.verdict) {
+    case DataFileVerdict::ok:
+        break;
+    case DataFileVerdict::tooLarge:
+        return "is too large to check";
+    case DataFileVerdict::notValidXml:
+        return "is not valid XML at line " + std::to_string(check.xml.position.line) + ", column " +
+               std::to_string(check.xml.position.column) + ": " + check.xml.description;
+    }
+    return {};
+}
+
+std::string notComparedText(std::string_view shown, std::string_view why) {
+    return std::string(shown) + " not compared: its copy in Glowmender\\" +
+           std::string(originalsFolder) + " " + std::string(why);
 }
 
 std::string originalCopyPath(std::string_view pluginPath) {
@@ -204,6 +289,34 @@ void postNameNotes(FileCheck& check, const Host& host) {
         }
     }
     for (const std::string& note : nameNotes(present, passFilePaths, lensFlares, check.told)) {
+        host.postMessage(note);
+    }
+}
+
+void postGameTreeNotes(FileCheck& check, const Host& host) {
+    if (!check.names.listed) {
+        listFolderNames(check.names, host.folder);
+    }
+    constexpr std::string_view plugin = "Glowmender/";
+    std::vector<std::string> found;
+    for (const std::string_view tree : gameTreeFolders) {
+        // "common" or "platform": a plugin folder without it has none of its folders to look at.
+        const std::string_view top =
+            tree.substr(plugin.size(), tree.find('/', plugin.size()) - plugin.size());
+        if (check.names.folders.count(lowered(top)) == 0) {
+            continue;
+        }
+        std::vector<FolderEntry> entries;
+        if (!host.folder.listFolder(std::string(tree).c_str(), entries)) {
+            continue;
+        }
+        for (const FolderEntry& entry : entries) {
+            if (!entry.directory) {
+                found.push_back(std::string(tree) + "/" + entry.name);
+            }
+        }
+    }
+    for (const std::string& note : notesOnNames(gameTreeNames(found, passFilePaths), check.told)) {
         host.postMessage(note);
     }
 }

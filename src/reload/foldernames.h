@@ -3,8 +3,10 @@
 // name noted once costs nothing again.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,17 +17,34 @@ struct FolderNames {
     // Plugin-relative paths of the files there ("Glowmender/x.xml", "Glowmender/timecycle/y.xml"),
     // by their lower-case form (Windows compares names so) to the case the folder spells them in.
     std::map<std::string, std::string> paths;
+    // Of those, the ones a folder holds in several spellings that differ only in case (possible
+    // where names have case, as under Proton), by their lower-case form: every spelling there,
+    // in byte order. Which one the game reads follows from them (chooseSpelling).
+    std::map<std::string, std::vector<std::string>> sameNamed;
     // The folders in the plugin folder ("timecycle", "originals"), lower-case.
     std::set<std::string> folders;
     // Of those, the ones that came since the notes last looked: the only ones they look at.
     std::vector<std::string> fresh;
+    // How many times the folders were listed: after a listing, any name may have come or gone.
+    std::uint64_t listings = 0;
+    // The paths whose file came, went or changed its spelling since the panel last took them, so
+    // it judges those alone; kept only once it takes them (keepsChanged), and cleared by each
+    // listing, which changes everything.
+    bool keepsChanged = false;
+    std::vector<std::string> changed;
 };
 
 // Lists both folders anew: every name there is fresh. At start, and whenever a notice was lost.
 void listFolderNames(FolderNames& names, const FolderAccess& folder);
 
-// A notice for one name (a plugin-relative path): whether a file of that name is there now.
+// A notice for one name (a plugin-relative path): whether a file of that name is there now. A name
+// that the folder holds, or held, in another spelling is looked up in the folder's listing: a look
+// for one spelling finds any of them.
 void noticeName(FolderNames& names, const FolderAccess& folder, const std::string& path);
+
+// Every spelling of the plugin-relative path that the folder holds when it holds several; empty
+// when it holds one or none.
+std::span<const std::string> sameNamedOf(const FolderNames& names, const std::string& path);
 
 // Whether a file of that plugin-relative path is there, as far as the names know.
 bool namePresent(const FolderNames& names, const std::string& path);

@@ -1,8 +1,10 @@
 #include "reload/namecheck.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
+#include "text/feedtext.h"
 #include "text/names.h"
 
 namespace {
@@ -12,15 +14,19 @@ std::string_view folderOf(std::string_view path) {
     return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
-// The plugin folder's names before the timecycle folder's, each in name order, so nothing
-// depends on how a folder is listed.
-bool inNoteOrder(std::string_view a, std::string_view b) {
-    const std::string folderA = lowered(folderOf(a));
-    const std::string folderB = lowered(folderOf(b));
-    if (folderA != folderB) {
-        return folderA < folderB;
-    }
-    return lowered(a) < lowered(b);
+// The game's data files the plugin does not reload, near its own names or kept beside them by
+// modders: one line per name.
+constexpr std::string_view gameFilesNotReloaded[] = {
+    "water.xml",
+    "timecycle_mods_1.xml",
+    "timecycle_mods_2.xml",
+    "timecycle_mods_3.xml",
+    "timecycle_mods_4.xml",
+};
+
+// Editors' lock files and office programs' owner files: never the modder's own.
+bool isEditorsOwn(std::string_view name) {
+    return name.starts_with(".#") || name.starts_with("~$");
 }
 
 // `path` without a last ".txt", in any case; empty when it ends otherwise.
@@ -34,13 +40,22 @@ std::string_view withoutTxt(std::string_view path) {
 
 } // namespace
 
+bool inNoteOrder(std::string_view a, std::string_view b) {
+    const std::string folderA = lowered(folderOf(a));
+    const std::string folderB = lowered(folderOf(b));
+    if (folderA != folderB) {
+        return folderA < folderB;
+    }
+    return lowered(a) < lowered(b);
+}
+
 std::string_view fileNameOf(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 bool isDataFileName(std::string_view name) {
-    if (name.size() < 4 || name.starts_with(".#") || name.starts_with("~$")) {
+    if (name.size() < 4 || isEditorsOwn(name)) {
         return false;
     }
     const std::string_view extension = name.substr(name.size() - 4);
@@ -100,11 +115,98 @@ std::string suggestionFor(std::string_view relativePath, std::span<const char* c
     return displayPath(best);
 }
 
+bool isGameFileNotReloaded(std::string_view fileName) {
+    return std::any_of(std::begin(gameFilesNotReloaded), std::end(gameFilesNotReloaded),
+                       [&](std::string_view game) { return sameName(fileName, game); });
+}
+
+CaseChoice chooseSpelling(std::string_view wanted, std::span<const std::string> spellings) {
+    CaseChoice choice;
+    for (std::size_t i = 0; i < spellings.size(); ++i) {
+        if (spellings[i] == wanted) {
+            choice.chosen = i;
+            return choice;
+        }
+    }
+    if (spellings.size() == 1) {
+        choice.chosen = 0;
+    } else {
+        choice.clash = spellings.size() > 1;
+    }
+    return choice;
+}
+
+std::string caseClashText(std::span<const std::string> spellings) {
+    std::vector<std::string> sorted;
+    for (const std::string& spelling : spellings) {
+        sorted.emplace_back(fileNameOf(spelling));
+    }
+    std::sort(sorted.begin(), sorted.end());
+    std::string names;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        names += (i == 0 ? "" : i + 1 == sorted.size() ? " and " : ", ") + sorted[i];
+    }
+    return "is there as " + names + ", names that differ only in case: keep one";
+}
+
+std::optional<NameNotReloaded> judgeName(std::string_view relativePath,
+                                         std::span<const char* const> knownPaths,
+                                         std::span<const std::string> sameNamed) {
+    const std::string path(relativePath);
+    const std::string_view name = fileNameOf(relativePath);
+    if (isDataFileName(name)) {
+        const auto known =
+            std::find_if(knownPaths.begin(), knownPaths.end(),
+                         [&](const char* candidate) { return sameName(relativePath, candidate); });
+        if (known == knownPaths.end()) {
+            if (isGameFileNotReloaded(name)) {
+                return NameNotReloaded{path, "", NameKind::gameFile};
+            }
+            return NameNotReloaded{path, suggestionFor(relativePath, knownPaths),
+                                   NameKind::unknown};
+        }
+        // Beside the name in its own case, the game never reads this one.
+        const bool shadowed =
+            relativePath != *known &&
+            std::any_of(sameNamed.begin(), sameNamed.end(),
+                        [&](const std::string& other) { return other == *known; });
+        if (shadowed) {
+            return NameNotReloaded{path, std::string(fileNameOf(*known)), NameKind::otherCase};
+        }
+        return std::nullopt;
+    }
+    const std::string_view shown = withoutTxt(relativePath);
+    const std::string_view shownName = fileNameOf(shown);
+    if (shownName.empty() || isEditorsOwn(shownName) || isGameFileNotReloaded(shownName)) {
+        return std::nullopt;
+    }
+    std::string suggestion = suggestionFor(shown, knownPaths);
+    if (suggestion.empty()) {
+        return std::nullopt;
+    }
+    return NameNotReloaded{path, std::move(suggestion), NameKind::hiddenTxt};
+}
+
+namespace {
+
+// Whether judgeName tells of a name judged alone, without the suggestion a data file's note makes
+// of it: a folder of thousands of names is sorted out by this, and only those told are matched.
+bool toldOf(std::string_view relativePath, std::span<const char* const> knownPaths) {
+    const std::string_view name = fileNameOf(relativePath);
+    if (isDataFileName(name)) {
+        return !isKnownPath(relativePath, knownPaths);
+    }
+    const std::string_view shown = withoutTxt(relativePath);
+    const std::string_view shownName = fileNameOf(shown);
+    return !shownName.empty() && !isEditorsOwn(shownName) && !isGameFileNotReloaded(shownName) &&
+           !suggestionFor(shown, knownPaths).empty();
+}
+
+} // namespace
+
 std::vector<std::string> unknownDataFiles(std::vector<std::string> presentPaths,
                                           std::span<const char* const> knownPaths) {
-    std::erase_if(presentPaths, [&](const std::string& path) {
-        return !isDataFileName(fileNameOf(path)) || isKnownPath(path, knownPaths);
-    });
+    std::erase_if(presentPaths, [&](const std::string& path) { return !toldOf(path, knownPaths); });
     std::sort(presentPaths.begin(), presentPaths.end(), inNoteOrder);
     return presentPaths;
 }
@@ -112,36 +214,77 @@ std::vector<std::string> unknownDataFiles(std::vector<std::string> presentPaths,
 std::vector<NameNotReloaded> namesNotReloaded(std::vector<std::string> presentPaths,
                                               std::span<const char* const> knownPaths) {
     std::sort(presentPaths.begin(), presentPaths.end(), inNoteOrder);
+    std::map<std::string, std::vector<std::string>> byName;
+    for (const std::string& path : presentPaths) {
+        byName[lowered(path)].push_back(path);
+    }
     std::vector<NameNotReloaded> names;
     for (const std::string& path : presentPaths) {
-        if (isDataFileName(fileNameOf(path))) {
-            if (!isKnownPath(path, knownPaths)) {
-                names.push_back({path, suggestionFor(path, knownPaths), false});
-            }
-            continue;
-        }
-        // Editors' lock and owner files stay unlisted, as they do for data files.
-        const std::string_view shown = withoutTxt(path);
-        const std::string_view name = fileNameOf(shown);
-        if (name.empty() || name.starts_with(".#") || name.starts_with("~$")) {
-            continue;
-        }
-        std::string suggestion = suggestionFor(shown, knownPaths);
-        if (!suggestion.empty()) {
-            names.push_back({path, std::move(suggestion), true});
+        const std::vector<std::string>& sameNamed = byName[lowered(path)];
+        if (auto name = judgeName(path, knownPaths,
+                                  sameNamed.size() > 1 ? std::span<const std::string>(sameNamed)
+                                                       : std::span<const std::string>())) {
+            names.push_back(std::move(*name));
         }
     }
     return names;
 }
 
-std::string unknownNameText(std::string_view relativePath,
-                            std::span<const char* const> knownPaths) {
-    std::string text = displayPath(relativePath) + " is not a file Glowmender reloads";
-    const std::string suggestion = suggestionFor(relativePath, knownPaths);
-    if (!suggestion.empty()) {
-        text += "; did you mean " + suggestion + "?";
+namespace {
+
+// What follows "did you mean X?", where a hint helps.
+std::string suggestionWords(const NameNotReloaded& name) {
+    std::string words = "did you mean " + name.suggestion + "?";
+    if (name.kind == NameKind::hiddenTxt) {
+        words += " (Windows may be hiding the .txt)";
+    } else if (name.kind == NameKind::otherCase) {
+        words += " (names have case in this folder)";
+    }
+    return words;
+}
+
+} // namespace
+
+std::string notReloadedText(const NameNotReloaded& name) {
+    // A name is the modder's to spell: the game's codes in it would colour the note.
+    const std::string path = withoutCodeMarks(displayPath(name.path));
+    switch (name.kind) {
+    case NameKind::gameFile:
+        return path + " is a game file Glowmender does not reload";
+    case NameKind::gameTree:
+        return path + " is not reloaded there; it belongs at " + name.suggestion;
+    case NameKind::unknown:
+    case NameKind::hiddenTxt:
+    case NameKind::otherCase:
+        break;
+    }
+    std::string text = path + " is not a file Glowmender reloads";
+    if (!name.suggestion.empty()) {
+        text += "; " + suggestionWords(name);
     }
     return text;
+}
+
+std::string notReloadedVerdict(const NameNotReloaded& name) {
+    switch (name.kind) {
+    case NameKind::gameFile:
+        return "is a game file Glowmender does not reload";
+    case NameKind::gameTree:
+        return "not reloaded there; it belongs at " + name.suggestion;
+    case NameKind::unknown:
+    case NameKind::hiddenTxt:
+    case NameKind::otherCase:
+        break;
+    }
+    return name.suggestion.empty() ? "no name the plugin reloads is close" : suggestionWords(name);
+}
+
+std::string unknownNameText(std::string_view relativePath,
+                            std::span<const char* const> knownPaths) {
+    return notReloadedText(
+        judgeName(relativePath, knownPaths)
+            .value_or(NameNotReloaded{std::string(relativePath),
+                                      suggestionFor(relativePath, knownPaths), NameKind::unknown}));
 }
 
 std::string lensFlareGapText(std::span<const std::string> presentPaths,
@@ -168,26 +311,66 @@ std::string lensFlareGapText(std::span<const std::string> presentPaths,
     return "lens flares reload only when " + all + " are all present; missing: " + missing;
 }
 
-std::vector<std::string> nameNotes(std::vector<std::string> presentPaths,
-                                   std::span<const char* const> knownPaths,
-                                   std::span<const char* const> lensFlarePaths,
-                                   NameNoteMemory& memory) {
+std::vector<NameNotReloaded> gameTreeNames(std::vector<std::string> paths,
+                                           std::span<const char* const> knownPaths) {
+    std::sort(paths.begin(), paths.end(),
+              [](const std::string& a, const std::string& b) { return lowered(a) < lowered(b); });
+    std::vector<NameNotReloaded> names;
+    for (const std::string& path : paths) {
+        const auto known = std::find_if(knownPaths.begin(), knownPaths.end(), [&](const char* k) {
+            return sameName(fileNameOf(k), fileNameOf(path));
+        });
+        if (known != knownPaths.end()) {
+            names.push_back({path, displayPath(*known), NameKind::gameTree});
+        }
+    }
+    return names;
+}
+
+namespace {
+
+// The notes for the names at `paths` not yet told, in their order: at most five, each in the words
+// `text` gives it (asked only for those told one by one), then one "and N more".
+template <typename Text>
+std::vector<std::string> notesUpToFive(const std::vector<std::string>& paths,
+                                       NameNoteMemory& memory, Text text) {
     std::vector<std::string> notes;
     unsigned summedUp = 0;
-    for (const std::string& path : unknownDataFiles(presentPaths, knownPaths)) {
-        if (!memory.toldPaths.insert(lowered(path)).second) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!memory.toldPaths.insert(lowered(paths[i])).second) {
             continue;
         }
         if (notes.size() == nameNotesPerPass) {
             ++summedUp;
             continue;
         }
-        notes.push_back("~y~Note:~w~ " + unknownNameText(path, knownPaths));
+        notes.push_back("~y~Note:~w~ " + text(i));
     }
     if (summedUp > 0) {
         notes.push_back("~y~Note:~w~ and " + std::to_string(summedUp) +
                         " more files Glowmender does not reload");
     }
+    return notes;
+}
+
+} // namespace
+
+std::vector<std::string> notesOnNames(const std::vector<NameNotReloaded>& names,
+                                      NameNoteMemory& memory) {
+    std::vector<std::string> paths;
+    for (const NameNotReloaded& name : names) {
+        paths.push_back(name.path);
+    }
+    return notesUpToFive(paths, memory, [&](std::size_t i) { return notReloadedText(names[i]); });
+}
+
+std::vector<std::string> nameNotes(std::vector<std::string> presentPaths,
+                                   std::span<const char* const> knownPaths,
+                                   std::span<const char* const> lensFlarePaths,
+                                   NameNoteMemory& memory) {
+    const std::vector<std::string> paths = unknownDataFiles(presentPaths, knownPaths);
+    std::vector<std::string> notes = notesUpToFive(
+        paths, memory, [&](std::size_t i) { return unknownNameText(paths[i], knownPaths); });
     if (!memory.lensFlaresTold) {
         const std::string gap = lensFlareGapText(presentPaths, lensFlarePaths);
         if (!gap.empty()) {

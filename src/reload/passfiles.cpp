@@ -115,7 +115,8 @@ void testFile(const PassContext& context, const ReloadPass& pass,
     }
     file.fate = FileFate::handedOver;
     const HandedBytes& last = context.handed[file.file->index];
-    file.newBytes = file.bytes == nullptr || !last.hashed || last.size != file.bytes->size() ||
+    file.newBytes = file.bytes == nullptr || !last.hashed || last.refusedSince ||
+                    last.size != file.bytes->size() ||
                     last.hash != contentHash(file.bytes->data(), file.bytes->size());
     for (const ReloadHooks& hook : hooks) {
         if (hook.checkFile != nullptr && !hook.checkFile(hook.user, pass, file)) {

@@ -1,8 +1,9 @@
 // The problems open now, for the panel drawn on the game screen: a file refused or that could not
-// be read, one of the files the game reads by itself deleted, a timecycle the game shows its own
-// of as its last good copy is gone, a name no pass reloads, a lens-flare set that is not whole,
-// an XML file whose shape differs from its reference or with comments the game reads though XML
-// does not, and the settings' notes for a while after the plugin said it was ready.
+// be read, one the game's loader failed on, one of the files the game reads by itself deleted, a
+// timecycle the game shows its own of as its last good copy is gone, a name no pass reloads, a
+// lens-flare set that is not whole, an XML file whose shape differs from its reference or with
+// comments the game reads though XML does not, and the settings' notes for a while after the
+// plugin said it was ready.
 // Each stays until its cause is gone. Free of any platform; the panel is drawn elsewhere.
 #pragma once
 
@@ -15,9 +16,10 @@
 #include "reload/steps.h"
 
 enum class ProblemKind : std::uint8_t {
-    refused,    // a check refused the file
-    unreadable, // in use by another program, or no right to read it
-    deleted,    // deleted, while the game still reads it by itself through its buffer
+    refused,      // a check refused the file
+    unreadable,   // in use by another program, or no right to read it
+    deleted,      // deleted, while the game still reads it by itself through its buffer
+    loaderFailed, // the game's loader failed on it, until it next reloads the file
     copyLost,   // a timecycle not handed over whose last good copy is gone: the game shows its own
     name,       // a data file under a name no pass reloads
     lensFlares, // one or two of the three lens flares
@@ -47,8 +49,20 @@ struct Problems {
     std::uint64_t version = 0;
     // Files that were there when last looked at: one found gone since is a deleted file.
     bool wasPresent[passFileCount] = {};
+    // The outcome of the step whose files are told now, between its game call and its end.
+    StepOutcome stepOutcome = StepOutcome::notRun;
     std::size_t settingNotes = 0;      // of the open problems, the settings' notes
     std::uint64_t shapeNotesTaken = 0; // the file check's shape notes version last taken
+    // Every name in the folders as last judged, by its lower-case path: how it was spelled, and
+    // its row (empty when it has none). A name is judged when it first comes and again only when
+    // it comes back or changes its spelling, so a notice costs what changed, not the folder.
+    struct JudgedName {
+        std::string path;
+        std::string line;
+    };
+    std::map<std::string, JudgedName> judgedNames;
+    std::uint64_t namesListing = 0; // the names' listing they were judged from
+    std::uint64_t namesJudged = 0;  // how many names were judged in all: the work names cost
 };
 
 // The hook that opens and closes the file problems as each pass finds each file.
@@ -57,8 +71,11 @@ ReloadHooks problemsHooks(Problems& problems);
 // A file live editing found deleted since it was last there.
 void fileDeleted(Problems& problems, std::size_t file);
 
-// The names in the plugin's folders changed: the name and lens-flare problems are taken anew.
-void takeNames(Problems& problems, const FolderNames& names);
+// The names in the plugin's folders changed: the name and lens-flare problems follow them. The
+// first call judges every name and has `names` keep what changes from then on; later calls judge
+// only the names that changed, every name again only after the folders were listed anew. Names
+// the problems keep as one block in `open`, in the notes' order, the lens flares' row after it.
+void takeNames(Problems& problems, FolderNames& names);
 
 // The file check's notes on the versions the game holds (by index in passFiles, each a row's
 // text, a file's in their order), taken anew when `version` is not the one last taken.

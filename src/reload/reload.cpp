@@ -112,6 +112,11 @@ FileMask runStep(PassContext& context, ReloadPass& pass, std::span<const ReloadH
         }
     }
 
+    for (std::size_t i = 0; i < step.count; ++i) {
+        if (step.files[i].fate == FileFate::refused) {
+            context.handed[step.files[i].file->index].refusedSince = true;
+        }
+    }
     // A flip tells only of what it kept or read afresh: a file it leaves alone is not known
     // absent.
     const bool flip = flipsVersions(pass.cause);

@@ -39,6 +39,9 @@ std::string reloadLogEntry(const char* cause, const char* name, LoggedOutcome ou
     case LoggedOutcome::unreadable:
         entry += " in use or unreadable";
         break;
+    case LoggedOutcome::nameClash:
+        entry += std::string(" not reloaded: it ") + words;
+        break;
     case LoggedOutcome::noWeatherEntry:
         entry += " not reloaded: no weather entry";
         break;
@@ -93,8 +96,16 @@ LoggedOutcome loggedRefusal(const FileHandOver& file) {
     if (file.fate == FileFate::unreadable) {
         return LoggedOutcome::unreadable;
     }
-    return file.refusal.reason == RefusalReason::tooLarge ? LoggedOutcome::tooLarge
-                                                          : LoggedOutcome::notValidXml;
+    switch (file.refusal.reason) {
+    case RefusalReason::tooLarge:
+        return LoggedOutcome::tooLarge;
+    case RefusalReason::nameClash:
+        return LoggedOutcome::nameClash;
+    case RefusalReason::none:
+    case RefusalReason::notValidXml:
+        break;
+    }
+    return LoggedOutcome::notValidXml;
 }
 
 // The closing entry counts steps, not entries: the timecycle step logs each refused file besides

@@ -13,12 +13,14 @@ enum class LoggedOutcome {
     notValidXml,    // refused: a file the step would hand over is not well-formed
     tooLarge,       // refused: a file too large to check
     unreadable,     // refused: a present file that could not be opened or read
+    nameClash,      // refused: the file is there only under names that differ in case
     noWeatherEntry, // refused: the game's data-file list has no weather entry to redirect
 };
 
 // "Reload (key): clouds.xml ok, 0.42 ms" and its siblings, with a line end. `cause` is "key",
 // "save", "compare: the game's files" or "compare: your files"; `name` names the file as the feed
-// does. A refusal for notValidXml names `position` and the parser's `words`. `position` counts only
+// does. A refusal for notValidXml names `position` and the parser's `words`; one for nameClash
+// the names, as `words`. `position` counts only
 // for notValidXml, `milliseconds` only for ok and failed.
 std::string reloadLogEntry(const char* cause, const char* name, LoggedOutcome outcome,
                            double milliseconds, TextPosition position = {}, const char* words = "");

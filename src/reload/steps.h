@@ -69,11 +69,15 @@ enum class RefusalReason : std::uint8_t {
     none,
     tooLarge,    // over fileSizeLimit: not parsed
     notValidXml, // at `position`, in the parser's words
+    nameClash,   // the folder holds it under several names that differ only in case, none in
+                 // its own: which one the game would read is chance
 };
 struct Refusal {
     RefusalReason reason = RefusalReason::none;
     TextPosition position{0, 0};
-    const char* description = ""; // the parser's words, static text
+    // The parser's words, static text; for a clash the names, "is there as CLOUDS.XML and
+    // Clouds.xml, ...", kept by the check that refused until the pass ends.
+    const char* description = "";
 };
 
 // One file of a step in one pass: how the pass found it, and what the game reads for it.
@@ -90,7 +94,7 @@ struct FileHandOver {
     // by the check, and there until the pass ends; empty when there is none to tell.
     std::span<const std::string> notes;
     // Handed over with bytes other than those the game was last handed (every handed-over file
-    // counts as new when the pass did not read the bytes).
+    // counts as new when the pass did not read the bytes, and so does the first after a refusal).
     bool newBytes = false;
     // The path the game's loader reads for this file during the step's call: the plugin path of
     // a file handed over; null for one the game is not pointed at. A hook's beforeCall may point
@@ -179,6 +183,9 @@ struct HandedBytes {
     bool hashed = false; // and the pass read them: their size and hash
     std::uint64_t size = 0;
     std::uint64_t hash = 0;
+    // A version was refused since: the next one handed over is news to the player, even with
+    // the bytes the game holds (a save undone after a refusal).
+    bool refusedSince = false;
 };
 
 // What every pass works with: the host, and the bytes the game was last handed of each file.

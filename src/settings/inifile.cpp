@@ -31,7 +31,9 @@ std::vector<IniEntry> iniEntries(std::string_view text) {
     std::vector<std::string> sections; // every section met so far, for the repeat counts
     std::string section;
     unsigned sectionCount = 0;
+    unsigned lineNumber = 0;
     for (const std::string_view raw : linesOf(text)) {
+        ++lineNumber;
         const std::string_view line = trimmed(raw);
         if (line.empty()) {
             continue;
@@ -52,12 +54,15 @@ std::vector<IniEntry> iniEntries(std::string_view text) {
             continue;
         }
         std::string_view value = trimmed(line.substr(equals + 1));
+        // The INI functions hand the value on as a zero-terminated text: a NUL byte ends it
+        // there, after the blanks around the whole were taken off and before the quotes are.
+        value = value.substr(0, value.find('\0'));
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
             value.back() == value.front()) {
             value = value.substr(1, value.size() - 2);
         }
         entries.push_back({section, sectionCount, std::string(trimmed(line.substr(0, equals))),
-                           std::string(value)});
+                           std::string(value), lineNumber});
     }
     return entries;
 }

@@ -21,7 +21,9 @@ struct IniEntry {
     std::string section;       // the name of the section it lies in, blanks removed; "" before any
     unsigned sectionCount = 0; // how many earlier sections bear the same name (case-blind)
     std::string key;           // blanks around it removed
-    std::string value;         // blanks around it and one pair of enclosing quotes removed
+    // Blanks around it removed, then cut at a NUL byte, then one pair of enclosing quotes removed.
+    std::string value;
+    unsigned line = 0; // its line in the file, from 1
 };
 
 // The key lines of an INI text (already iniText's UTF-8), lines ending at LF, CR LF or CR; a line

@@ -1,5 +1,6 @@
 #include "settings/keynames.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "text/names.h"
@@ -100,19 +101,25 @@ KeyText classifyKeyText(std::string_view text) {
     return {KeyTextKind::Unknown, 0};
 }
 
-std::uint32_t iniIntegerOf(std::string_view text, std::uint32_t fallback) {
-    if (text.empty()) {
-        return fallback;
-    }
-    // The integer reader fetches the value into a buffer of 30 characters.
-    text = text.substr(0, 29);
+namespace {
+
+// The number a value text begins with, by the integer INI function's rules but for the cut to
+// its first characters: its magnitude modulo 2^32, whether it is negative, and whether the
+// magnitude fits in 32 bits at all.
+struct IniNumber {
+    std::uint32_t magnitude = 0;
+    bool negative = false;
+    bool fits = true;
+};
+
+IniNumber iniNumberOf(std::string_view text) {
+    IniNumber number;
     std::size_t i = 0;
     while (i < text.size() && isBlank(text[i])) {
         ++i;
     }
-    bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
+        number.negative = text[i] == '-';
         ++i;
     }
     int base = 10;
@@ -134,13 +141,34 @@ std::uint32_t iniIntegerOf(std::string_view text, std::uint32_t fallback) {
             i += 2;
         }
     }
-    std::uint32_t total = 0;
+    // The magnitude exactly while it fits; past 32 bits it stays just past them.
+    constexpr std::uint64_t past = std::uint64_t{1} << 32;
+    std::uint64_t exact = 0;
     for (; i < text.size(); ++i) {
         const int digit = digitValue(text[i]);
         if (digit < 0 || digit >= base) {
             break;
         }
-        total = total * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
+        number.magnitude =
+            number.magnitude * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
+        exact = std::min(
+            exact * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit), past);
     }
-    return negative ? 0u - total : total;
+    number.fits = exact < past;
+    return number;
+}
+
+} // namespace
+
+std::uint32_t iniIntegerOf(std::string_view text, std::uint32_t fallback) {
+    if (text.empty()) {
+        return fallback;
+    }
+    // The integer reader fetches the value into a buffer of 30 characters.
+    const IniNumber number = iniNumberOf(text.substr(0, 29));
+    return number.negative ? 0u - number.magnitude : number.magnitude;
+}
+
+bool iniNumberFits(std::string_view text) {
+    return iniNumberOf(text).fits;
 }

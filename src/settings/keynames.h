@@ -42,3 +42,7 @@ std::string keyDisplayName(std::uint32_t code);
 // "0x", "0o" or "0b" (lower case) choosing base 16, 8 or 2, else base 10; digits up to the first
 // that is not one, the total wrapping modulo 2^32. An empty text gives `fallback`.
 std::uint32_t iniIntegerOf(std::string_view text, std::uint32_t fallback);
+
+// Whether the number a value text begins with, as iniIntegerOf reads it but with every digit
+// written, fits in 32 bits: a larger one ("4294967417", a row of 300 nines) only wraps there.
+bool iniNumberFits(std::string_view text);

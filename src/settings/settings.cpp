@@ -1,9 +1,11 @@
 #include "settings/settings.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "settings/inifile.h"
 #include "settings/keynames.h"
+#include "text/feedtext.h"
 #include "text/names.h"
 
 const char* const settingNames[13] = {
@@ -36,7 +38,8 @@ bool isKeyboardKey(std::uint32_t code) {
 namespace {
 
 void note(Settings& settings, std::string text, bool changesSetting) {
-    settings.notes.push_back({"~y~Note:~w~ " + text, changesSetting});
+    // The settings file's own words (keys, values, sections) can start no code of the game's.
+    settings.notes.push_back({"~y~Note:~w~ " + withoutCodeMarks(std::move(text)), changesSetting});
 }
 
 bool known(std::string_view name) {
@@ -80,6 +83,16 @@ void noteLayout(Settings& settings, const std::vector<IniEntry>& entries) {
     std::vector<std::string> seen;
     for (const IniEntry& entry : entries) {
         const bool global = sameName(entry.section, "GLOBAL");
+        if (entry.key.empty()) {
+            // "=F8": a value for no setting, which only its line can name.
+            if (global) {
+                note(settings,
+                     "Glowmender.ini line " + std::to_string(entry.line) + ": =" + entry.value +
+                         " names no setting",
+                     true);
+            }
+            continue;
+        }
         if (global && entry.sectionCount == 0) {
             if (!known(entry.key)) {
                 if (const char* closest = closestSetting(entry.key)) {
@@ -129,7 +142,8 @@ void noteLayout(Settings& settings, const std::vector<IniEntry>& entries) {
 }
 
 // A key setting: a number keeps the meaning the integer INI function gives it (no range check, so
-// a code of 255 or more never fires); a key name gives its code; a text that is neither gives
+// a code of 255 or more never fires) unless it does not fit in 32 bits, which is off with a note;
+// a key name gives its code; a text that is neither gives
 // `fallback` and a note, as does a code no keyboard sends. 0 switches a key off silently, but the
 // reload key, which is on by default.
 std::uint32_t readKey(Settings& settings, const SettingsSource& source, const char* key,
@@ -141,6 +155,12 @@ std::uint32_t readKey(Settings& settings, const SettingsSource& source, const ch
     case KeyTextKind::Empty:
         return fallback;
     case KeyTextKind::Number:
+        if (!iniNumberFits(text)) {
+            // The INI function wraps it to whatever code is left, F10 as likely as any: a
+            // number that large means no key, and off, as any code of 255 or more does.
+            note(settings, std::string(key) + " " + text + " is not a key; it is off", false);
+            return 0;
+        }
         code = source.integer(source.user, key, fallback);
         break;
     case KeyTextKind::Name:

@@ -14,11 +14,14 @@ inline std::string withoutColourCodes(std::string text) {
     return text;
 }
 
-// Text taken from a file, made safe to show: every "~" becomes "-", so nothing in it can begin
-// a colour code or another of the game's inline codes.
+// Text the plugin did not write (a file or folder name, a path, what a file or the settings hold)
+// made safe to show on the feed or the panel: every "~" becomes "-", so nothing in it can begin a
+// colour code or another of the game's inline codes, and every control character a blank, so
+// nothing breaks a row. Every such text goes through this before it joins a message or a row.
 inline std::string withoutCodeMarks(std::string text) {
     for (char& c : text) {
-        c = c == '~' ? '-' : c;
+        const auto value = static_cast<unsigned char>(c);
+        c = c == '~' ? '-' : value < 0x20 || value == 0x7F ? ' ' : c;
     }
     return text;
 }

@@ -188,6 +188,27 @@ class Binding(unittest.TestCase):
                     number, [error, debug_entry(addresses)])
                 self.assertEqual(entries, expected)
 
+    def test_the_games_other_edition_parks_the_script_before_the_scan(self):
+        # Told by the main module's name alone: the same image under GTA5_Enhanced.exe, which the
+        # signatures would match here, is never scanned, bound or redirected.
+        woken = f"hook: {PLUGIN} woken from its park"
+        for show_problems in (True, False):
+            with self.subTest(show_problems=show_problems):
+                folder = make_game_folder("binding-enhanced", plugin=FILES,
+                                          ini=f"[GLOBAL]\r\nshow_problems={int(show_problems)}\r\n")
+                (folder / "GTA5.exe").rename(folder / "GTA5_Enhanced.exe")
+                run = run_game(folder, "frames 6\nat 2 key 121 press\nat 3 wake\nat 4 key 121 press\n",
+                               executable="GTA5_Enhanced.exe")
+                waits = [line for line in run.lines(f"hook: {PLUGIN} ") if "scriptWait" in line or "woken" in line]
+                self.assertEqual(waits, [PARKED, woken, PARKED])
+                self.assertEqual(loader_lines(run), [])
+                self.assertEqual(buffer_report(run), self.original, "a buffer was redirected")
+                self.assertEqual(run.lines("feed: "), ["feed: ~r~Glowmender is inactive:~w~ it works with GTA5.exe "
+                                                       "only, not GTA5_Enhanced.exe"] if show_problems else [])
+                entries = [e for e in log_entries(run) if e[0] in ("DEBUG", "ERROR")]
+                self.assertEqual(entries, [("ERROR", "The game is GTA5_Enhanced.exe: Glowmender works with GTA5.exe "
+                                                     "only. Aborting...\r\n")])
+
     def test_the_weather_entry_only_where_the_list_shows_it(self):
         found = self.redirected("weatherEntry")
         untouched = self.original["weatherEntry"]

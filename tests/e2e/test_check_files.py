@@ -6,8 +6,8 @@ import re
 import shutil
 import unittest
 
-from gamerun import (BIN, GAME_FILES, SAMPLE_ORIGINALS, as_copies, make_game_folder, original_timecycle,
-                     run_game, scenario_text, shape_edited_rain, write_file)
+from gamerun import (BIN, GAME_FILES, SAMPLE_ORIGINALS, as_copies, fnv1a, loader_reads, make_game_folder,
+                     original_timecycle, run_game, scenario_text, shape_edited_rain, write_file)
 
 PRESS = "frames 4\nat 2 key 121 press\n"
 TWO_PRESSES = "frames 6\nat 2 key 121 press\nat 4 key 121 press\n"
@@ -163,6 +163,46 @@ class NameNotes(unittest.TestCase):
         ])
         self.assertEqual(run.loader_calls(), [])
 
+    def test_game_files_and_hidden_txt_names_are_told_as_the_checker_tells_them(self):
+        # water.xml is the game's own, never a misspelt weather.xml; an editor's hidden ".txt"
+        # gets the checker's suggestion.
+        folder = game_with("names-game-files", {"clouds.xml.txt": "<c/>", "water.xml": "<w/>",
+                                                "timecycle/timecycle_mods_1.xml": "<t/>"})
+        run = run_game(folder, PRESS)
+        self.assertEqual(run.lines("feed: "), [
+            self.NOTE.format("Glowmender\\clouds.xml.txt",
+                             "; did you mean clouds.xml? (Windows may be hiding the .txt)"),
+            "feed: ~y~Note:~w~ Glowmender\\water.xml is a game file Glowmender does not reload",
+            "feed: ~y~Note:~w~ Glowmender\\timecycle\\timecycle_mods_1.xml is a game file Glowmender does "
+            "not reload",
+        ])
+
+    def test_files_kept_in_the_games_folder_tree_are_told_where_they_belong(self):
+        # Looked for at start and at each key press, in the game's data folders only; each told
+        # once. The plugin's own folders get no such note.
+        folder = game_with("names-game-tree", {
+            "common/data/levels/gta5/clouds.xml": "<c/>",
+            "common/data/timecycle/w_rain.xml": "<t/>",
+            "originals/clouds.xml": "<c/>",
+            "timecycle/w_clear.xml": "<t/>",
+        })
+        run = run_game(folder, "frames 7\nat 2 key 121 press\n"
+                               "at 3 mkdir Glowmender/platform\nat 3 mkdir Glowmender/platform/data\n"
+                               "at 3 write Glowmender/platform/data/visualsettings.dat x\n"
+                               "at 4 key 121 press\n")
+        tree = "feed: ~y~Note:~w~ Glowmender\\{} is not reloaded there; it belongs at Glowmender\\{}"
+        frames = run.frames()
+        self.assertEqual([l for l in frames[0] if l.startswith("feed: ")], [
+            tree.format("common\\data\\levels\\gta5\\clouds.xml", "clouds.xml"),
+            tree.format("common\\data\\timecycle\\w_rain.xml", "timecycle\\w_rain.xml"),
+        ])
+        self.assertEqual([l for l in frames[2] if l.startswith("feed: ")],
+                         ["feed: ~g~Successfully~w~ reloaded timecycles"])
+        self.assertEqual([l for l in frames[4] if l.startswith("feed: ")], [
+            "feed: ~g~Successfully~w~ reloaded timecycles",
+            tree.format("platform\\data\\visualsettings.dat", "visualsettings.dat"),
+        ])
+
     def test_with_live_editing_a_new_name_is_noted_once_the_folder_is_quiet(self):
         folder = game_with("names-live", {"clouds.xml": "<c/>"},
                            "[GLOBAL]\r\ncheck_files=1\r\nreload_on_save=1\r\n")
@@ -188,6 +228,37 @@ class NameNotes(unittest.TestCase):
         self.assertEqual(notes[:5], [self.NOTE.format(f"Glowmender\\extra{i}.xml", "") for i in range(5)])
         self.assertEqual(notes[5:], ["feed: ~y~Note:~w~ and 3 more files Glowmender does not reload"])
         self.assertEqual([l for l in frames[4] if l.startswith("feed: ")], [])
+
+
+class CaseOfNames(unittest.TestCase):
+    """Where names have case (the host's folder here, as under Proton), the game reads the name in
+    its own case when it is there; of others alone, any by chance, so the check judges none."""
+    CLASH = ("feed: ~r~Error:~w~ clouds.xml is there as CLOUDS.XML and Clouds.xml, names that differ "
+             "only in case: keep one; it was not reloaded")
+    RELOADED = "feed: ~g~Successfully~w~ reloaded clouds.xml"
+
+    def test_the_name_in_its_own_case_is_reloaded_and_a_clash_is_not(self):
+        folder = game_with("case-names", {"Clouds.xml": "<clouds/>"}, CHECK_ON + "log_reloads=1\r\n")
+        # A name the host makes is told by the folder watch a moment later: frames in real time.
+        run = run_game(folder, "switch loader-hashes\nrealtime 20\nframes 42\nat 2 key 121 press\n"
+                               "at 3 write-exact Glowmender/CLOUDS.XML <clouds>\n"
+                               "at 14 key 121 press\n"
+                               "at 15 write-exact Glowmender/clouds.xml <clouds own=\"1\"/>\n"
+                               "at 26 key 121 press\n"
+                               "at 27 delete Glowmender/clouds.xml\nat 38 key 121 press\n")
+        self.assertEqual(sorted(p.name for p in (folder / "Glowmender").iterdir() if p.suffix.lower() == ".xml"),
+                         ["CLOUDS.XML", "Clouds.xml"], "the stand-in made no second name")
+        frames = run.frames()
+        feed = {n: [line for line in frames[n] if line.startswith("feed: ")] for n in (2, 14, 26, 38)}
+        # One name alone, in any case, is the file; two in other cases are a clash, judged by
+        # neither, until the name in its own case comes, and again once it goes.
+        self.assertEqual(feed, {2: [self.RELOADED], 14: [self.CLASH], 26: [self.RELOADED], 38: [self.CLASH]})
+        reads = [read for read in loader_reads(run) if read.path.endswith("clouds.xml")]
+        self.assertEqual([(read.size, read.hash) for read in reads],
+                         [(9, fnv1a(b"<clouds/>")), (17, fnv1a(b'<clouds own="1"/>'))])
+        self.assertIn("[WARN] Reload (key): clouds.xml not reloaded: it is there as CLOUDS.XML and "
+                      "Clouds.xml, names that differ only in case: keep one",
+                      "\n".join(run.normalized_log()).replace("[<time>] ", ""))
 
 
 class ShapeNotes(unittest.TestCase):
@@ -220,6 +291,20 @@ class ShapeNotes(unittest.TestCase):
         run = run_game(folder, PRESS)
         self.assertEqual(run.lines("feed: "), [self.RELOADED])
         self.assertNotIn("Note:", "\n".join(run.normalized_log()))
+
+    def test_a_copy_in_originals_that_is_not_well_formed_compares_nothing_and_says_so(self):
+        # The modder meant the copy as the reference: the first version stands in for nothing.
+        # Said once per version, as a shape note is; the game gets each version all the same.
+        folder = game_with("shapes-broken-copy", {"clouds.xml": "<clouds/>", "originals/clouds.xml": "<clouds>\n"})
+        run = run_game(folder, "frames 8\nat 2 key 121 press\n"
+                               "at 3 write Glowmender/clouds.xml <clouds>\\n  <layer/>\\n</clouds>\\n\n"
+                               "at 4 key 121 press\nat 6 key 121 press\n")
+        reloaded = "feed: ~g~Successfully~w~ reloaded clouds.xml"
+        note = ("feed: ~y~Note:~w~ clouds.xml not compared: its copy in Glowmender\\originals is not valid XML "
+                "at line 2, column 1: no element found")
+        frames = run.frames()
+        self.assertEqual([[l for l in frames[n] if l.startswith("feed: ")] for n in (2, 4, 6)],
+                         [[reloaded, note], [reloaded, note], [reloaded]])
 
     def test_against_the_first_version_a_save_of_numbers_only_is_not_noted(self):
         # The modder's copy of the sample, CR LF; saved with only its numbers changed, then with

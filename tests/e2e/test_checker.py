@@ -33,6 +33,10 @@ The game folder:
   Glowmender\\                 found
 """
 
+# What the install section says of a plugin folder with no file to reload: a note, no problem.
+NOTHING_TO_RELOAD = ("found, with no file to reload yet: copy there the game files you edit, under their own "
+                     "names (clouds.xml, timecycle\\w_rain.xml, ...)")
+
 # The settings section of a folder with no settings file.
 DEFAULT_SETTINGS = """\
 Settings: no Glowmender\\Glowmender.ini, so the defaults:
@@ -84,22 +88,22 @@ Glowmender check of {folder}
 """ + INSTALLED + """
 Files the plugin reloads, in its order:
   visualsettings.dat          reload
-  watertune.xml               not valid XML at line 2, column 11: mismatched tag
+! watertune.xml               not valid XML at line 2, column 11: mismatched tag
   clouds.xml                  reload
   weather.xml                 reload
-  timecycle\\w_clear.xml       not valid XML at line 1, column 12: no element found
+! timecycle\\w_clear.xml       not valid XML at line 1, column 12: no element found
   timecycle\\w_rain.xml        reload
-  lensflare_m.xml             not reloaded: lens flares incomplete, missing lensflare_f.xml
-  lensflare_t.xml             not reloaded: lens flares incomplete, missing lensflare_f.xml
+! lensflare_m.xml             not reloaded: lens flares incomplete, missing lensflare_f.xml
+! lensflare_t.xml             not reloaded: lens flares incomplete, missing lensflare_f.xml
 
 Files the plugin does not reload:
-  Glowmender\\cloud.xml        did you mean clouds.xml?
-  Glowmender\\clouds.xml.txt   did you mean clouds.xml? (Windows may be hiding the .txt)
-  Glowmender\\Glowmender.ini.txt did you mean Glowmender.ini? (Windows may be hiding the .txt)
-  Glowmender\\notes.dat        no name the plugin reloads is close
-  Glowmender\\visualsettings.dat.txt did you mean visualsettings.dat? (Windows may be hiding the .txt)
-  Glowmender\\w_clouds.xml     did you mean Glowmender\\timecycle\\w_clouds.xml?
-  Glowmender\\timecycle\\w_rian.xml did you mean w_rain.xml?
+! Glowmender\\cloud.xml        did you mean clouds.xml?
+! Glowmender\\clouds.xml.txt   did you mean clouds.xml? (Windows may be hiding the .txt)
+! Glowmender\\Glowmender.ini.txt did you mean Glowmender.ini? (Windows may be hiding the .txt)
+! Glowmender\\notes.dat        no name the plugin reloads is close
+! Glowmender\\visualsettings.dat.txt did you mean visualsettings.dat? (Windows may be hiding the .txt)
+! Glowmender\\w_clouds.xml     did you mean Glowmender\\timecycle\\w_clouds.xml?
+! Glowmender\\timecycle\\w_rian.xml did you mean w_rain.xml?
 
 Settings in Glowmender\\Glowmender.ini:
   reload_key                  PageUp (33)
@@ -115,9 +119,9 @@ Settings in Glowmender\\Glowmender.ini:
   reload_on_save              off
   show_panel                  off
   follow_weather              off
-  Note: compare_key Foo is not a key; compare is off
+! Note: compare_key Foo is not a key; compare is off
 
-11 problems found.
+12 problems found (the lines marked !).
 """
 
 
@@ -176,12 +180,20 @@ def game_folder(name, files, install=INSTALL):
 
 def install_section(**verdicts):
     """The game folder section with the verdicts named (GTA5_exe="missing: ...") in place of
-    "found"."""
+    "found"; a verdict that begins with "! " is a problem, on a line marked so."""
     lines = INSTALLED.splitlines(keepends=True)
     for key, verdict in verdicts.items():
         name = key.replace("_", ".") if key != "Glowmender" else "Glowmender\\"
-        lines = [f"  {name:<28}{verdict}\n" if line.startswith(f"  {name} ") else line for line in lines]
+        lead, verdict = ("! ", verdict[2:]) if verdict.startswith("! ") else ("  ", verdict)
+        lines = [f"{lead}{name:<28}{verdict}\n" if line.startswith(f"  {name} ") else line for line in lines]
     return "".join(lines)
+
+
+def summary(problems):
+    """The report's last line."""
+    if problems == 0:
+        return "No problems found."
+    return f"{problems} problem{'s' if problems > 1 else ''} found (the line{'s' if problems > 1 else ''} marked !)."
 
 
 class Checker(unittest.TestCase):
@@ -232,7 +244,7 @@ No problems found.
         section = out[out.index("\nShapes "):out.index("\nSettings")]
         self.assertEqual(section, """
 Shapes against the game's copies in Glowmender\\Originals\\ (notes with check_files, not problems):
-  clouds.xml                  not compared: its copy is not valid XML at line 2, column 1: no element found
+  clouds.xml                  not compared: its copy in Glowmender\\originals is not valid XML at line 2, column 1: no element found
   timecycle\\w_rain.xml        line 6: "1.0.5" is not a number (it was 1.05); line 8: <sky_zenit_col_r> is new; \
 did you mean sky_zenith_col_r?; line 16: sky_zenith_col_r has 12 values, 13 before; and 1 more
 """)
@@ -263,6 +275,52 @@ did you mean sky_zenith_col_r?; line 16: sky_zenith_col_r has 12 values, 13 befo
         self.assertIn("  clouds.xml                  reload\n", out)
         self.assertEqual(status, 0)
 
+    def test_names_that_differ_only_in_case_are_judged_as_the_game_reads_them(self):
+        # Where names have case (the host's folder, as under Proton): the name in its own case is
+        # the one the game reads; two others alone are a clash, of which it would read either.
+        folder = game_folder("checker-case-clash", {
+            "Glowmender/clouds.xml": "<clouds/>", "Glowmender/Clouds.xml": "<clouds>",
+            "Glowmender/timecycle/W_RAIN.xml": "<t/>", "Glowmender/timecycle/w_Rain.xml": "<t>",
+            "Glowmender/Weather.xml": "<w/>"})
+        status, out, _ = run_checker(str(folder))
+        section = out[out.index("\nFiles the plugin reloads"):out.index("\nSettings")]
+        self.assertEqual(section, """
+Files the plugin reloads, in its order:
+  clouds.xml                  reload
+  weather.xml                 reload
+! timecycle\\w_rain.xml        not reloaded: it is there as W_RAIN.xml and w_Rain.xml, names that differ only in \
+case: keep one
+
+Files the plugin does not reload:
+! Glowmender\\Clouds.xml       did you mean clouds.xml? (names have case in this folder)
+""")
+        self.assertEqual(status, 1)
+
+    def test_files_kept_in_the_games_folder_tree_are_named_with_where_they_belong(self):
+        # Looked for in the game's data folders only, in any case; the plugin's own folders and a
+        # game file the plugin does not reload get no such line.
+        folder = game_folder("checker-game-tree", {
+            "Glowmender/weather.xml": "<w/>",
+            "Glowmender/common/data/levels/gta5/clouds.xml": "<c/>",
+            "Glowmender/common/data/levels/gta5/water.xml": "<w/>",
+            "Glowmender/common/data/Effects/vfxlightningsettings.xml": "<v/>",
+            "Glowmender/common/data/timecycle/w_rain.xml": "<t/>",
+            "Glowmender/Platform/DATA/visualsettings.dat": "x",
+            "Glowmender/common/data/somewhere/else/lensflare_m.xml": "<m/>",
+            "Glowmender/originals/clouds.xml": "<c/>",
+            "Glowmender/timecycle/w_clear.xml": "<t/>"})
+        status, out, _ = run_checker(str(folder))
+        section = out[out.index("\nFiles the plugin does not reload"):out.index("\nShapes")]
+        self.assertEqual(section, """
+Files the plugin does not reload:
+! Glowmender\\common\\data\\Effects\\vfxlightningsettings.xml not reloaded there; it belongs at \
+Glowmender\\vfxlightningsettings.xml
+! Glowmender\\common\\data\\levels\\gta5\\clouds.xml not reloaded there; it belongs at Glowmender\\clouds.xml
+! Glowmender\\common\\data\\timecycle\\w_rain.xml not reloaded there; it belongs at Glowmender\\timecycle\\w_rain.xml
+! Glowmender\\Platform\\DATA\\visualsettings.dat not reloaded there; it belongs at Glowmender\\visualsettings.dat
+""")
+        self.assertEqual(status, 1)
+
     def test_keys_that_are_off(self):
         # Codes of 255 or more turn a key off, as the INI file says: no problem. A code no
         # keyboard sends, and 0 for the reload key, are noted, but do what they say.
@@ -289,8 +347,8 @@ did you mean sky_zenith_col_r?; line 16: sky_zenith_col_r has 12 values, 13 befo
         folder = game_folder("checker-word", {"Glowmender/Glowmender.ini": "[GLOBAL]\r\ncheck_files=maybe\r\n",
                                               "Glowmender/clouds.xml": "<clouds/>"})
         status, out, _ = run_checker(str(folder))
-        self.assertIn("  Note: check_files maybe is not on or off; using off\n", out)
-        self.assertTrue(out.endswith("\n1 problem found.\n"), out)
+        self.assertIn("! Note: check_files maybe is not on or off; using off\n", out)
+        self.assertTrue(out.endswith(f"\n{summary(1)}\n"), out)
         self.assertEqual(status, 1)
 
     def test_the_ini_file_in_each_encoding_and_line_end(self):
@@ -320,45 +378,47 @@ did you mean sky_zenith_col_r?; line 16: sky_zenith_col_r has 12 values, 13 befo
         no = {}
         for case, remove, add, verdicts, problems in [
             ("no game", ["GTA5.exe"], ok,
-             {"GTA5_exe": "missing: this is not the game folder; Glowmender goes next to GTA5.exe"}, 1),
+             {"GTA5_exe": "! missing: this is not the game folder; Glowmender goes next to GTA5.exe"}, 1),
             ("a folder named as the game", ["GTA5.exe"], {**ok, "GTA5.exe/readme.txt": "x"},
-             {"GTA5_exe": "missing: this is not the game folder; Glowmender goes next to GTA5.exe"}, 1),
+             {"GTA5_exe": "! missing: this is not the game folder; Glowmender goes next to GTA5.exe"}, 1),
             ("no script hook", ["ScriptHookV.dll"], ok,
-             {"ScriptHookV_dll": "missing: the script hook, which runs the plugin; Glowmender does not ship it"}, 1),
+             {"ScriptHookV_dll": "! missing: the script hook, which runs the plugin; Glowmender does not ship it"}, 1),
             ("no ASI loader", ["dinput8.dll"], ok,
-             {"dinput8_dll": "missing: the ASI loader, which loads the plugin; it comes with the script hook"}, 1),
+             {"dinput8_dll": "! missing: the ASI loader, which loads the plugin; it comes with the script hook"}, 1),
             ("no plugin", ["Glowmender.asi"], ok,
-             {"Glowmender_asi": "missing: no .asi file here is the plugin"}, 1),
+             {"Glowmender_asi": "! missing: no .asi file here is the plugin"}, 1),
             ("the plugin renamed so that the loader passes it by", ["Glowmender.asi"],
              {**ok, "Glowmender.asi.bak": plugin},
-             {"Glowmender_asi": "missing: no .asi file here is the plugin (Glowmender.asi.bak is the "
+             {"Glowmender_asi": "! missing: no .asi file here is the plugin (Glowmender.asi.bak is the "
                                 "plugin, but the loader loads only names ending in .asi)"}, 1),
             ("another program under the plugin's name", ["Glowmender.asi"],
              {**ok, "Glowmender.asi": other_asi, "AUnloader.asi": other_asi},
-             {"Glowmender_asi": "missing: no .asi file here is the plugin "
+             {"Glowmender_asi": "! missing: no .asi file here is the plugin "
                                 "(Glowmender.asi is another program's file)"}, 1),
             ("the plugin under another .asi name", ["Glowmender.asi"], {**ok, "GlowFix.ASI": plugin},
              {"Glowmender_asi": f"found as GlowFix.ASI, version {VERSION}"}, 0),
             ("the plugin twice", [], {**ok, "Glowmender - Copy.asi": plugin, "AUnloader.asi": other_asi},
-             {"Glowmender_asi": "found 2 times: Glowmender - Copy.asi, Glowmender.asi; the game "
+             {"Glowmender_asi": "! found 2 times: Glowmender - Copy.asi, Glowmender.asi; the game "
                                 "loads each, and each reloads the files: keep one"}, 1),
             ("names in other cases", INSTALL,
              {**ok, "gta5.EXE": "x", "scripthookv.DLL": "x", "DINPUT8.dll": "x", "glowmender.Asi": plugin},
              {}, 0),
+            # A fresh install: nothing wrong with it, only nothing to reload yet.
             ("a plugin folder with nothing to reload", [],
              {"Glowmender/Glowmender.ini": "[GLOBAL]\r\n", "Glowmender/README.txt": "x",
               "Glowmender/timecycle/notes.txt": "x"},
-             {"Glowmender": "holds no file the plugin reloads: copy there the game files you edit"}, 1),
+             {"Glowmender": NOTHING_TO_RELOAD}, 0),
+            ("a plugin folder holding only the settings", [], {"Glowmender/Glowmender.ini": "[GLOBAL]\r\n"},
+             {"Glowmender": NOTHING_TO_RELOAD}, 0),
             ("no plugin folder", [], no,
-             {"Glowmender": "missing: the folder of the files the plugin reloads"}, 1),
+             {"Glowmender": "! missing: the folder of the files the plugin reloads"}, 1),
         ]:
             with self.subTest(case):
                 folder = game_folder("checker-install", add, [f for f in INSTALL if f not in remove])
                 status, out, err = run_checker(str(folder))
-                summary = "No problems found." if problems == 0 else f"{problems} problem found."
                 head = f"Glowmender check of {shown(folder)}\n\n{install_section(**verdicts)}"
                 self.assertTrue(out.startswith(head), out)
-                self.assertTrue(out.endswith(f"\n{summary}\n"), out)
+                self.assertTrue(out.endswith(f"\n{summary(problems)}\n"), out)
                 self.assertEqual((status, err), (1 if problems else 0, ""))
 
         # None of it: what the checker says of a folder that cannot work.
@@ -367,17 +427,17 @@ did you mean sky_zenith_col_r?; line 16: sky_zenith_col_r has 12 values, 13 befo
         write_file(empty, "Glowmender/readme.txt", "x")
         status, out, _ = run_checker(str(empty))
         self.assertEqual(out, f"Glowmender check of {shown(empty)}\n\n" + install_section(
-            GTA5_exe="missing: this is not the game folder; Glowmender goes next to GTA5.exe",
-            ScriptHookV_dll="missing: the script hook, which runs the plugin; Glowmender does not ship it",
-            dinput8_dll="missing: the ASI loader, which loads the plugin; it comes with the script hook",
-            Glowmender_asi="missing: no .asi file here is the plugin (Glowmender.asi.txt is the plugin, "
+            GTA5_exe="! missing: this is not the game folder; Glowmender goes next to GTA5.exe",
+            ScriptHookV_dll="! missing: the script hook, which runs the plugin; Glowmender does not ship it",
+            dinput8_dll="! missing: the ASI loader, which loads the plugin; it comes with the script hook",
+            Glowmender_asi="! missing: no .asi file here is the plugin (Glowmender.asi.txt is the plugin, "
                            "but the loader loads only names ending in .asi)",
-            Glowmender="holds no file the plugin reloads: copy there the game files you edit") + """
+            Glowmender=NOTHING_TO_RELOAD) + """
 Files the plugin reloads, in its order:
   (none)
 
 """ + DEFAULT_SETTINGS + """
-5 problems found.
+4 problems found (the lines marked !).
 """)
         self.assertEqual(status, 1)
 
@@ -407,10 +467,10 @@ Files the plugin reloads, in its order:
         (linked / "dinput8.dll").unlink()
         os.symlink(elsewhere / "gone.dll", linked / "dinput8.dll")
         status, out, _ = run_checker(str(linked))
-        self.assertIn(install_section(dinput8_dll="missing: the ASI loader, which loads the plugin; "
+        self.assertIn(install_section(dinput8_dll="! missing: the ASI loader, which loads the plugin; "
                                                   "it comes with the script hook"), out)
         self.assertIn("\nSettings: no Glowmender\\Glowmender.ini, so the defaults:\n", out)
-        self.assertTrue(out.endswith("\n1 problem found.\n"), out)
+        self.assertTrue(out.endswith(f"\n{summary(1)}\n"), out)
 
     def test_version_and_help(self):
         status, out, err = run_checker("--version")
@@ -441,6 +501,10 @@ Files the plugin reloads, in its order:
              "show_problems=1\r\nreload_on_save=1\r\nreload_key=F5\r\n",
              "reload_key=300\ncompare_key=120\n" + keys + "check_files=0\nlog_reloads=0\nshow_problems=1\n"
              "reload_on_save=1\n" + switches + "note=reload_key is set twice; the first, 300, is used\n"),
+            # The INI functions end a value at a NUL byte: both checkers read F11 as the plugin does.
+            ("a NUL byte in a value", "[GLOBAL]\r\nreload_key=F11\0F12\r\ncompare_key=4294967417\r\n",
+             "reload_key=122\ncompare_key=0\n" + keys + "check_files=0\nlog_reloads=0\nshow_problems=0\n"
+             "reload_on_save=0\n" + switches + "note=compare_key 4294967417 is not a key; it is off\n"),
         ]:
             with self.subTest(case):
                 # Found as the report finds them: folder and file in any case.
@@ -464,7 +528,7 @@ Files the plugin reloads, in its order:
         command = [NATIVE] if NATIVE else [WINE_RUN, str(BIN / "GlowmenderCheck.exe"), "--no-wait"]
         result = run_program(command, cwd=folder)
         out = result.stdout.decode("latin-1").replace("\r\n", "\n")
-        self.assertIn("  clouds.xml                  not valid XML at line 1, column 9: no element found", out)
+        self.assertIn("! clouds.xml                  not valid XML at line 1, column 9: no element found", out)
         self.assertEqual(result.returncode, 1)
 
     def test_without_a_folder_it_checks_the_one_it_lies_in(self):
@@ -497,8 +561,8 @@ Files the plugin reloads, in its order:
                 result = run_program(command, cwd=cwd)
                 out = result.stdout.decode("utf-8").replace("\r\n", "\n")
                 self.assertTrue(out.startswith(f"Glowmender check of {shown(folder)}\n"), out)
-                self.assertIn("  clouds.xml                  not valid XML at line 1, column 9: no element found", out)
-                self.assertIn("  Glowmender\\雲.xml            no name the plugin reloads is close\n", out)
+                self.assertIn("! clouds.xml                  not valid XML at line 1, column 9: no element found", out)
+                self.assertIn("! Glowmender\\雲.xml            no name the plugin reloads is close\n", out)
                 self.assertIn("  reload_key                  PageUp (33)\n", out)
                 self.assertEqual((result.returncode, result.stderr), (1, b""))
 

@@ -203,12 +203,13 @@ class DayReport(unittest.TestCase):
     def test_files_it_cannot_compare_are_named_with_why(self):
         # The refused file in the check's own words, as the report gives them.
         _, report, _ = run_checker(str(self.folder))
-        verdict = re.search(r"^  timecycle\\w_snow\.xml +(.*)$", report, re.M)[1]
+        verdict = re.search(r"^! timecycle\\w_snow\.xml +(.*)$", report, re.M)[1]
         self.assertIn(verdict, self.section("timecycle\\w_snow.xml").one("p", "refused").full_text())
         missing = self.section("timecycle\\w_xmas.xml").one("p", "missing").full_text()
         self.assertIn("Glowmender\\originals\\timecycle\\w_xmas.xml", missing)
         # The copy's refusal in the words the shape notes give it.
-        copy = re.search(r"^  timecycle\\w_smog\.xml +not compared: its copy (.*)$", report, re.M)[1]
+        copy = re.search(r"^  timecycle\\w_smog\.xml +not compared: its copy in Glowmender\\originals (.*)$",
+                         report, re.M)[1]
         self.assertIn(f"the game's copy in Glowmender\\originals\\timecycle\\w_smog.xml {copy}",
                       self.section("timecycle\\w_smog.xml").one("p", "refused").full_text())
         for name in ("w_snow", "w_xmas", "w_smog"):

@@ -2,6 +2,7 @@
 stand-in hook records a frame's drawing (one `panel:` line when it changes), gone when its cause
 is, never drawn without show_panel or over the game's own files."""
 import re
+import shutil
 import unittest
 
 from gamerun import make_game_folder, original_timecycle, run_game, scenario_text, shape_edited_rain
@@ -30,8 +31,13 @@ class Panel(unittest.TestCase):
         self.assertEqual(len(lines), 2, lines)
         self.assertEqual(texts(lines[0]), ["clouds.xml line 2, column 16: mismatched tag",
                                            '  <a n="-r-"></~r~b~w~>'])
-        self.assertTrue(lines[0].startswith("panel: rect "), "one backing rectangle")
-        self.assertEqual(NATIVES.search(lines[0]).group(1), "13", "one rectangle, six natives a row")
+        # Where and how it is drawn, whole: the backing rectangle around two rows at the top left,
+        # the problem's row in white, its line set in below it in grey; six natives a row.
+        self.assertEqual(lines[0], 'panel: rect 0.270,0.042 0.520x0.062 rgba 0,0,0,170 | '
+                                   'text 0.015,0.015 font 0 scale 0.300,0.300 rgba 255,255,255,255 '
+                                   '"clouds.xml line 2, column 16: mismatched tag" | '
+                                   'text 0.027,0.041 font 0 scale 0.300,0.300 rgba 200,200,200,255 '
+                                   '"  <a n=\\"-r-\\"></~r~b~w~>" (13 natives)')
         self.assertEqual(lines[1], "panel: (nothing)")
         # Drawn on every frame it was open: the hook records a line only when the drawing changes,
         # so the frames between say nothing, and the refusal's frame comes first.
@@ -72,6 +78,47 @@ class Panel(unittest.TestCase):
         self.assertEqual(texts(lines[0]), ["relaod_key: did you mean reload_key?"])
         self.assertEqual(texts(lines[-1]), ["relaod_key: did you mean reload_key?",
                                             "watertune.xml was deleted: the game finds no file when it loads it by itself"])
+
+    def test_a_deleted_file_stays_after_a_key_press_and_a_loaders_failure_until_it_reloads(self):
+        # clouds.xml deleted with live editing on, then F10: the game's own load still finds
+        # nothing, so the row stays. visualsettings.dat the loader fails on: its red message's row,
+        # until the loader takes a later save.
+        ini = PANEL_INI + "reload_on_save=1\r\n"
+        folder = make_game_folder("panel-stays", ini=ini, plugin={
+            "clouds.xml": "<clouds/>", "visualsettings.dat": "#broken\n"})
+        run = run_game(folder, "realtime 10\nframes 130\nat 2 key 121 press\n"
+                               "at 10 delete Glowmender/clouds.xml\nat 80 key 121 press\n"
+                               "at 90 write Glowmender/visualsettings.dat sky 1\\n\n")
+        self.assertIn("feed: ~r~Error:~w~ An unknown error occurred while reloading visualsettings.dat",
+                      run.transcript)
+        failed = "An unknown error occurred while reloading visualsettings.dat"
+        deleted = "clouds.xml was deleted: the game finds no file when it loads it by itself"
+        drawn = {number: [texts(line) for line in frame if line.startswith("panel: ")]
+                 for number, frame in run.frames().items()}
+        self.assertEqual([shown for number in range(80) for shown in drawn.get(number, [])],
+                         [[failed], [failed, deleted]], "live editing saw it go before the key press")
+        self.assertEqual([shown for number in range(80, 90) for shown in drawn.get(number, [])], [],
+                         "the key press closed nothing")
+        self.assertEqual(texts(panel_lines(run)[-1]), [deleted], "the loader took the save")
+        self.assertIn("feed: ~g~Successfully~w~ reloaded visualsettings.dat", run.transcript)
+
+    def test_codes_in_a_file_name_or_the_game_folder_reach_neither_the_feed_nor_the_panel(self):
+        # The game in a folder of a name no scratch folder takes: one inside the scratch folder.
+        outer = make_game_folder("panel-codes", ini=PANEL_INI + "show_problems=1\r\n",
+                                 plugin={"~r~clouds~n~.xml": "<c/>"})
+        folder = outer / "~r~game~n~"
+        folder.mkdir()
+        for entry in list(outer.iterdir()):
+            if entry != folder:
+                shutil.move(entry, folder / entry.name)
+        run = run_game(folder, "frames 4\nat 2 key 121 press\n")
+        notes = [line[len("feed: ~y~Note:~w~ "):] for line in run.lines("feed: ~y~Note:~w~ ")]
+        self.assertIn("Glowmender\\-r-clouds-n-.xml is not a file Glowmender reloads", notes)
+        self.assertTrue(any(note.startswith("no file to reload in ") and
+                            note.endswith("\\-r-game-n-\\Glowmender") for note in notes), notes)
+        for note in notes:
+            self.assertNotIn("~", note)
+        self.assertEqual(texts(panel_lines(run)[0]), ["Glowmender\\-r-clouds-n-.xml is not a file Glowmender reloads"])
 
     def test_a_shape_note_while_the_game_holds_that_version(self):
         # Against the game's own copy: the note's first difference and how many more, in one row,

@@ -23,12 +23,15 @@ import time
 import unittest
 from pathlib import Path
 
-from gamerun import STRAY_SEQUENCE, Terminal, make_game_folder, make_scratch_folder, run_program, write_file
+from gamerun import (STRAY_SEQUENCE, Terminal, make_game_folder, make_scratch_folder, run_program, split_times,
+                     write_file)
 
 SOURCE = Path(os.environ["GLOWMENDER_SOURCE_DIR"])
 VERSION = os.environ["GLOWMENDER_VERSION"]
 SCENARIOS = SOURCE / "tests/e2e/scenarios"
 BUILT_ZIP = SOURCE / f"build/windows/dist/Glowmender-{VERSION}.zip"
+RELEASE_INI = SOURCE / "package/Glowmender/Glowmender.ini"
+DEMO_SCENARIO = SOURCE / "sim/demo/demo.scn"
 SIGNS_OF_TROUBLE = re.compile(r"error|fail|fatal|warning|not found|no such|traceback|assert", re.I)
 
 
@@ -140,14 +143,7 @@ class ReadmeCommands(unittest.TestCase):
         elif command == "make play":
             self.check_play()
         elif command == "make demo":
-            output = self.run_command(command)
-            self.assertIn("[feed] Successfully reloaded clouds.xml", output)
-            self.assertIn("[INIT] Successfully retrieved MODULEINFO", output)
-            self.assertTrue((self.own / "demo" / "transcript.txt").exists(), "the demo ran elsewhere")
-            # The day report of the sample timecycles, named where it was written.
-            report = self.own / "demo" / "Glowmender-day.html"
-            self.assertIn(f": {report}\n", output)
-            self.assertIn("timecycle\\w_clear.xml", report.read_text())
+            self.check_demo(self.run_command(command))
         elif command == "make dist":
             self.run_command(f"make dist DIST_DIR={self.own / 'dist'}")
             self.assertEqual((self.own / "dist" / BUILT_ZIP.name).read_bytes(), BUILT_ZIP.read_bytes())
@@ -162,6 +158,93 @@ class ReadmeCommands(unittest.TestCase):
                 self.assertEqual(output.count('About "***WARNING*** Library was built as DEBUG"'), 1)
         else:
             self.run_command(command)
+
+    def check_demo(self, output):
+        demo = self.own / "demo"
+        self.assertTrue((demo / "transcript.txt").exists(), "the demo ran elsewhere")
+        self.assertIn("[INIT] Successfully retrieved MODULEINFO", output)
+        # The settings the release ships, as it ships them.
+        self.assertEqual((demo / "Glowmender/Glowmender.ini").read_bytes(), RELEASE_INI.read_bytes())
+        transcript, _ = split_times((demo / "transcript.txt").read_text().splitlines())
+        scenario = DEMO_SCENARIO.read_text()
+        captions = re.findall(r"^at \d+ caption (.*)$", scenario, re.M)
+        shown = output.splitlines()
+        self.assertEqual([caption for caption in captions if caption in shown], captions,
+                         "a caption not shown whole on a line of its own")
+        self.assertEqual(sorted(shown.index(caption) for caption in captions),
+                         [shown.index(caption) for caption in captions], "captions out of order")
+        scenes = {}
+        for line in transcript:
+            if line.startswith("caption: "):
+                scene = scenes.setdefault(line[len("caption: "):], [])
+            elif scenes:
+                scene.append(line)
+
+        def scene(phrase):
+            (lines,) = [lines for caption, lines in scenes.items() if phrase in caption]
+            return lines
+
+        def clouds_reads(lines):
+            return re.findall(r'^loader: cloudsLoad\(1\) reads "(.*?)": (\d+) bytes$', "\n".join(lines), re.M)
+
+        feed = "feed: ~g~Successfully~w~ reloaded clouds.xml"
+        self.assertTrue([line for line in scene("says it is ready")
+                         if line.startswith("feed: ~b~Glowmender ready:") and "saving reloads" in line])
+        # Saved, with no key: reloaded from a checked copy.
+        saved = scene("no key")
+        self.assertFalse([line for line in saved if line.startswith("input: ")])
+        self.assertIn(feed, saved)
+        ((first_copy, first_size),) = clouds_reads(saved)
+        self.assertRegex(first_copy, r"^Glowmend\.[12]/clouds\.xml$")
+        # Refused: nothing reaches the game, and the panel keeps the line until the fix clears it.
+        broken = scene("a tag left open")
+        self.assertIn("feed: ~r~Error:~w~ clouds.xml is not valid XML (line 6, column 3: mismatched tag)", broken)
+        self.assertFalse([line for line in broken if line.startswith("loader: ")], "the game got the broken save")
+        self.assertTrue([line for line in broken if line.startswith("panel: ") and
+                         '"clouds.xml line 6, column 3: mismatched tag"' in line])
+        self.assertNotIn("panel: (nothing)", broken)
+        self.assertIn("| clouds.xml line 6, column 3: mismatched tag |", shown)
+        fixed = scene("closes the tag")
+        self.assertIn(feed, fixed)
+        self.assertIn("panel: (nothing)", fixed)
+        ((_, fixed_size),) = clouds_reads(fixed)
+        # The compare key there and back: the game's own files, then the copies of the modder's.
+        there = [line for line in scene("F9:") if line.startswith("loader: ") and " reads " in line]
+        self.assertTrue(there and all(": original " in line for line in there), there)
+        self.assertIn("feed: ~b~Showing the game's own files~w~ (press F9 to go back)", scene("F9:"))
+        back = scene("F9 again")
+        self.assertIn("feed: ~b~Showing your files~w~", back)
+        self.assertTrue(clouds_reads(back) and all(path.startswith("Glowmend.") for path, _ in clouds_reads(back)))
+        # The previous key: the first save's bytes, then the latest again.
+        self.assertEqual([size for _, size in clouds_reads(scene("F8:"))], [first_size])
+        self.assertEqual([size for _, size in clouds_reads(scene("F8 again"))], [fixed_size])
+        self.assertNotEqual(first_size, fixed_size)
+        self.assertIn("feed: ~b~Showing your previous save~w~ (F8: back to the latest)", scene("F8:"))
+        # A timecycle saved: reloaded, and its weather shown and held.
+        timecycle = scene("rain timecycle")
+        self.assertIn("feed: ~g~Successfully~w~ reloaded timecycles", timecycle)
+        self.assertIn("game: weather RAIN held", timecycle)
+        # The hour keys: the next whole hour, the one after, one back, each held.
+        hours = [int(hour) for hour in re.findall(r"^feed: ~b~(\d\d):00~w~ \(held; F11 lets go\)$",
+                                                  "\n".join(scene("F7 twice")), re.M)]
+        self.assertEqual(hours, [hours[0], (hours[0] + 1) % 24, hours[0]])
+        # The release gives back the game's own weather from before the hold, and the clock runs.
+        released = scene("F11 lets go")
+        self.assertIn("feed: ~b~Weather and hour let go~w~", released)
+        self.assertIn("game: weather persistence cleared", released)
+        start_weather = re.search(r"^switch weather (\w+)$", scenario, re.M)[1]
+        self.assertTrue([line for line in released if line.startswith(f"game: weather state {start_weather} ")])
+        self.assertTrue([line for line in released if line.startswith("game: clock runs from ")])
+        self.assertTrue([line for line in released if line.startswith("game: weather drifts to ")])
+        self.assertIn("hook: scriptUnregister(module=Glowmender.asi): 1 script(s) removed", scene("quits"))
+        # The stand-in's checks in the transcript only, not on the screen.
+        for check in (" aligned 16", "zero-filled to byte 64, tail intact", "filler intact"):
+            self.assertTrue([line for line in transcript if check in line], check)
+            self.assertNotIn(check, output)
+        # The day report of the demo's timecycles, named where it was written.
+        report = demo / "Glowmender-day.html"
+        self.assertIn(f": {report}\n", output)
+        self.assertIn("timecycle\\w_rain.xml", report.read_text())
 
     def check_play(self):
         # A folder play mode did not make, a game folder of the player's say: refused, untouched.

@@ -13,7 +13,8 @@ import unittest
 import zipfile
 from pathlib import Path
 
-from gamerun import BIN, STRAY_SEQUENCE, Terminal, make_game_folder, run_game, run_program, write_file
+from gamerun import (BIN, STRAY_SEQUENCE, Terminal, make_game_folder, run_game, run_program, split_times,
+                     write_file)
 
 ZIP = Path(os.environ["GLOWMENDER_DIST_ZIP"])
 VERSION = os.environ["GLOWMENDER_VERSION"]
@@ -475,10 +476,108 @@ class PlayAndDemoThroughAPipe(unittest.TestCase):
         for _, caption in demo_captions():
             self.assertIn(caption, lines)
         # In the transcript each caption opens its frame, before the frame's other events.
-        transcript = (folder / "transcript.txt").read_text().splitlines()
+        transcript, _ = split_times((folder / "transcript.txt").read_text().splitlines())
         for frame, caption in demo_captions():
             at = transcript.index(f"caption: {caption}")
             self.assertEqual(transcript[at - 1], f"frame {frame}")
+
+
+    def test_a_drifting_weather_is_printed_once_for_each_weather_the_box_shows(self):
+        # NativeProbe.asi holds rain for a tick and lets go: from then on the game's weather
+        # drifts, its share of the next growing every frame, a drift every 40 frames.
+        folder = make_game_folder("play-drift", files=("NativeProbe.asi",))
+        write_file(folder, "glowmender-play-folder.txt")
+        shutil.copytree(SAMPLES, folder / "Glowmender")
+        write_file(folder, "NativeProbe.txt", "1 text 0 RAIN\n1 0xED712CA327900C8A t:0\n2 0xCCC39339BEF76CF5\n")
+        text = self.play(folder, until=b"[game] weather CLEARING to NEUTRAL")
+        transcript, _ = split_times((folder / "transcript.txt").read_text().splitlines())
+        drifts = [line for line in transcript if line.startswith("game: weather drifts to ")]
+        self.assertGreaterEqual(len(drifts), 2, transcript)
+        self.assertNotIn("game: weather drifts to", text)
+        printed = [line for line in text.splitlines() if line.startswith("[game] ")]
+        weathers = [re.sub(r" at [\d.]+", "", line.split(", ")[0]) for line in printed]
+        self.assertEqual(weathers[:3], ["[game] weather RAIN held", "[game] weather RAIN to THUNDER",
+                                        "[game] weather THUNDER to CLEARING"])
+        self.assertEqual(len(weathers), len(set(weathers)), printed)
+
+
+class ExplainedLines(unittest.TestCase):
+    """What the demo and play mode show for the stand-in's lines: in words, or left out where
+    they find nothing wrong; shown whole where they do."""
+
+    def explain(self, lines, panels=True):
+        sys.path.insert(0, str(SCRIPTS))
+        import gamepipe
+        explainer = gamepipe.Explainer(colour=False, panels=panels)
+        return [out for line in lines for out in explainer.lines(line)] + explainer.finish()
+
+    def test_each_kind_of_line(self):
+        cases = [
+            ("input: key 120 (repeats 1, scan 0x43, extended 0, alt 0, was down 0, up 0)", "input: F9 down"),
+            ("input: key 121 (repeats 1, scan 0x44, extended 0, alt 0, was down 1, up 1)", "input: F10 up"),
+            ("input: key 65 (repeats 3, scan 0x1E, extended 0, alt 1, was down 1, up 0)",
+             "input: Alt+A repeat (3 repeats)"),
+            ("input: key 200 (repeats 1, scan 0x00, extended 0, alt 0, was down 0, up 0)", "input: key code 200 down"),
+            ('loader: visualSettingsLoad(visualSettingsObject, [1000, 0, 0, 0] aligned 16) reads '
+             '"Glowmend.1/visualsettings.dat": 41 bytes -> 1',
+             'loader: visualSettingsLoad reads "Glowmend.1/visualsettings.dat": 41 bytes, loaded'),
+            ('loader: waterTuneLoad() reads "Glowmender/watertune.xml": 21 bytes (XML error: syntax error at '
+             'line 1, column 1) -> 0',
+             'loader: waterTuneLoad reads "Glowmender/watertune.xml": 21 bytes (XML error: syntax error at '
+             'line 1, column 1), failed'),
+            ('loader: vfxLightningLoad(vfxLightningObject, "Glowmend.1/a (b).xml" outside any module, "xml" in '
+             'Glowmender.asi, vfxLightningContext, 0) reads "Glowmend.1/a (b).xml": 13 bytes',
+             'loader: vfxLightningLoad reads "Glowmend.1/a (b).xml": 13 bytes'),
+            ("loader: timecycleReload(timecycleObject, 4)", "loader: timecycleReload reads the timecycle table:"),
+            ('loader:   timecycle 6 "Glowmend.2/timecycle/w_rain.xml" zero-filled to byte 64, tail intact: 25 bytes',
+             'loader:   timecycle 6 "Glowmend.2/timecycle/w_rain.xml": 25 bytes'),
+            ("game: switch weather RAIN", "game: the weather as the game starts: RAIN"),
+            ("game: switch weather-drift 0", "game: the weather never changes by itself"),
+            ("panel: (nothing)", "(the plugin draws nothing on the game's screen now)"),
+            # What the stand-in found wrong stays as it wrote it.
+            ('loader: visualSettingsLoad(visualSettingsObject, [1000, 0, 0, 0] NOT aligned 16) reads "a": 4 bytes -> 1',
+             None),
+            ('loader: weatherLoad(weatherObject, 4 (upper half non-zero)) reads "a": 4 bytes', None),
+            ('loader: cloudKeyframesLoad(cloudKeyframesObject, null, 0) reads "a": missing -> 0', None),
+            ('loader:   timecycle 1 "Glowmender/timecycle/w_clear.xml" NOT zero-filled to byte 64, tail intact: 9 bytes',
+             None),
+            ('loader:   timecycle 1 "Glowmender/timecycle/w_clear.xml" zero-filled to byte 64, tail CHANGED: 9 bytes',
+             None),
+            ("game: switch break-signature 3", None),
+            ("feed: ~g~Successfully~w~ reloaded clouds.xml", None),
+        ]
+        for line, shown in cases:
+            with self.subTest(line=line):
+                self.assertEqual(self.explain([line]), [shown or line])
+
+    def test_the_ends_checks_in_one_line_and_what_they_found_wrong_as_written(self):
+        end = ['game: buffer cloudsPath "Glowmend.1/clouds.xml", then "a5/clouds.xml", filler intact',
+               'game: buffer waterTunePath "Glowmender/watertune.xml", then "watertune.xml", filler CHANGED',
+               'game: buffer weatherEntry "Glowmender/weather.xml", then "5/Weather.xml", filler intact',
+               'game: rewritten timecycle 6 "common:/data/timecycle/w_rain.xml" zero-filled to byte 64, tail intact',
+               'game: rewritten timecycle 1 "common:/data/timecycle/w_clear.xml" zero-filled to byte 64, tail CHANGED',
+               "game: timecycle table: 13 records untouched",
+               "game: OVERRUN cloudsPath: byte 22 changed, at or past the end of its 22-byte room",
+               "game: ended after 3 frames; 0 script(s) and 0 keyboard handler(s) still registered"]
+        shown = self.explain(end)
+        # What was found wrong as it came; what was found right counted in one line after the
+        # report, before what follows it.
+        self.assertEqual(shown, [end[1], end[4], "game: the memory the plugin wrote: its paths in 2 path buffers and "
+                                 "1 timecycle record, the bytes after them as the game left them; 13 timecycle "
+                                 "records untouched", end[6], end[7]])
+        # At the very end of the output, the summary still comes.
+        self.assertEqual(self.explain(end[:1]), ["game: the memory the plugin wrote: its paths in 1 path buffer, "
+                                                 "the bytes after them as the game left them"])
+
+    def test_a_panel_as_a_box_unless_play_modes_boxes_take_it(self):
+        line = ('panel: rect 0.270,0.042 0.520x0.062 rgba 0,0,0,170 | text 0.015,0.015 font 0 scale 0.300,0.300 '
+                'rgba 255,255,255,255 "clouds.xml line 6, column 3: mismatched tag" | text 0.027,0.041 font 0 '
+                'scale 0.300,0.300 rgba 200,200,200,255 "</~r~C~w~louds>" (13 natives)')
+        self.assertEqual(self.explain([line]), ["+- on the game's screen ----------------------+",
+                                                "| clouds.xml line 6, column 3: mismatched tag |",
+                                                "| </Clouds>                                   |",
+                                                "+---------------------------------------------+"])
+        self.assertEqual(self.explain([line], panels=False), [line])
 
 
 class PlayBannerKey(unittest.TestCase):

@@ -24,6 +24,7 @@ class SaveStyles(unittest.TestCase):
             ("replace", "replace f.xml <new/>", b"<new/>", False),
             ("recreate", "recreate f.xml <new/>", b"<new/>", None),  # a new file may reuse the inode
             ("touch", "touch f.xml", b"<old version/>", True),
+            ("edit", "edit f.xml o|\\|n", b"<|nld version/>", True),  # the first "o" only
             ("burst", "burst f.xml 3 10 <v{n}/>", b"<v3/>", True),
         ]
         for style, action, content, same_file in cases:
@@ -45,12 +46,16 @@ class SaveStyles(unittest.TestCase):
     def test_failures_are_recorded_not_hidden(self):
         folder = make_game_folder("save-failures")
         run = run_game(folder, "frames 2\nat 1 touch none.xml\nat 1 recreate none.xml x\n"
-                               "at 1 hold none.xml 10\nat 1 rmdir none.xml\n")
+                               "at 1 hold none.xml 10\nat 1 rmdir none.xml\nat 1 edit none.xml a|b\n"
+                               "at 1 write f.xml <old/>\nat 1 edit f.xml new|x\n")
         self.assertEqual([line.split(" (")[0] for line in run.lines("game: ") if "none.xml" in line], [
             "game: touched none.xml", "game: deleted and created none.xml", "game: cannot hold none.xml",
-            "game: rmdir none.xml"])
+            "game: rmdir none.xml", "game: cannot edit none.xml"])
         self.assertTrue(all("failed, error 2)" in line for line in run.lines("game: ") if "none.xml" in line))
         self.assertFalse((folder / "none.xml").exists())
+        # An edit whose text is not in the file changes nothing, and says so.
+        self.assertIn('game: cannot edit f.xml: no "new" in it', run.transcript)
+        self.assertEqual((folder / "f.xml").read_bytes(), b"<old/>")
 
     def test_a_burst_goes_on_while_frames_run(self):
         folder = make_game_folder("burst-background")

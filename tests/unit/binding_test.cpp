@@ -11,6 +11,7 @@
 
 #include "game/addresses.h"
 #include "game/datapaths.h"
+#include "game/edition.h"
 #include "game/gamememory.h"
 #include "game/redirect.h"
 #include "guarded_memory.h"
@@ -371,6 +372,18 @@ TEST(Redirection, WritesEachTextIntoItsOwnRoomAndSkipsNullBuffers) {
     a.weatherPath = weather.bytes;
     redirectDataPaths(a);
     EXPECT_STREQ(weather.bytes, weather.text);
+}
+
+// The other edition is told by its main module's file name alone, in any case.
+TEST(Binding, TheOtherEditionIsToldByItsFileName) {
+    for (const char* path : {"C:\\Games\\GTA V Enhanced\\GTA5_Enhanced.exe", "gta5_enhanced.EXE",
+                             "Z:/games/GTA5_Enhanced.exe"}) {
+        EXPECT_TRUE(isEnhancedEdition(path)) << path;
+    }
+    for (const char* path : {"C:\\Games\\GTA V\\GTA5.exe", "GTA5_Enhanced.exe.bak",
+                             "C:\\GTA5_Enhanced.exe\\GTA5.exe", "GTA5_Enhanced", ""}) {
+        EXPECT_FALSE(isEnhancedEdition(path)) << path;
+    }
 }
 
 } // namespace

@@ -202,6 +202,56 @@ TEST_F(Features, ASaveOfOneTimecycleReadsThatOneAndKeepsTheOthers) {
                                   "Glowmend.2/timecycle/w_rain.xml=<rain edited/>");
 }
 
+// With every timecycle refused, the one fixed and saved reloads them: its own message comes, and
+// a refusal of the others is told only once for the same bytes (a key press tells all again).
+TEST_F(Features, ASaveOfOneTimecycleTellsNoOtherRefusalAgain) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const char* path : pluginTimecyclePaths) {
+        files.emplace_back(path, "<t");
+    }
+    watch(files);
+    hooks_.insert(hooks_.begin(), fileCheckHooks(check_));
+    const auto refusals = [&] {
+        const auto count =
+            std::count_if(folder_.feed.begin(), folder_.feed.end(),
+                          [](const std::string& m) { return m.starts_with("~r~Error:~w~ "); });
+        folder_.feed.clear();
+        return count;
+    };
+    save("Glowmender/timecycle/w_extrasunny.xml", "<t/>", 2000);
+    runSave(poll(2000 + quietWindowMs));
+    EXPECT_EQ(refusals(), 14) << "the others, never told before";
+    save("Glowmender/timecycle/w_extrasunny.xml", "<t a=\"1\"/>", 3000);
+    runSave(poll(3000 + quietWindowMs));
+    EXPECT_EQ(folder_.feed, std::vector<std::string>{"~g~Successfully~w~ reloaded timecycles"});
+    run(ReloadCause::key);
+    EXPECT_EQ(refusals(), 14) << "the player asked";
+    save("Glowmender/timecycle/w_extrasunny.xml", "<t a=\"2\"/>", 4000);
+    runSave(poll(4000 + quietWindowMs));
+    EXPECT_EQ(folder_.feed, std::vector<std::string>{"~g~Successfully~w~ reloaded timecycles"});
+    save("Glowmender/timecycle/w_rain.xml", "<t b", 5000);
+    runSave(poll(5000 + quietWindowMs));
+    EXPECT_EQ(refusals(), 1) << "a file saved is told";
+}
+
+// A refused save, then the version the game holds saved back: the game is handed it, and the
+// player told, as after any good save that follows a refusal.
+TEST_F(Features, ATimecycleSavedBackAfterARefusalIsReloaded) {
+    watch({{"Glowmender/timecycle/w_rain.xml", "<rain/>"}});
+    hooks_.insert(hooks_.begin(), fileCheckHooks(check_));
+    run(ReloadCause::key);
+    save("Glowmender/timecycle/w_rain.xml", "<rain", 2000);
+    runSave(poll(2000 + quietWindowMs));
+    ASSERT_EQ(folder_.feed.size(), 2u);
+    EXPECT_TRUE(folder_.feed.back().starts_with("~r~Error:~w~ timecycle\\w_rain.xml"));
+    folder_.feed.clear();
+    const std::size_t calls = game_.calls.size();
+    save("Glowmender/timecycle/w_rain.xml", "<rain/>", 3000);
+    runSave(poll(3000 + quietWindowMs));
+    EXPECT_EQ(folder_.feed, std::vector<std::string>{"~g~Successfully~w~ reloaded timecycles"});
+    EXPECT_EQ(game_.calls.size(), calls + 1);
+}
+
 TEST_F(Features, ASavePassLeavesAFileStillBeingWrittenUnread) {
     watch({{"Glowmender/timecycle/w_clear.xml", "<clear/>"},
            {"Glowmender/timecycle/w_rain.xml", "<rain/>"}});
@@ -493,9 +543,29 @@ TEST_F(Features, TheOriginalsCopyIsTheReference) {
     EXPECT_EQ(folder_.feed, std::vector<std::string>{"~g~Successfully~w~ reloaded timecycles"});
     EXPECT_TRUE(check_.shapeNotes.empty());
 
-    // Not well-formed: the session's first version, `mine`, is the reference.
+    // Not well-formed: no reference at all, as the checker finds, and a note that says so; the
+    // session's first version does not stand in for the copy the modder meant.
     folder_.write("Glowmender/originals/timecycle/w_rain.xml", "<timecycle>");
     folder_.write("Glowmender/timecycle/w_rain.xml", original);
+    folder_.feed.clear();
+    run(ReloadCause::key, stepBit(timecycleStep));
+    const std::string notCompared =
+        "timecycle\\w_rain.xml not compared: its copy in Glowmender\\originals is not valid XML "
+        "at line 1, column 12: no element found";
+    EXPECT_EQ(folder_.feed, (std::vector<std::string>{"~g~Successfully~w~ reloaded timecycles",
+                                                      "~y~Note:~w~ " + notCompared}));
+    // The panel keeps it as the file's shape note while the copy stays as it is.
+    const std::size_t rain = stepFilePaths(timecycleStep).data() - passFilePaths + 6;
+    EXPECT_EQ(check_.shapeNotes, (std::multimap<std::size_t, std::string>{{rain, notCompared}}));
+    // The original read once per change, not at every pass.
+    folder_.reads.clear();
+    run(ReloadCause::key, stepBit(timecycleStep));
+    EXPECT_EQ(std::count(folder_.reads.begin(), folder_.reads.end(),
+                         "Glowmender/originals/timecycle/w_rain.xml"),
+              0);
+
+    // The copy gone: the session's first version, `mine`, is the reference.
+    folder_.erase("Glowmender/originals/timecycle/w_rain.xml");
     folder_.feed.clear();
     run(ReloadCause::key, stepBit(timecycleStep));
     EXPECT_EQ(folder_.feed,
@@ -503,12 +573,6 @@ TEST_F(Features, TheOriginalsCopyIsTheReference) {
                   "~g~Successfully~w~ reloaded timecycles",
                   "~y~Note:~w~ timecycle\\w_rain.xml line 3: sky_zenith_col_r has 3 values, 2 "
                   "before"}));
-    // The original read once per change, not at every pass.
-    folder_.reads.clear();
-    run(ReloadCause::key, stepBit(timecycleStep));
-    EXPECT_EQ(std::count(folder_.reads.begin(), folder_.reads.end(),
-                         "Glowmender/originals/timecycle/w_rain.xml"),
-              0);
 }
 
 } // namespace

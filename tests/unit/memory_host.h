@@ -20,6 +20,7 @@ struct MemoryFile {
     std::uint64_t identity = 0;
     bool hidden = false;
     bool claimed = false; // held open with reading shared only (FolderAccess::hold)
+    std::string name;     // as its folder lists it: spelt as first written, as Windows keeps it
 };
 
 class MemoryHost {
@@ -58,6 +59,9 @@ class MemoryHost {
     // A file written anew: other bytes, a later write time.
     void write(const std::string& path, const std::string& bytes) {
         MemoryFile& file = files[key(path)];
+        if (file.name.empty()) {
+            file.name = path.substr(path.find_last_of("/\\") + 1);
+        }
         file.bytes = bytes;
         file.lastWrite = ++writes;
         if (file.identity == 0) {
@@ -66,6 +70,10 @@ class MemoryHost {
         addFolders(path);
     }
     void erase(const std::string& path) { files.erase(key(path)); }
+    // The file's name spelt anew, as a rename to the same name in other letter case does.
+    void respell(const std::string& path) {
+        files.at(key(path)).name = path.substr(path.find_last_of("/\\") + 1);
+    }
     // A folder and everything in it gone, as a delete in a file manager does.
     void eraseFolder(const std::string& path) {
         const std::string prefix = key(path) + "/";
@@ -150,7 +158,8 @@ class MemoryHost {
         for (const auto& [path, file] : host.files) {
             if (path.compare(0, prefix.size(), prefix) == 0 &&
                 path.find('/', prefix.size()) == std::string::npos) {
-                entries.push_back({path.substr(prefix.size()), false});
+                entries.push_back(
+                    {file.name.empty() ? path.substr(prefix.size()) : file.name, false});
             }
         }
         for (const std::string& sub : host.folders) {
@@ -194,6 +203,8 @@ class MemoryHost {
             return false;
         }
         MemoryFile moved = source->second;
+        const std::string name = to;
+        moved.name = name.substr(name.find_last_of("/\\") + 1);
         host.files.erase(source);
         host.files[key(to)] = moved;
         host.addFolders(to);

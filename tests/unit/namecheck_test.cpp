@@ -182,19 +182,105 @@ TEST(NameCheck, TheCheckerListsHiddenTxtNamesBesideUnknownDataFiles) {
         "Glowmender/clouds.xml.txt.bak",
         "Glowmender/glowmender-copies.txt", // the copy folders' marker, put here by hand
         "Glowmender/cloud.xml",
+        "Glowmender/water.xml", // a game file: no suggestion
+        "Glowmender/weather.xml",
+        "Glowmender/Weather.xml", // never read beside weather.xml
     };
     std::vector<std::string> listed;
     for (const NameNotReloaded& name : namesNotReloaded(present, known)) {
-        listed.push_back(name.path + " -> " + name.suggestion + (name.hiddenTxt ? " (.txt)" : ""));
+        listed.push_back(name.path + " -> " + notReloadedVerdict(name));
     }
-    EXPECT_EQ(listed, (std::vector<std::string>{
-                          "Glowmender/cloud.xml -> clouds.xml",
-                          "Glowmender/cloud.xml.txt -> clouds.xml (.txt)",
-                          "Glowmender/clouds.xml.txt -> clouds.xml (.txt)",
-                          "Glowmender/VisualSettings.DAT.TXT -> visualsettings.dat (.txt)",
-                          "Glowmender/w_rain.xml.txt -> Glowmender\\timecycle\\w_rain.xml (.txt)",
-                          "Glowmender/timecycle/w_rain.xml.txt -> w_rain.xml (.txt)",
-                      }));
+    const std::string txt = "? (Windows may be hiding the .txt)";
+    EXPECT_EQ(
+        listed,
+        (std::vector<std::string>{
+            "Glowmender/cloud.xml -> did you mean clouds.xml?",
+            "Glowmender/cloud.xml.txt -> did you mean clouds.xml" + txt,
+            "Glowmender/clouds.xml.txt -> did you mean clouds.xml" + txt,
+            "Glowmender/VisualSettings.DAT.TXT -> did you mean visualsettings.dat" + txt,
+            "Glowmender/w_rain.xml.txt -> did you mean Glowmender\\timecycle\\w_rain.xml" + txt,
+            "Glowmender/water.xml -> is a game file Glowmender does not reload",
+            "Glowmender/Weather.xml -> did you mean weather.xml? (names have case in this "
+            "folder)",
+            "Glowmender/timecycle/w_rain.xml.txt -> did you mean w_rain.xml" + txt,
+        }));
+}
+
+// What the feed and the panel say of each kind of name, from the one judgement the checker uses.
+TEST(NameCheck, EachKindOfNameIsToldInItsOwnWords) {
+    const std::vector<std::string> clouds = {"Glowmender/clouds.xml", "Glowmender/Clouds.xml"};
+    const std::vector<std::string> clash = {"Glowmender/CLOUDS.XML", "Glowmender/Clouds.xml"};
+    const struct {
+        const char* path;
+        std::vector<std::string> sameNamed;
+        const char* told; // "" for a name the notes leave alone
+    } cases[] = {
+        {"Glowmender/cloud.xml",
+         {},
+         "Glowmender\\cloud.xml is not a file Glowmender reloads; did "
+         "you mean clouds.xml?"},
+        {"Glowmender/a.xml", {}, "Glowmender\\a.xml is not a file Glowmender reloads"},
+        // The game's own files that are not reloaded: never a misspelling of one that is.
+        {"Glowmender/water.xml",
+         {},
+         "Glowmender\\water.xml is a game file Glowmender does not reload"},
+        {"Glowmender/Timecycle_Mods_1.xml",
+         {},
+         "Glowmender\\Timecycle_Mods_1.xml is a game file Glowmender does not reload"},
+        {"Glowmender/timecycle_mods_4.xml",
+         {},
+         "Glowmender\\timecycle_mods_4.xml is a game file Glowmender does not reload"},
+        {"Glowmender/timecycle/timecycle_mods_2.xml",
+         {},
+         "Glowmender\\timecycle\\timecycle_mods_2.xml is a game file Glowmender does not reload"},
+        {"Glowmender/timecycle_mods_5.xml",
+         {},
+         "Glowmender\\timecycle_mods_5.xml is not a file Glowmender reloads"},
+        {"Glowmender/water.xml.txt", {}, ""},
+        // A name with a hidden ".txt", as the checker lists it.
+        {"Glowmender/clouds.xml.txt",
+         {},
+         "Glowmender\\clouds.xml.txt is not a file Glowmender reloads; did you mean clouds.xml? "
+         "(Windows may be hiding the .txt)"},
+        {"Glowmender/readme.txt", {}, ""},
+        // Names that differ only in case: beside the name in its own case the other is never
+        // read; two without it are a clash, which the pass tells of.
+        {"Glowmender/Clouds.xml", clouds,
+         "Glowmender\\Clouds.xml is not a file Glowmender reloads; did you mean clouds.xml? "
+         "(names have case in this folder)"},
+        {"Glowmender/clouds.xml", clouds, ""},
+        {"Glowmender/Clouds.xml", clash, ""},
+        {"Glowmender/Clouds.xml", {}, ""},
+    };
+    for (const auto& c : cases) {
+        const std::optional<NameNotReloaded> name = judgeName(c.path, known, c.sameNamed);
+        EXPECT_EQ(name ? notReloadedText(*name) : "", c.told) << c.path;
+        if (name && c.sameNamed.empty()) {
+            EXPECT_EQ(unknownNameText(c.path, known), c.told) << c.path;
+        }
+    }
+}
+
+TEST(NameCheck, TheNameInItsOwnCaseIsTheOneTheGameReads) {
+    const struct {
+        std::vector<std::string> spellings;
+        std::size_t chosen;
+        bool clash;
+    } cases[] = {
+        {{}, CaseChoice{}.chosen, false},
+        {{"Clouds.xml"}, 0, false},
+        {{"Clouds.xml", "clouds.xml"}, 1, false},
+        {{"clouds.xml", "CLOUDS.XML", "Clouds.xml"}, 0, false},
+        {{"Clouds.xml", "CLOUDS.XML"}, CaseChoice{}.chosen, true},
+    };
+    for (const auto& c : cases) {
+        const CaseChoice choice = chooseSpelling("clouds.xml", c.spellings);
+        EXPECT_EQ(choice.chosen, c.chosen) << testing::PrintToString(c.spellings);
+        EXPECT_EQ(choice.clash, c.clash) << testing::PrintToString(c.spellings);
+    }
+    const std::vector<std::string> three = {"Clouds.xml", "CLOUDS.XML", "clouds.XML"};
+    EXPECT_EQ(caseClashText(three), "is there as CLOUDS.XML, Clouds.xml and clouds.XML, names "
+                                    "that differ only in case: keep one");
 }
 
 TEST(NameCheck, DisplaysPathsWithBackslashes) {

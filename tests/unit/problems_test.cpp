@@ -75,6 +75,41 @@ TEST_F(OpenProblems, AHeldFileAndADeletedOneTheGameReadsByItself) {
     EXPECT_TRUE(problems_.open.empty());
 }
 
+// Deleted while the game reads it by itself (live editing saw it go): a pass that still finds
+// it gone leaves the row; the file back, handed over, closes it.
+TEST_F(OpenProblems, ADeletedFileStaysOpenWhileItIsGone) {
+    folder_.write("Glowmender/clouds.xml", "<c/>");
+    key();
+    folder_.erase("Glowmender/clouds.xml");
+    fileDeleted(problems_, reloadStepFiles[cloudsStep].files[0].index);
+    const std::vector<std::string> deleted = {
+        "clouds.xml was deleted: the game finds no file when it loads it by itself"};
+    EXPECT_EQ(lines(problems_), deleted);
+    key();
+    EXPECT_EQ(lines(problems_), deleted) << "still gone: the game's own load still finds nothing";
+    folder_.write("Glowmender/clouds.xml", "<c/>");
+    key();
+    EXPECT_TRUE(problems_.open.empty());
+}
+
+// A loader that answered false: the row the feed's red message gives, until a pass hands the
+// file over and the loader takes it.
+TEST_F(OpenProblems, ALoadersFailureStaysUntilTheFilesNextGoodReload) {
+    folder_.write("Glowmender/visualsettings.dat", "sky 1\n");
+    folder_.write("Glowmender/clouds.xml", "<c/>");
+    game_.visualSettingsAnswer = false;
+    key();
+    const std::vector<std::string> failed = {
+        "An unknown error occurred while reloading visualsettings.dat"};
+    EXPECT_EQ(lines(problems_), failed) << "the other steps' files have none";
+    const std::uint64_t version = problems_.version;
+    key();
+    EXPECT_EQ(problems_.version, version) << "the same failure changes nothing";
+    game_.visualSettingsAnswer = true;
+    key();
+    EXPECT_TRUE(problems_.open.empty());
+}
+
 TEST_F(OpenProblems, NamesAndLensFlaresFollowTheFolder) {
     FolderNames names;
     folder_.write("Glowmender/cloud.xml", "<c/>");
@@ -97,19 +132,109 @@ TEST_F(OpenProblems, NamesAndLensFlaresFollowTheFolder) {
     EXPECT_TRUE(problems_.open.empty());
 }
 
+// A folder of many names costs its judging once: after that, a notice costs the names it
+// changed, and the rows are those a judgement of the whole folder makes.
+TEST(NameProblems, EachNameIsJudgedOnceThenOnlyWhenItChanges) {
+    MemoryHost folder;
+    constexpr int unknown = 300;
+    for (int n = 0; n < unknown; ++n) {
+        folder.write("Glowmender/unknown_" + std::to_string(n) + ".xml", "<u/>");
+    }
+    folder.write("Glowmender/clouds.xml", "<c/>");
+    folder.write("Glowmender/timecycle/w_rian.xml", "<t/>");
+    folder.write("Glowmender/lensflare_m.xml", "<m/>");
+    FolderNames names;
+    listFolderNames(names, folder.host().folder);
+    Problems problems;
+    problems.open.push_back({ProblemKind::refused, "Glowmender/water.xml", "a refusal", "", 0});
+    takeNames(problems, names);
+    EXPECT_EQ(problems.namesJudged, unknown + 3u) << "every name once, at the start";
+    const auto wholeFolder = [&] {
+        Problems fresh;
+        fresh.open.push_back(problems.open.front());
+        FolderNames listed;
+        listFolderNames(listed, folder.host().folder);
+        takeNames(fresh, listed);
+        return lines(fresh);
+    };
+    EXPECT_EQ(lines(problems), wholeFolder());
+    EXPECT_EQ(problems.open.size(), 1 + unknown + 2u) << "the refusal, the names, the lens flares";
+
+    struct Change {
+        const char* what;
+        std::vector<std::string> written, erased; // then noticed, in this order
+        std::uint64_t judged;                     // names judged for it
+    };
+    const std::vector<Change> changes = {
+        {"a known file saved", {"Glowmender/clouds.xml"}, {}, 0},
+        {"a new unknown name", {"Glowmender/cloud.xml"}, {}, 1},
+        {"a name gone", {}, {"Glowmender/unknown_7.xml"}, 0},
+        {"a timecycle in its folder", {"Glowmender/timecycle/w_rain.xml"}, {}, 1},
+        {"a lens flare more", {"Glowmender/lensflare_f.xml"}, {}, 1},
+        {"a name that is not a data file", {"Glowmender/notes.txt"}, {}, 1},
+        {"a name gone and back between two takes", {"Glowmender/unknown_9.xml"}, {}, 0},
+    };
+    for (const Change& change : changes) {
+        for (const std::string& path : change.erased) {
+            folder.erase(path);
+        }
+        for (const std::string& path : change.written) {
+            folder.write(path, "<x/>");
+        }
+        for (const std::string& path : change.erased) {
+            noticeName(names, folder.host().folder, path);
+        }
+        for (const std::string& path : change.written) {
+            noticeName(names, folder.host().folder, path);
+        }
+        if (std::string(change.what).starts_with("a name gone and back")) {
+            folder.erase(change.written[0]);
+            noticeName(names, folder.host().folder, change.written[0]);
+            folder.write(change.written[0], "<x/>");
+            noticeName(names, folder.host().folder, change.written[0]);
+        }
+        const std::uint64_t before = problems.namesJudged;
+        takeNames(problems, names);
+        EXPECT_EQ(problems.namesJudged - before, change.judged) << change.what;
+        EXPECT_EQ(lines(problems), wholeFolder()) << change.what;
+    }
+    EXPECT_EQ(lines(problems).front(), "a refusal") << "the names' rows stay where they were";
+
+    // Notices lost: listed anew, only what changed unseen is judged.
+    folder.write("Glowmender/unknown_x.xml", "<u/>");
+    listFolderNames(names, folder.host().folder);
+    const std::uint64_t before = problems.namesJudged;
+    takeNames(problems, names);
+    EXPECT_EQ(problems.namesJudged - before, 1u);
+    EXPECT_EQ(lines(problems), wholeFolder());
+    EXPECT_TRUE(names.changed.empty()) << "what changed is kept only until it is taken";
+
+    // A name spelt anew.
+    folder.respell("Glowmender/Cloud.xml");
+    noticeName(names, folder.host().folder, "Glowmender/Cloud.xml");
+    takeNames(problems, names);
+    EXPECT_EQ(problems.namesJudged - before, 2u);
+    EXPECT_EQ(lines(problems)[1],
+              "Glowmender\\Cloud.xml is not a file Glowmender reloads; did you mean clouds.xml?");
+}
+
 // The feed's notes on names and the panel's rows come from one rule each: the same words.
 TEST_F(OpenProblems, TheFeedAndThePanelTellOfNamesAlike) {
     folder_.write("Glowmender/cloud.xml", "<c/>");
+    folder_.write("Glowmender/~r~cloud~n~.xml", "<c/>");
     folder_.write("Glowmender/timecycle/w_rian.xml", "<t/>");
     folder_.write("Glowmender/lensflare_t.xml", "<t/>");
+    folder_.write("Glowmender/clouds.xml.txt", "<c/>"); // no data file's name, but told
+    folder_.write("Glowmender/water.xml", "<w/>");      // the game's, never a misspelling
     key();
     takeNames(problems_, check_.names);
     std::vector<std::string> told;
     for (const std::string& message : folder_.feed) {
         ASSERT_TRUE(message.starts_with("~y~Note:~w~ ")) << message;
         told.push_back(message.substr(std::string("~y~Note:~w~ ").size()));
+        EXPECT_EQ(told.back().find('~'), std::string::npos) << "no code from a name: " << message;
     }
-    EXPECT_EQ(told.size(), 3u);
+    EXPECT_EQ(told.size(), 6u);
     EXPECT_EQ(lines(problems_), told);
 }
 

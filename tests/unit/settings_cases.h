@@ -8,7 +8,7 @@
 #include "settings/settings.h"
 
 struct SettingsCase {
-    const char* name;
+    std::string name;
     std::string ini; // the file's bytes
     // What differs from the defaults, as "setting=value" (keys by code, switches 0/1), in the
     // order of settingNames; and the notes, "!" before one that counts as a problem.
@@ -22,6 +22,60 @@ inline std::string utf16(const std::string& ascii, bool little) {
         out += little ? std::string{c, '\0'} : std::string{'\0', c};
     }
     return out;
+}
+
+// Every pair of key settings set to the same key, the others each to a key of its own: the later
+// in precedence is off, and with the release key off go the keys that hold the clock.
+inline const std::vector<SettingsCase>& equalKeyCases() {
+    static const std::vector<SettingsCase> cases = [] {
+        constexpr std::size_t count = std::size(keySettingFields);
+        const char* const keys[] = {"F1", "F2", "F3", "F4", "F6", "F7", "F8", "F9"};
+        const unsigned codes[] = {0x70, 0x71, 0x72, 0x73, 0x75, 0x76, 0x77, 0x78};
+        static_assert(std::size(keys) >= count);
+        // What the release key lets go of, in the order the settings note them.
+        const std::string clockKeys[] = {"hour_key", "hour_back_key", "day_key"};
+        std::vector<SettingsCase> table;
+        for (std::size_t earlier = 0; earlier < count; ++earlier) {
+            for (std::size_t later = earlier + 1; later < count; ++later) {
+                SettingsCase c{std::string(keySettingFields[earlier].name) + " and " +
+                                   keySettingFields[later].name + " alike",
+                               "[GLOBAL]\r\n",
+                               {},
+                               {}};
+                unsigned values[count];
+                for (std::size_t i = 0; i < count; ++i) {
+                    const std::size_t key = i == later ? earlier : i;
+                    c.ini += std::string(keySettingFields[i].name) + "=" + keys[key] + "\r\n";
+                    values[i] = i == later ? 0 : codes[i];
+                }
+                // Built piece by piece: GCC 12 warns, wrongly, of a literal put before a temporary.
+                std::string note = "!";
+                note += std::string(keySettingFields[later].name) + " and " +
+                        keySettingFields[earlier].name + " are both " + keys[earlier] + "; " +
+                        keySettingFields[later].name + " is off";
+                c.notes.push_back(note);
+                if (keySettingFields[later].name == std::string("release_key")) {
+                    for (const std::string& clockKey : clockKeys) {
+                        for (std::size_t i = 0; i < count; ++i) {
+                            if (keySettingFields[i].name == clockKey && values[i] != 0) {
+                                values[i] = 0;
+                                c.notes.push_back("!" + clockKey + " needs release_key; it is off");
+                            }
+                        }
+                    }
+                }
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (values[i] != 0) {
+                        c.values.push_back(std::string(keySettingFields[i].name) + "=" +
+                                           std::to_string(values[i]));
+                    }
+                }
+                table.push_back(std::move(c));
+            }
+        }
+        return table;
+    }();
+    return cases;
 }
 
 inline const std::vector<SettingsCase>& settingsCases() {
@@ -71,6 +125,11 @@ inline const std::vector<SettingsCase>& settingsCases() {
          "[GLOBAL]\r\nreload_key=Foo\r\ncompare_key=\" \"\r\n",
          {},
          {"!reload_key Foo is not a key; using F10"}},
+        {"the file's own codes, taken apart",
+         "[GLOBAL]\r\n~r~colour~n~=1\r\ncheck_files=~g~on\r\n",
+         {},
+         {"-r-colour-n- is not a Glowmender setting",
+          "!check_files -g-on is not on or off; using off"}},
         {"holds need the release key",
          "[GLOBAL]\r\nfollow_weather=1\r\nhour_key=F7\r\n",
          {},
@@ -112,8 +171,43 @@ inline const std::vector<SettingsCase>& settingsCases() {
          "[GLOBAL]\rreload_key=F11\rshow_panel=1\r",
          {"reload_key=122", "show_panel=1"},
          {}},
+        // The INI functions end a value at a NUL byte, the native reading as well.
+        {"a NUL byte in a value",
+         std::string("[GLOBAL]\r\nreload_key=F11\0F12\r\ncheck_files=1\0x\r\n", 45),
+         {"reload_key=122", "check_files=1"},
+         {}},
+        // The integer INI function would wrap them: 4294967417 to 121, F10.
+        {"numbers that do not fit in 32 bits",
+         "[GLOBAL]\r\nreload_key=" + std::string(300, '9') +
+             "\r\ncompare_key=4294967417\r\nprevious_key=-4294967417\r\nhour_key=0x100000079\r\n"
+             "hour_back_key=4294967295\r\nrelease_key=-1\r\n",
+         {"reload_key=0", "hour_back_key=4294967295", "release_key=4294967295"},
+         {"reload_key " + std::string(255, '9') + " is not a key; it is off",
+          "compare_key 4294967417 is not a key; it is off",
+          "previous_key -4294967417 is not a key; it is off",
+          "hour_key 0x100000079 is not a key; it is off"}},
+        {"a line without a setting's name",
+         "[GLOBAL]\r\nreload_key=F11\r\n=F8\r\n  = \"F7\"\r\n[Other]\r\n=F6\r\n",
+         {"reload_key=122"},
+         {"!Glowmender.ini line 3: =F8 names no setting",
+          "!Glowmender.ini line 4: =F7 names no setting"}},
+        // The holds let go only by the release key: a code that never fires leaves them on.
+        {"a release key of 255 or more",
+         "[GLOBAL]\r\nhour_key=F7\r\nfollow_weather=1\r\nrelease_key=255\r\n",
+         {"release_key=255"},
+         {"!follow_weather needs release_key; it is off",
+          "!hour_key needs release_key; it is off"}},
+        {"a release key of the largest code",
+         "[GLOBAL]\r\nhour_back_key=F6\r\nrelease_key=4294967295\r\n",
+         {"release_key=4294967295"},
+         {"!hour_back_key needs release_key; it is off"}},
     };
-    return cases;
+    static const std::vector<SettingsCase> all = [] {
+        std::vector<SettingsCase> table = cases;
+        table.insert(table.end(), equalKeyCases().begin(), equalKeyCases().end());
+        return table;
+    }();
+    return all;
 }
 
 // The values of `settings` that differ from the defaults, as the cases give them.

@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 TEST(IniFile, ReadsValuesAsTheIniFunctionDoes) {
     ScratchFolder folder("inifile");
     ASSERT_TRUE(folder.entered());
@@ -46,6 +48,18 @@ TEST(IniFile, ReadsValuesAsTheIniFunctionDoes) {
         utf16("[GLOBAL]\r\nkey=wide\r\n", true),
         utf16("[GLOBAL]\r\nkey=wide\r\n", false),
         "",
+        // A NUL byte ends the value where it stands; the blanks and quotes are judged before.
+        "[GLOBAL]\r\nkey=F11\0junk\r\n"s,
+        "[GLOBAL]\r\nkey=\0F11\r\n"s,
+        "[GLOBAL]\r\nkey = F11 \0 x \r\n"s,
+        "[GLOBAL]\r\nkey=\"F11\0\"\r\n"s,
+        "[GLOBAL]\r\nkey=\"F11\"\0\r\n"s,
+        "[GLOBAL]\r\nkey=1\0\nother=2\r\n"s,
+        "[GLOBAL]\r\nk\0ey=1\r\n"s,
+        "[GLO\0BAL]\r\nkey=1\r\n"s,
+        "[GLOBAL]\0\r\nkey=1\r\n"s,
+        "\0[GLOBAL]\r\nkey=5\r\n"s,
+        utf16("[GLOBAL]\r\nkey=F11\0junk\r\n"s, true),
     };
     for (const std::string& text : texts) {
         CreateDirectoryA("Glowmender", nullptr);
