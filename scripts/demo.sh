@@ -29,8 +29,7 @@ if [ -n "$build_first" ]; then
         prefix=$!
     fi
     # The plugin, the stand-in game and hook, and the checker and sample game folder of the day
-    # report, before anything else of the tree.
-    # The tree's lock, as make's: one build of it at a time.
+    # report, before anything else of the tree; under the tree's lock, as make builds it.
     flock "$build.lock" cmake --build "$build" --target Glowmender GTA5 ScriptHookV GlowmenderCheck \
         sample_game
     if [ -n "$prefix" ]; then
