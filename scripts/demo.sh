@@ -74,9 +74,12 @@ transcript keeps every line).
 INTRO
 colour=never
 [ -t 1 ] && colour=always
+# DEMO_FRAME_MS: frames that many ms apart instead of the scenario's 50, the pace of the tests.
+pace=()
+[ -n "${DEMO_FRAME_MS:-}" ] && pace=(--realtime-ms "$DEMO_FRAME_MS")
 python3 "$root/scripts/gamepipe.py" --explain --cwd "$game" -- "$build/wine-run" GTA5.exe \
     --scenario "$root/sim/demo/demo.scn" --transcript transcript.txt --echo events \
-    --color "$colour"
+    --color "$colour" "${pace[@]}"
 
 printf '\n--- %s/Glowmender.log ---\n' "$game"
 if [ -f "$game/Glowmender.log" ]; then

@@ -34,6 +34,7 @@ struct Options {
     ConsoleEcho echo = ConsoleEcho::FeedOnly;
     std::string colour = "auto";
     unsigned frameMilliseconds = 0;
+    unsigned realtimePace = 0;        // a real-time scenario's frame period, in place of its own
     std::string tickTimesPath;        // each frame's script time, for the benchmark
     std::string standInTimesPath;     // the part of it the stand-in hook spent, likewise
     std::string longestComponentPath; // appended: the longest text component of the run
@@ -65,7 +66,8 @@ int usage(const char* problem) {
                  "GTA5.exe (stand-in): %s\n"
                  "usage: GTA5.exe [--scenario FILE | --play] [--transcript FILE]\n"
                  "                [--echo feed|events|all|none]\n"
-                 "                [--color auto|always|never] [--frame-ms N] [--addresses FILE]\n"
+                 "                [--color auto|always|never] [--frame-ms N] [--realtime-ms N]\n"
+                 "                [--addresses FILE]\n"
                  "                [--tick-times FILE] [--standin-times FILE]\n"
                  "                [--longest-component FILE] [--version]\n",
                  problem);
@@ -215,6 +217,12 @@ int main() {
             options.standInTimesPath = argv[++i];
         } else if (arg == "--longest-component" && hasValue) {
             options.longestComponentPath = argv[++i];
+        } else if (arg == "--realtime-ms" && hasValue) {
+            options.realtimePace =
+                static_cast<unsigned>(std::strtoul(argv[++i].c_str(), nullptr, 10));
+            if (options.realtimePace == 0 || options.realtimePace > 10000) {
+                return usage("--realtime-ms takes 1 to 10000");
+            }
         } else if (arg == "--frame-ms" && hasValue) {
             options.frameMilliseconds =
                 static_cast<unsigned>(std::strtoul(argv[++i].c_str(), nullptr, 10));
@@ -230,7 +238,7 @@ int main() {
             return usage(("cannot read scenario " + options.scenarioPath).c_str());
         }
         std::string error;
-        if (!parseScenario(text, scenario, error)) {
+        if (!parseScenario(text, scenario, error, options.realtimePace)) {
             std::fprintf(stderr, "GTA5.exe (stand-in): %s: %s\n", options.scenarioPath.c_str(),
                          error.c_str());
             return 2;

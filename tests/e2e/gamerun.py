@@ -35,6 +35,12 @@ if KEYS_DURING_TICKS:
     print(f"key messages arrive during ticks; seed {KEY_SEED} (GLOWMENDER_KEY_SEED replays it)",
           file=sys.stderr)
 
+# The demo's pace in the tests (DEMO_FRAME_MS): 15 ms a frame, not its 50, for half a minute of
+# real time made 9 s. Its scenes are then 40 frames (600 ms) and more, still twice the quarter
+# second in which a save is checked and reloaded, and the frames the weather and clock count are
+# the same.
+DEMO_TEST_FRAME_MS = "15"
+
 # What is left on a terminal's screen of an escape sequence whose escape byte was torn off.
 STRAY_SEQUENCE = re.compile(r"\[[0-9;]+m")
 TIME_STAMP = re.compile(rb"^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] ")

@@ -23,8 +23,8 @@ import time
 import unittest
 from pathlib import Path
 
-from gamerun import (STRAY_SEQUENCE, Terminal, make_game_folder, make_scratch_folder, run_program, split_times,
-                     write_file)
+from gamerun import (DEMO_TEST_FRAME_MS, STRAY_SEQUENCE, Terminal, make_game_folder, make_scratch_folder,
+                     run_program, split_times, write_file)
 
 SOURCE = Path(os.environ["GLOWMENDER_SOURCE_DIR"])
 VERSION = os.environ["GLOWMENDER_VERSION"]
@@ -105,7 +105,7 @@ class ReadmeCommands(unittest.TestCase):
         shutil.copytree(SCENARIOS, self.goldens)
         (self.own / "tmp").mkdir()
         self.env = dict(os.environ, TMPDIR=str(self.own / "tmp"), DEMO_DIR=str(self.own / "demo"),
-                        GLOWMENDER_GOLDEN_DIR=str(self.goldens))
+                        DEMO_FRAME_MS=DEMO_TEST_FRAME_MS, GLOWMENDER_GOLDEN_DIR=str(self.goldens))
         # A rewrite of the golden files must come from the command, not from this copy.
         for golden in self.goldens.glob("*.golden"):
             golden.write_text("stale\n")

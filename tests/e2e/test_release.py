@@ -13,8 +13,8 @@ import unittest
 import zipfile
 from pathlib import Path
 
-from gamerun import (BIN, STRAY_SEQUENCE, Terminal, make_game_folder, run_game, run_program, split_times,
-                     write_file)
+from gamerun import (BIN, DEMO_TEST_FRAME_MS, STRAY_SEQUENCE, Terminal, make_game_folder, run_game, run_program,
+                     split_times, write_file)
 
 ZIP = Path(os.environ["GLOWMENDER_DIST_ZIP"])
 VERSION = os.environ["GLOWMENDER_VERSION"]
@@ -340,8 +340,8 @@ class PlayAndDemoInATerminal(unittest.TestCase):
         folder = make_game_folder("demo-terminal", files=())
         # Until the script's end: the day report's checker runs after the log, and a terminal
         # closed under it leaves its Wine console behind, which keeps the Wine server running.
-        self.terminal = Terminal(f"DEMO_DIR={folder / 'demo'} {SCRIPTS / 'demo.sh'} {BUILD}; "
-                                 "echo \"demo ended: status $?\"")
+        self.terminal = Terminal(f"DEMO_DIR={folder / 'demo'} DEMO_FRAME_MS={DEMO_TEST_FRAME_MS} "
+                                 f"{SCRIPTS / 'demo.sh'} {BUILD}; echo \"demo ended: status $?\"")
         screen = self.terminal.wait_for("demo ended: status ")
         self.assertIn("demo ended: status 0", screen)
         self.assertIn("--- end of log", screen)
@@ -467,8 +467,8 @@ class PlayAndDemoThroughAPipe(unittest.TestCase):
 
     def test_demo_captions_come_before_their_frames(self):
         folder = make_game_folder("demo-pipe", files=()) / "demo"
-        result = run_program([SCRIPTS / "demo.sh", BUILD], env={**os.environ, "DEMO_DIR": str(folder)},
-                             timeout=300, stderr_to_stdout=True)
+        result = run_program([SCRIPTS / "demo.sh", BUILD], timeout=300, stderr_to_stdout=True,
+                             env={**os.environ, "DEMO_DIR": str(folder), "DEMO_FRAME_MS": DEMO_TEST_FRAME_MS})
         result.check_returncode()
         text = result.stdout.decode()
         self.assertNotIn("\x1b", text)
