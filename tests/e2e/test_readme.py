@@ -286,7 +286,7 @@ class ReadmeCommands(unittest.TestCase):
         self.assertTrue((folder / "transcript.txt").exists(), "play mode ran in another folder")
         self.assertTrue((folder / "glowmender-play-folder.txt").is_file(), "no marker")
 
-    def test_the_two_commands_and_the_golden_rewrite_are_named(self):
+    def test_commands_named(self):
         commands = [command_of(line) for block in sh_blocks() for line in block]
         for needed in ("make demo", "make test"):
             self.assertIn(needed, commands)
@@ -328,6 +328,6 @@ add_part_tests()
 
 if __name__ == "__main__":
     if sys.argv[1:] == ["--parts"]:
-        print("\n".join(["the_two_commands_and_the_golden_rewrite_are_named", *parts()]))
+        print("\n".join(["commands_named", *parts()]))
     else:
         unittest.main()
