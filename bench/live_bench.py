@@ -3,7 +3,8 @@
 
 Runs in a fresh game folder: idle frames with reload_on_save off and on (the script's time per
 tick, as the stand-in game times each frame's scripts); twenty saves of one file (from each write
-to the loader call, by the times of the real-time transcript); frames with the problems panel
+to the loader call, by the times of the real-time transcript), then ten saves each made after
+1000 other files, more notices than the folder watch holds; frames with the problems panel
 drawn, against the same frames with show_panel=0; idle frames, back to back, with the hold keys
 and follow_weather set, with and without an hour held, against frames without them; and frames
 while the day key plays the day, against frames with an hour held.
@@ -91,19 +92,46 @@ def idle(game, ticks, period_ms):
     return off[10:], on[10:]
 
 
-def latency(game, saves, spacing_ms, period_ms):
+def latency(game, saves, spacing_ms, period_ms, unpacked=0):
+    """From each save's write to its loader call, in ms, and how many saves the next one overtook
+    before they were reloaded. With `unpacked`, each save comes after that many files written in
+    the same frame, as a checkout writes them: more notices than the folder watch holds, so that
+    the save's own is lost with theirs. The next such frame deletes them first, so that the folder
+    does not grow (under Wine each new name costs a look through the folder). That takes the frame
+    a second or more on a busy machine, and the frames it made late run back to back, so that the
+    next save may come inside this one's quiet window: such a save is reloaded with the next."""
     frames_per_save = spacing_ms // period_ms
-    actions = [f"at {20 + i * frames_per_save} write Glowmender/clouds.xml <clouds save=\"{i}\"/>"
-               for i in range(saves)]
+    actions = []
+    for i in range(saves):
+        at = f"at {20 + i * frames_per_save} "
+        if unpacked and i > 0:
+            actions.append(at + f"delete-files Glowmender/unpacked-{{n}}.txt {unpacked}")
+        if unpacked:
+            actions.append(at + f"files Glowmender/unpacked-{{n}}.txt {unpacked} x")
+        actions.append(at + f"write Glowmender/clouds.xml <clouds save=\"{i}\"/>")
     frames = 20 + saves * frames_per_save + 2 * frames_per_save
-    run, _ = game.run(1, f"realtime {period_ms}\nframes {frames}\n" + "\n".join(actions) + "\n")
-    writes = [ms for ms, _ in run.timed("game: wrote Glowmender/clouds.xml")]
-    # The game reads the checked copy of the file, in either of the copy folders.
-    loads = [ms for ms, line in run.timed("loader: cloudsLoad(1) reads ")
-             if re.match(r'loader: cloudsLoad\(1\) reads "Glowmend\.[12]/clouds.xml"', line)]
-    if len(writes) != saves or len(loads) != saves:
-        sys.exit(f"expected {saves} writes and reloads, saw {len(writes)} and {len(loads)}")
-    return [load - write for write, load in zip(writes, loads)]
+    # The reload log says when the watch's notices ran over.
+    settings = ["reload_on_save=1"] + (["log_reloads=1"] if unpacked else [])
+    run, _ = game.run(settings, f"realtime {period_ms}\nframes {frames}\n" + "\n".join(actions) + "\n")
+    if unpacked:
+        for name in (game.folder / "Glowmender").glob("unpacked-*.txt"):
+            name.unlink()
+        lost = [line for line in run.log_lines() if "Folder watch: more changes at once" in line]
+        if len(lost) < saves:
+            sys.exit(f"the watch's notices ran over {len(lost)} times in {saves} saves among new names")
+    # Each loader call with the last write before it, in the transcript's order. The game reads
+    # the checked copy of the file, in either of the copy folders.
+    delays, overtaken, written, writes = [], 0, None, 0
+    for ms, line in zip(run.times, run.transcript):
+        if line.startswith("game: wrote Glowmender/clouds.xml"):
+            overtaken += written is not None
+            written, writes = ms, writes + 1
+        elif re.match(r'loader: cloudsLoad\(1\) reads "Glowmend\.[12]/clouds.xml"', line) and written is not None:
+            delays.append(ms - written)
+            written = None
+    if writes != saves or written is not None or not delays or (overtaken and not unpacked):
+        sys.exit(f"expected {saves} writes and as many reloads, saw {writes} and {len(delays)}")
+    return delays, overtaken
 
 
 def interleaved(game, settings_pair, scenario, rounds, own=False):
@@ -230,12 +258,25 @@ def main():
             f"(off: {noise / seconds:.1f} per second; at most {1000 // POLL_MS} by design)")
 
     def save_latency(game):
-        delays = latency(game, saves, spacing_ms, period_ms)
+        delays, _ = latency(game, saves, spacing_ms, period_ms)
         say(f"  last write to loader call over {saves} saves {spacing_ms} ms apart: median "
             f"{statistics.median(delays):.0f} ms, worst {max(delays)} ms, best {min(delays)} ms "
             f"(quiet window 250 ms; goal: worst within 400 ms)")
 
-    phases = [idle_ticks, save_latency, lambda game: panel(game, ticks // rounds, period_ms, rounds),
+    def unpacked_latency(game):
+        # About 100 bytes of notices for each file made: 1000 are half again what the watch holds.
+        # A quick run's one save has no next to keep apart from: 1.8 s after it, not 4.8.
+        unpacked, bursts = 1000, max(saves // 2, 1)
+        burst_spacing_ms = (3 if args.quick else 8) * spacing_ms
+        delays, overtaken = latency(game, bursts, burst_spacing_ms, period_ms, unpacked)
+        say(f"  last write to loader call over {bursts} save{'s' if bursts != 1 else ''} {burst_spacing_ms} ms apart, each after "
+            f"{unpacked} other files made in its frame (the watch's notices run over, and every file is "
+            f"looked at again): median {statistics.median(delays):.0f} ms, worst {max(delays)} ms, best "
+            f"{min(delays)} ms" + (f" ({overtaken} reloaded with the next: their frame's files took "
+                                   "the quiet window's time)" if overtaken else ""))
+
+    phases = [idle_ticks, save_latency, unpacked_latency,
+              lambda game: panel(game, ticks // rounds, period_ms, rounds),
               lambda game: holds(game, ticks, 2 * rounds)]
     if not args.quick:
         game = Game(gamerun)  # the game runs in its own folder

@@ -403,29 +403,35 @@ std::wstring fullPath(const std::string& path) {
     return full;
 }
 
-// A symbolic link made by the host. Wine's CreateSymbolicLinkW reports success and makes
-// nothing, so under Wine the link is made between the two Unix names with Linux's own symlink
-// call (88 on x86-64), which no Windows function reaches. Answers what failed, or nothing.
-std::string hostSymbolicLink(UnixFileName unixName, const std::string& link,
-                             const std::string& target) {
-    char* unixTarget = unixName(fullPath(target).c_str());
-    char* unixLink = unixName(fullPath(link).c_str());
+// One of Linux's own calls on two Unix names (x86-64 numbers: 82 rename, 88 symlink), which no
+// Windows function reaches. Answers what failed, or nothing.
+std::string hostCall(UnixFileName unixName, long number, const char* what, const std::string& first,
+                     const std::string& second) {
+    char* unixFirst = unixName(fullPath(first).c_str());
+    char* unixSecond = unixName(fullPath(second).c_str());
     std::string problem;
-    if (unixTarget == nullptr || unixLink == nullptr) {
+    if (unixFirst == nullptr || unixSecond == nullptr) {
         problem = " (no Unix name for a path)";
     } else {
         long result = 0;
         asm volatile("syscall"
                      : "=a"(result)
-                     : "a"(88L), "D"(unixTarget), "S"(unixLink)
+                     : "a"(number), "D"(unixFirst), "S"(unixSecond)
                      : "rcx", "r11", "memory");
         if (result < 0) {
-            problem = " (symlink failed, errno " + std::to_string(-result) + ")";
+            problem = std::string(" (") + what + " failed, errno " + std::to_string(-result) + ")";
         }
     }
-    HeapFree(GetProcessHeap(), 0, unixTarget);
-    HeapFree(GetProcessHeap(), 0, unixLink);
+    HeapFree(GetProcessHeap(), 0, unixFirst);
+    HeapFree(GetProcessHeap(), 0, unixSecond);
     return problem;
+}
+
+// A symbolic link made by the host. Wine's CreateSymbolicLinkW reports success and makes
+// nothing, so under Wine the link is made between the two Unix names with the host's call.
+std::string hostSymbolicLink(UnixFileName unixName, const std::string& link,
+                             const std::string& target) {
+    return hostCall(unixName, 88, "symlink", target, link);
 }
 
 void makeSymbolicLink(const Action& action) {
@@ -437,6 +443,70 @@ void makeSymbolicLink(const Action& action) {
         problem = failure("CreateSymbolicLinkW");
     }
     recordLine("game: symlink " + action.path + " to " + action.text + problem);
+}
+
+// A link pointed elsewhere in one step, as ln -sf does: a new link beside it renamed over it.
+// Under Wine the host renames the link itself; Wine's own rename would open what it leads to.
+void pointLinkElsewhere(const Action& action) {
+    const std::string beside = action.path + ".relink";
+    std::string problem;
+    if (const UnixFileName unixName = wineUnixFileName()) {
+        problem = hostSymbolicLink(unixName, beside, action.text);
+        if (problem.empty()) {
+            problem = hostCall(unixName, 82, "rename", beside, action.path);
+        }
+    } else if (!CreateSymbolicLinkW(wideText(beside).c_str(), fullPath(action.text).c_str(),
+                                    SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+        problem = failure("CreateSymbolicLinkW");
+    } else if (!MoveFileExW(wideText(beside).c_str(), wideText(action.path).c_str(),
+                            MOVEFILE_REPLACE_EXISTING)) {
+        problem = failure("rename");
+    }
+    recordLine("game: relink " + action.path + " to " + action.text + problem);
+}
+
+void renameOver(const Action& action) {
+    const bool renamed = MoveFileExW(wideText(action.path).c_str(), wideText(action.text).c_str(),
+                                     MOVEFILE_REPLACE_EXISTING);
+    recordLine("game: renamed " + action.path + " over " + action.text +
+               (renamed ? "" : failure("rename")));
+}
+
+// CopyFileW writes into the file that is there, as a file manager's copy does, and gives it the
+// last-write time of the one copied.
+void copyOver(const Action& action) {
+    const bool copied =
+        CopyFileW(wideText(action.path).c_str(), wideText(action.text).c_str(), FALSE);
+    recordLine("game: copied " + action.path + " over " + action.text +
+               (copied ? "" : failure("CopyFileW")));
+}
+
+// All in this frame, before the script's tick: more names at once than a folder watch may hold.
+void makeManyFiles(const Action& action) {
+    unsigned made = 0;
+    std::string problem;
+    for (unsigned i = 1; i <= action.count && problem.empty(); ++i) {
+        const std::string path = numbered(action.path, i);
+        problem = putFile(path, action.text, false);
+        if (problem.empty()) {
+            ++made;
+        } else {
+            problem = "; " + path + problem;
+        }
+    }
+    recordLine("game: made " + (problem.empty() ? "" : std::to_string(made) + " of ") +
+               std::to_string(action.count) + " files " + action.path + " (" +
+               std::to_string(action.text.size()) + " bytes each)" + problem);
+}
+
+void deleteManyFiles(const Action& action) {
+    unsigned deleted = 0;
+    for (unsigned i = 1; i <= action.count; ++i) {
+        deleted += DeleteFileW(wideText(numbered(action.path, i)).c_str()) ? 1 : 0;
+    }
+    recordLine("game: deleted " +
+               (deleted == action.count ? "" : std::to_string(deleted) + " of ") +
+               std::to_string(action.count) + " files " + action.path);
 }
 
 // Gives the file at `from` the name `to` exactly, with the host's call under Wine. Answers what
@@ -628,6 +698,21 @@ void performAction(const Action& action) {
         break;
     case ActionKind::HardLink:
         makeHardLink(action);
+        break;
+    case ActionKind::Relink:
+        pointLinkElsewhere(action);
+        break;
+    case ActionKind::Rename:
+        renameOver(action);
+        break;
+    case ActionKind::Copy:
+        copyOver(action);
+        break;
+    case ActionKind::ManyFiles:
+        makeManyFiles(action);
+        break;
+    case ActionKind::DeleteManyFiles:
+        deleteManyFiles(action);
         break;
     case ActionKind::WriteExactly:
         writeExactly(action);

@@ -190,8 +190,9 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         return true;
     }
     // What follows the path: nothing, text, a time, a count and a time and then text, a time and
-    // then pieces of text, a text and what it becomes, or a second path.
-    enum class Operands { None, Text, Time, Burst, Pieces, Change, Path };
+    // then pieces of text, a text and what it becomes, a second path, or a count and then
+    // text.
+    enum class Operands { None, Text, Time, Burst, Pieces, Change, Path, Many };
     const struct {
         const char* verb;
         ActionKind kind;
@@ -209,6 +210,11 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         {"pieces", ActionKind::Pieces, Operands::Pieces},
         {"symlink", ActionKind::SymbolicLink, Operands::Path},
         {"hardlink", ActionKind::HardLink, Operands::Path},
+        {"relink", ActionKind::Relink, Operands::Path},
+        {"rename", ActionKind::Rename, Operands::Path},
+        {"copy", ActionKind::Copy, Operands::Path},
+        {"files", ActionKind::ManyFiles, Operands::Many},
+        {"delete-files", ActionKind::DeleteManyFiles, Operands::Many},
         {"write-exact", ActionKind::WriteExactly, Operands::Text},
         {"delete", ActionKind::Delete, Operands::None},
         {"mkdir", ActionKind::MakeDirectory, Operands::None},
@@ -233,6 +239,14 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
             }
             action.count = static_cast<unsigned>(value);
         }
+        if (fileVerb.operands == Operands::Many) {
+            if (!readUnsigned(in, value) || value == 0 || value > 100000 ||
+                action.path.find("{n}") == std::string::npos) {
+                reason = "expected: files <path with {n}> <count> [text] (count 1 to 100000)";
+                return false;
+            }
+            action.count = static_cast<unsigned>(value);
+        }
         if (fileVerb.operands == Operands::Time || fileVerb.operands == Operands::Burst ||
             fileVerb.operands == Operands::Pieces) {
             if (!readUnsigned(in, value) || value > 60000) {
@@ -243,7 +257,8 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
             }
             action.milliseconds = static_cast<unsigned>(value);
         }
-        if (fileVerb.operands == Operands::Text || fileVerb.operands == Operands::Burst) {
+        if (fileVerb.operands == Operands::Text || fileVerb.operands == Operands::Burst ||
+            fileVerb.kind == ActionKind::ManyFiles) {
             action.text = unescape(restOfLine(in));
         }
         if (fileVerb.operands == Operands::Pieces) {
@@ -258,7 +273,11 @@ bool parseAction(std::istringstream& in, Action& action, std::optional<Action>& 
         }
         if (fileVerb.operands == Operands::Path &&
             (!(in >> action.text) || !isGameFolderPath(action.text))) {
-            reason = std::string("expected: ") + verb + " <link> <target>, both in the game folder";
+            reason = std::string("expected: ") + verb +
+                     (fileVerb.kind == ActionKind::Rename || fileVerb.kind == ActionKind::Copy
+                          ? " <from> <to>"
+                          : " <link> <target>") +
+                     ", both in the game folder";
             return false;
         }
         return true;

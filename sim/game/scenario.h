@@ -46,6 +46,11 @@ enum class ActionKind {
     Pieces,
     SymbolicLink,
     HardLink,
+    Relink,
+    Rename,
+    Copy,
+    ManyFiles,
+    DeleteManyFiles,
     WriteExactly,
     Await,
 };
@@ -61,7 +66,7 @@ struct Action {
     unsigned frame = 0; // performed before this frame's script tick
     KeyMessage message{};
     unsigned milliseconds = 0;
-    unsigned count = 0;              // writes of a burst; the byte a scribble changes
+    unsigned count = 0;              // writes of a burst, files made at once; a scribble's byte
     std::string path;                // relative to the game folder
     std::string text;                // for a link, the path it leads to
     std::vector<std::string> pieces; // of a `pieces` action, in order; an edit's old and new
@@ -135,6 +140,18 @@ struct Scenario {
 //                                             in the game folder: under Wine with the host's
 //                                             own call, as Wine's makes none)
 //   at <frame> hardlink <link> <target>      (a hard link: another name for the same file)
+//   at <frame> relink <link> <target>        (a symbolic link pointed elsewhere: a new one made
+//                                             beside it and renamed over it, as ln -sf does)
+//   at <frame> rename <from> <to>            (renamed over <to>, replacing it: the file keeps
+//                                             its own bytes and times)
+//   at <frame> copy <from> <to>              (copied over <to> as a file manager copies: in
+//                                             place, with the bytes and last-write time of
+//                                             <from>)
+//   at <frame> files <path> <count> [text]   (<count> files made at once, {n} in the path
+//                                             becoming 1 to <count>, each holding the text:
+//                                             as an unpacker or a checkout makes them)
+//   at <frame> delete-files <path> <count>   (the files `files` makes of that path, deleted at
+//                                             once)
 //   at <frame> write-exact <path> [text]     (a write where names have case, as under Proton:
 //                                             the file named exactly so, beside any other whose
 //                                             name differs only in case; text as write's)

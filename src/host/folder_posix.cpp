@@ -76,8 +76,9 @@ FileFacts factsOf(void*, const char* path) {
     facts.size = static_cast<std::uint64_t>(status.st_size);
     facts.lastWrite = static_cast<std::uint64_t>(status.st_mtim.tv_sec) * 1000000000u +
                       static_cast<std::uint64_t>(status.st_mtim.tv_nsec);
-    facts.fileIdHash = (static_cast<std::uint64_t>(status.st_dev) << 40) ^
-                       static_cast<std::uint64_t>(status.st_ino);
+    facts.changeTime = static_cast<std::uint64_t>(status.st_ctim.tv_sec) * 1000000000u +
+                       static_cast<std::uint64_t>(status.st_ctim.tv_nsec);
+    facts.fileIndex = static_cast<std::uint64_t>(status.st_ino);
     return facts;
 }
 
@@ -195,8 +196,6 @@ FolderAccess systemFolderAccess() {
     access.test = testFile;
     access.read = readFile;
     access.facts = factsOf;
-    // One call tells all here, the device included.
-    access.ownFacts = factsOf;
     access.list = listFolder;
     access.writeOwn = writeOwnFile;
     access.remove = removeFile;

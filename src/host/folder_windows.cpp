@@ -80,37 +80,12 @@ FileState readFile(void*, const char* path, std::string& bytes, std::size_t limi
     return read ? FileState::readable : FileState::unreadable;
 }
 
-FileFacts factsOf(void*, const char* path) {
-    const std::wstring name = wide(path);
-    FileFacts facts;
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data) == 0 ||
-        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return facts;
-    }
-    facts.present = true;
-    facts.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-    facts.lastWrite = (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
-                      data.ftLastWriteTime.dwLowDateTime;
-    // No access asked for: the open succeeds also while another program holds the file unshared.
-    HANDLE file = CreateFileW(name.c_str(), 0, shareEverything, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        BY_HANDLE_FILE_INFORMATION information;
-        if (GetFileInformationByHandle(file, &information) != 0) {
-            facts.fileIdHash = (std::uint64_t{information.dwVolumeSerialNumber} << 48) ^
-                               (std::uint64_t{information.nFileIndexHigh} << 32) ^
-                               information.nFileIndexLow;
-        }
-        CloseHandle(file);
-    }
-    return facts;
-}
-
 // The file's index on its volume, asked of the file system alone (FileInternalInformation of
 // NtQueryInformationFile): GetFileInformationByHandle asks for the volume's serial number as
-// well, which under Wine takes most of a factsOf. Reached by name, as ntdll is not imported, on
-// each call: a function-local static's guard would leave a handle behind at every unload.
+// well, which under Wine takes most of a look at a file's facts. Without the volume a file on
+// another one may have the same index, but not the same change time as well. Reached by name, as
+// ntdll is not imported, on each call: a function-local static's guard would leave a handle
+// behind at every unload.
 std::uint64_t fileIndex(HANDLE file) {
     using Query = LONG(WINAPI*)(HANDLE, void* status, void* information, ULONG size, int type);
     const Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
@@ -127,9 +102,36 @@ std::uint64_t fileIndex(HANDLE file) {
     return static_cast<std::uint64_t>(index.QuadPart);
 }
 
-FileFacts ownFactsOf(void*, const char* path) {
+std::uint64_t fileTime(const LARGE_INTEGER& time) {
+    return static_cast<std::uint64_t>(time.QuadPart);
+}
+
+// Asked of the file opened, not of its name: GetFileAttributesEx and FindFirstFile describe a
+// symbolic link itself (size 0, its own times), so a write to what it leads to would never show.
+// No access is asked for, so the open succeeds also while another program holds the file
+// unshared.
+FileFacts factsOf(void*, const char* path) {
     const std::wstring name = wide(path);
     FileFacts facts;
+    const OwnedHandle file(CreateFileW(name.c_str(), 0, shareEverything, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    FILE_BASIC_INFO basic;
+    FILE_STANDARD_INFO standard;
+    if (file &&
+        GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic) != 0 &&
+        GetFileInformationByHandleEx(file.get(), FileStandardInfo, &standard, sizeof standard) !=
+            0) {
+        if (standard.Directory == 0) {
+            facts.present = true;
+            facts.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+            facts.lastWrite = fileTime(basic.LastWriteTime);
+            facts.changeTime = fileTime(basic.ChangeTime);
+            facts.fileIndex = fileIndex(file.get());
+        }
+        return facts;
+    }
+    // Not to be opened, as a link that leads nowhere is not: the entry alone, which file it is
+    // unknown.
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data) == 0 ||
         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -139,11 +141,6 @@ FileFacts ownFactsOf(void*, const char* path) {
     facts.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
     facts.lastWrite = (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
                       data.ftLastWriteTime.dwLowDateTime;
-    const OwnedHandle file(CreateFileW(name.c_str(), 0, shareEverything, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (file) {
-        facts.fileIdHash = fileIndex(file.get());
-    }
     return facts;
 }
 
@@ -264,7 +261,6 @@ FolderAccess systemFolderAccess() {
     access.test = testFile;
     access.read = readFile;
     access.facts = factsOf;
-    access.ownFacts = ownFactsOf;
     access.list = listFolder;
     access.writeOwn = writeOwnFile;
     access.remove = removeFile;

@@ -16,20 +16,27 @@ inline constexpr std::uint32_t watchPollMs = 50;
 // watched folder is checked for having been deleted and made again.
 inline constexpr std::uint32_t watchRetryMs = 1000;
 
+enum class WatchedFolder : std::uint8_t {
+    plugin,    // "Glowmender"
+    timecycle, // "Glowmender/timecycle"
+};
+
 // A change the folder watch told of.
 struct FolderNotices {
     // A notice may have been lost (the watch's buffer ran over), or a folder came or went: any
     // file may have changed, and the folders are to be listed again.
     bool everything = false;
+    // The folders whose notices ran over (more changes at once than the watch holds, as an
+    // unpacker or a checkout makes), one bit each by WatchedFolder: those notices were lost.
+    std::uint8_t lost = 0;
     // The plugin-relative paths of the entries named ("Glowmender/clouds.xml", "Glowmender/
     // timecycle/w_rain.xml"), in the order told, repeats included.
     std::vector<std::string> paths;
 };
 
-enum class WatchedFolder : std::uint8_t {
-    plugin,    // "Glowmender"
-    timecycle, // "Glowmender/timecycle"
-};
+inline std::uint8_t watchedFolderBit(WatchedFolder folder) {
+    return static_cast<std::uint8_t>(1u << static_cast<unsigned>(folder));
+}
 
 // Script context only. `end` is called once, when the plugin's state goes; nothing after it.
 struct FolderWatch {
@@ -39,7 +46,7 @@ struct FolderWatch {
     void (*start)(void* user, std::uint32_t now) = nullptr;
     // What the folders told since the last call. Looks only when `now` is watchPollMs after the
     // last look, or at once when `collectNow`. A folder that came or went, or notices that ran
-    // over (the system lost some), tell of everything.
+    // over (the system lost some, and the watch goes on reading), tell of everything.
     FolderNotices (*take)(void* user, std::uint32_t now, bool collectNow) = nullptr;
     // Whether the folder's watch reads now: notices of every change there come.
     bool (*reading)(void* user, WatchedFolder folder) = nullptr;

@@ -12,8 +12,9 @@
 
 namespace {
 
-// Room for the names of many changes between two looks; a read that runs over loses them, which
-// tells of everything.
+// Room for the names of many changes between two looks (about 1500 names: a new file is two
+// notices); a read that runs over loses them, which tells of everything. More than 64 KiB is
+// refused for a folder on another machine.
 constexpr DWORD noticeBufferSize = 64 * 1024;
 
 constexpr DWORD shareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -31,8 +32,9 @@ struct FolderObject {
 // One folder's watch. Under Wine a watch of a whole subtree reports only its top folder, so the
 // plugin folder and its timecycle folder get one each.
 struct DirectoryWatch {
-    std::wstring path;     // the folder, whole
-    std::string relative;  // as the plugin's paths name it: "Glowmender", "Glowmender/timecycle"
+    std::wstring path;    // the folder, whole
+    std::string relative; // as the plugin's paths name it: "Glowmender", "Glowmender/timecycle"
+    WatchedFolder which = WatchedFolder::plugin;
     OwnedHandle directory; // the folder, opened to be watched, sharing everything
     OwnedHandle event;     // signalled when the read completes
     // The read in progress and the buffer it fills: both live as long as the read does, which is
@@ -161,20 +163,24 @@ void collect(DirectoryWatch& watch, FolderNotices& notices) {
         return;
     }
     DWORD got = 0;
-    if (GetOverlappedResult(watch.directory.get(), &watch.overlapped, &got, FALSE) == 0) {
-        if (GetLastError() == ERROR_IO_INCOMPLETE) {
-            return;
-        }
-        // The read ended otherwise (the folder went, or the notices ran over): anything may
-        // have changed, and the watch is made anew.
-        watch.reading = false;
-        notices.everything = true;
-        watch.close();
+    const bool done =
+        GetOverlappedResult(watch.directory.get(), &watch.overlapped, &got, FALSE) != 0;
+    const DWORD error = done ? ERROR_SUCCESS : GetLastError();
+    if (error == ERROR_IO_INCOMPLETE) {
         return;
     }
     watch.reading = false;
-    if (got == 0) {
-        notices.everything = true; // more changes than the buffer holds
+    if (error == ERROR_NOTIFY_ENUM_DIR || (done && got == 0)) {
+        // More changes than the buffer holds, told as a read of no bytes (Windows) or as this
+        // error (Wine): the folder is still watched, and the next read tells what follows.
+        notices.everything = true;
+        notices.lost |= watchedFolderBit(watch.which);
+    } else if (!done) {
+        // The read ended otherwise (the folder went): anything may have changed, and the watch
+        // is made anew.
+        notices.everything = true;
+        watch.close();
+        return;
     } else {
         takeNames(watch, got, notices);
     }
@@ -215,6 +221,7 @@ void startWatching(void* user, std::uint32_t now) {
     watches.folder.relative = "Glowmender";
     watches.timecycle.path = watches.folder.path + L"\\timecycle";
     watches.timecycle.relative = "Glowmender/timecycle";
+    watches.timecycle.which = WatchedFolder::timecycle;
     refreshWatches(watches);
     watches.lastPoll = now;
     watches.lastCheck = now;

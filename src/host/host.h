@@ -23,16 +23,22 @@ struct FolderEntry {
     bool directory;
 };
 
-// A file's entry as the folder describes it, without a byte read: enough to tell that it changed.
+// A file's entry as the file itself describes it, without a byte read: enough to tell that it
+// changed. A link is followed: these are the facts of the file it leads to.
 struct FileFacts {
     bool present = false;        // a file, not a folder, is there
     std::uint64_t size = 0;      // in bytes
     std::uint64_t lastWrite = 0; // in the system's own units; only compared
-    // A hash of which file this is, mixed from its volume and its index there: it tells another
-    // file renamed over this one apart, though two files may share it. 0 when unknown.
-    std::uint64_t fileIdHash = 0;
+    // When anything about the file last changed, in the same units: its bytes, its name, a time
+    // set. A copy that keeps the last-write time of what it copied, or a time put back, moves it
+    // all the same. 0 when unknown.
+    std::uint64_t changeTime = 0;
+    // Which file this is on its volume (the file ID): a file renamed over this one, or a link
+    // pointed at another, is another file. 0 when unknown.
+    std::uint64_t fileIndex = 0;
 
-    // The entry is unchanged: the same file, of the same size, last written at the same time.
+    // The entry is unchanged: the same file, of the same size, written and changed at the same
+    // times.
     bool operator==(const FileFacts&) const = default;
 };
 
@@ -92,10 +98,6 @@ struct FolderAccess {
     FileState (*read)(void* user, const char* path, std::string& bytes,
                       std::size_t limit) = nullptr;
     FileFacts (*facts)(void* user, const char* path) = nullptr;
-    // The entry of one of the plugin's own files as facts gives it, but with the file's index
-    // alone for fileIdHash, without the volume's serial number (which costs a look at the
-    // volume): the plugin's own files all lie in its folders beside the plugin folder.
-    FileFacts (*ownFacts)(void* user, const char* path) = nullptr;
     // The entries of a folder; false when it cannot be listed.
     bool (*list)(void* user, const char* folder, std::vector<FolderEntry>& entries) = nullptr;
     // Writes one of the plugin's own files whole, hidden where the system can hide it, making
@@ -117,7 +119,6 @@ struct FolderAccess {
         return read(user, path, bytes, limit);
     }
     FileFacts factsOf(const char* path) const { return facts(user, path); }
-    FileFacts ownFactsOf(const char* path) const { return ownFacts(user, path); }
     bool listFolder(const char* folder, std::vector<FolderEntry>& entries) const {
         return list(user, folder, entries);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/addresses.h"
@@ -158,6 +159,15 @@ void takeNotices(PluginState& state, std::uint32_t now, bool passComing) {
     }
     if (!notices.everything && notices.paths.empty()) {
         return;
+    }
+    if (settings.logReloads) {
+        for (const auto& [folder, name] :
+             {std::pair{WatchedFolder::plugin, "Glowmender"},
+              std::pair{WatchedFolder::timecycle, "Glowmender\\timecycle"}}) {
+            if ((notices.lost & watchedFolderBit(folder)) != 0) {
+                state.pass.host.logEntry(LogLevel::info, noticesLostEntry(name));
+            }
+        }
     }
     if (settings.reloadOnSave) {
         takeNotices(state.live, state.pass.host.folder, notices, now);

@@ -18,7 +18,7 @@ FileSnapshot snapshotOf(FileState state, const void* bytes, std::size_t size) {
 }
 
 FileSnapshot snapshotOfLargeFile(const FileFacts& facts) {
-    const std::uint64_t stamp[2] = {facts.lastWrite, facts.fileIdHash};
+    const std::uint64_t stamp[3] = {facts.lastWrite, facts.changeTime, facts.fileIndex};
     return FileSnapshot{FileState::readable, facts.size, contentHash(stamp, sizeof stamp)};
 }
 

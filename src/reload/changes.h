@@ -31,7 +31,8 @@ struct FileSnapshot {
 FileSnapshot snapshotOf(FileState state, const void* bytes, std::size_t size);
 
 // The snapshot of a readable file over fileSizeLimit, which is never read: its size and a hash of
-// its last-write time and file id hash, so that any write to it shows as a change.
+// its times and file index, so that any write to it, and another file under its name, shows as a
+// change.
 FileSnapshot snapshotOfLargeFile(const FileFacts& facts);
 
 // The bytes the game was last handed for a file, or, for one never handed over, the bytes it

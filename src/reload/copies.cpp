@@ -30,7 +30,7 @@ bool sameBytes(const HandedBytes& copy, const std::string& bytes) {
 // Whether the copy in the slot still holds what was recorded: its entry as it was, else its bytes,
 // read and hashed (a copy touched but not changed is whole, and its entry is taken anew).
 bool copyWhole(const FolderAccess& folder, const std::string& path, CopySlot& slot) {
-    const FileFacts entry = folder.ownFactsOf(path.c_str());
+    const FileFacts entry = folder.factsOf(path.c_str());
     if (entry.present && entry == slot.entry) {
         return true;
     }
@@ -50,7 +50,7 @@ bool copyWhole(const FolderAccess& folder, const std::string& path, CopySlot& sl
 // so that the plugin never writes into a folder it has not marked.
 bool markedFolder(Copies& copies, const FolderAccess& folder, std::size_t slot) {
     const std::string marker = copiesMarkerPath(copyFolderNames[copies.pair.first + slot]);
-    if (folder.ownFactsOf(marker.c_str()).present) {
+    if (folder.factsOf(marker.c_str()).present) {
         return true;
     }
     const std::string text = copiesMarkerText;
@@ -79,7 +79,7 @@ bool writeCopy(Copies& copies, const FolderAccess& folder, std::size_t index, st
         return false;
     }
     CopySlot& written = copies.files[index].slots[slot];
-    written = {true, bytesOf(bytes), folder.ownFactsOf(path.c_str())};
+    written = {true, bytesOf(bytes), folder.factsOf(path.c_str())};
     std::string back;
     if (!written.entry.present ||
         folder.readFile(path.c_str(), back, bytes.size() + 1) != FileState::readable ||

@@ -54,6 +54,11 @@ std::string reloadLogClosing(const char* cause, unsigned steps, unsigned failed,
            std::to_string(failed) + " failed, " + milliseconds(elapsed) + " ms\n";
 }
 
+std::string noticesLostEntry(const char* folder) {
+    return std::string("Folder watch: more changes at once in ") + folder +
+           " than it holds; every file looked at again\n";
+}
+
 namespace {
 
 // What started the pass; for the compare key, which way it went.

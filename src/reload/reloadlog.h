@@ -29,6 +29,10 @@ std::string reloadLogEntry(const char* cause, const char* name, LoggedOutcome ou
 std::string reloadLogClosing(const char* cause, unsigned steps, unsigned failed,
                              double milliseconds);
 
+// "Folder watch: more changes at once in Glowmender\timecycle than it holds; every file looked at
+// again", with a line end: the watch of `folder` (as the feed names it) lost its notices.
+std::string noticesLostEntry(const char* folder);
+
 // Whether an outcome counts as failed in the closing entry.
 bool isFailedOutcome(LoggedOutcome outcome);
 

@@ -1,9 +1,11 @@
 """Live editing in the stand-in game: files saved as editors save them are reloaded without a key,
 once the folder has been quiet, and only the steps whose bytes changed."""
+import os
 import shutil
 import unittest
 
-from gamerun import BIN, GAME_FILES, as_copies, make_game_folder, run_game, side_by_side, write_file
+from gamerun import (BIN, GAME_FILES, as_copies, fnv1a, loader_reads, make_game_folder, run_game,
+                     side_by_side, write_file)
 
 ON = "[GLOBAL]\r\nreload_on_save=1\r\n"
 # The game reads the copy of what was checked, never the modder's file.
@@ -328,6 +330,77 @@ class Folders(unittest.TestCase):
         self.assertEqual(run.lines("game: mkdir"), ["game: mkdir Glowmender", "game: mkdir Glowmender/timecycle"])
         self.assertEqual(reloads(run), ["loader: timecycleReload(timecycleObject, 4)",
                                         "feed: ~g~Successfully~w~ reloaded timecycles"])
+
+
+class LostNotices(unittest.TestCase):
+    def test_a_file_made_among_more_names_than_the_watch_holds_is_reloaded(self):
+        # About 70 bytes of notices per new file, twice: 1400 of them are half again what the
+        # watch holds. The file's own notice is lost among them, and the once-a-second look
+        # covers only files that were there before: only the overflow's own path finds it.
+        cases = [("Glowmender", "clouds.xml", [CLOUDS + ": 11 bytes",
+                                               "feed: ~g~Successfully~w~ reloaded clouds.xml"]),
+                 ("Glowmender\\timecycle", "timecycle/w_rain.xml",
+                  ["loader: timecycleReload(timecycleObject, 4)", "feed: ~g~Successfully~w~ reloaded timecycles"])]
+        for folder, made, reloaded in cases:
+            with self.subTest(folder):
+                unpacked = f"Glowmender/{made.rpartition('/')[0]}/".replace("//", "/") + "unpacked-file"
+                run = run_game(live_game("lost-notices", ["watertune.xml", "timecycle/w_clear.xml"], ini=ON + "log_reloads=1\r\n"),
+                               realtime(120, [f"at 5 files {unpacked}-a{{n}}.txt 700 x",
+                                              f"at 5 write Glowmender/{made} <made-new/>",
+                                              f"at 5 files {unpacked}-b{{n}}.txt 700 x"]))
+                self.assertEqual(run.lines("game: made "),
+                                 [f"game: made 700 files {unpacked}-{half}{{n}}.txt (1 bytes each)" for half in "ab"])
+                self.assertEqual(reloads(run), reloaded)
+                lost = [line for line in run.normalized_log() if "Folder watch: " in line]
+                self.assertEqual(lost, [f"[<time>] [INFO] Folder watch: more changes at once in {folder} "
+                                        "than it holds; every file looked at again"])
+
+
+class Swaps(unittest.TestCase):
+    # Two versions of one size and one last-write time: only which file lies under the name, or
+    # when its entry last changed, tells them apart. Outside the plugin's folder nothing tells of
+    # a change to a link's target; a file over the size limit is told by its entry alone.
+    OLD_TIME_NS = 1_000_000_000 * 10 ** 9
+    SMALL = (b"<clouds-a/>\n", b"<clouds-b/>\n")
+    LARGE = tuple(b"<clouds>" + letter * (17 << 20) + b"</clouds>\n" for letter in (b"a", b"b"))
+
+    def versions(self, folder, first, second, versions):
+        for path, content in zip((first, second), versions):
+            os.utime(write_file(folder, path, content), ns=(self.OLD_TIME_NS, self.OLD_TIME_NS))
+
+    def test_another_file_of_the_same_size_and_time_under_the_name_is_a_change(self):
+        small = ("linked/clouds.xml", "linked/other.xml", self.SMALL)
+        large = ("Glowmender/clouds.xml", "linked/other.xml", self.LARGE)
+        cases = [
+            # (case, the two versions at their paths, links made before the run, the edit)
+            ("a link's target copied over", small, [("Glowmender/clouds.xml", "linked/clouds.xml")],
+             "copy linked/other.xml linked/clouds.xml"),
+            ("a link's target renamed over", small, [("Glowmender/clouds.xml", "linked/clouds.xml")],
+             "rename linked/other.xml linked/clouds.xml"),
+            ("a link's link pointed elsewhere", small,
+             [("Glowmender/clouds.xml", "linked/current.xml"), ("linked/current.xml", "linked/clouds.xml")],
+             "relink linked/current.xml linked/other.xml"),
+            ("a large file copied over", large, [], "copy linked/other.xml Glowmender/clouds.xml"),
+            ("a large file renamed over", large, [], "rename linked/other.xml Glowmender/clouds.xml"),
+        ]
+        for case, (first, second, versions), links, edit in cases:
+            with self.subTest(case):
+                folder = live_game("swap", [])
+                self.versions(folder, first, second, versions)
+                for link, target in links:
+                    os.symlink(folder / target, folder / link)
+                run = run_game(folder, "switch loader-hashes\n" + realtime(220, [f"at 5 {edit}"]))
+                edits = run.lines("game: " + {"copy": "copied", "rename": "renamed"}.get(edit.split()[0], "relink"))
+                self.assertEqual(len(edits), 1)
+                self.assertNotIn("failed", edits[0])
+                reads = [(as_copies([f'"{read.path}'])[0][1:], read.size, read.hash) for read in loader_reads(run)]
+                if versions is self.SMALL:
+                    # The game reads a copy of what was checked.
+                    self.assertEqual(reads, [("<copy>/clouds.xml", len(versions[1]), fnv1a(versions[1]))])
+                else:
+                    # Never read by the plugin: the game reads it where it lies.
+                    self.assertEqual([read[:2] for read in reads], [("Glowmender/clouds.xml", len(versions[1]))])
+                self.assertEqual(run.lines("feed: "), ["feed: ~g~Successfully~w~ reloaded clouds.xml"])
 
 
 class SwitchedOff(unittest.TestCase):

@@ -154,6 +154,52 @@ class Links(unittest.TestCase):
             "game: hardlink Glowmender/vfxlightningsettings.xml to linked/none.xml (CreateHardLinkW failed, error "))
         self.assertFalse((plugin / "weather.xml").is_symlink())
 
+    def test_a_link_pointed_elsewhere_and_files_renamed_or_copied_over_others(self):
+        folder = make_game_folder("swaps")
+        for name, time in (("a.xml", OLD_TIME), ("b.xml", OLD_TIME + 1), ("c.xml", OLD_TIME + 2),
+                           ("d.xml", OLD_TIME + 3)):
+            os.utime(write_file(folder, "linked/" + name, f"<{name}/>"), (time, time))
+        os.symlink(folder / "linked/a.xml", folder / "linked/link.xml")
+        linked = folder / "linked"
+        renamed, copied_over = os.stat(linked / "c.xml").st_ino, os.stat(linked / "d.xml").st_ino
+        run = run_game(folder, "frames 3\nat 1 relink linked/link.xml linked/b.xml\n"
+                               "at 1 rename linked/c.xml linked/a.xml\n"
+                               "at 1 copy linked/b.xml linked/d.xml\n"
+                               "at 1 rename linked/none.xml linked/b.xml\n")
+        self.assertEqual(run.lines("game: relink "), ["game: relink linked/link.xml to linked/b.xml"])
+        self.assertTrue((linked / "link.xml").is_symlink())
+        self.assertEqual((linked / "link.xml").resolve(), (linked / "b.xml").resolve())
+        self.assertFalse((linked / "link.xml.relink").exists())
+        # A rename keeps the file and its times; a copy writes into the file there and gives it
+        # the time of the one copied.
+        self.assertEqual(((linked / "a.xml").read_text(), os.stat(linked / "a.xml").st_ino,
+                          os.stat(linked / "a.xml").st_mtime), ("<c.xml/>", renamed, OLD_TIME + 2))
+        self.assertFalse((linked / "c.xml").exists())
+        self.assertEqual(((linked / "d.xml").read_text(), os.stat(linked / "d.xml").st_ino,
+                          os.stat(linked / "d.xml").st_mtime), ("<b.xml/>", copied_over, OLD_TIME + 1))
+        self.assertEqual(run.lines("game: renamed ")[0], "game: renamed linked/c.xml over linked/a.xml")
+        self.assertEqual(run.lines("game: copied "), ["game: copied linked/b.xml over linked/d.xml"])
+        self.assertTrue(run.lines("game: renamed ")[1].startswith(
+            "game: renamed linked/none.xml over linked/b.xml (rename failed, error "), run.lines("game: renamed "))
+
+
+class ManyFiles(unittest.TestCase):
+    def test_many_files_are_made_in_one_frame_and_a_failure_shows(self):
+        folder = make_game_folder("many-files")
+        (folder / "Glowmender").mkdir()
+        run = run_game(folder, "frames 3\nat 1 files Glowmender/unpacked-{n}.txt 1500 x\n"
+                               "at 1 files Glowmender/missing/{n}.txt 3\n"
+                               "at 2 delete-files Glowmender/unpacked-{n}.txt 1499\n"
+                               "at 2 delete-files Glowmender/unpacked-{n}.txt 2\n")
+        self.assertEqual(os.listdir(folder / "Glowmender"), ["unpacked-1500.txt"])
+        self.assertEqual((folder / "Glowmender/unpacked-1500.txt").read_text(), "x")
+        frames = run.frames()
+        self.assertEqual(frames[1][:2], ["game: made 1500 files Glowmender/unpacked-{n}.txt (1 bytes each)",
+                                         "game: made 0 of 3 files Glowmender/missing/{n}.txt (0 bytes each); "
+                                         "Glowmender/missing/1.txt (open failed, error 3)"])
+        self.assertEqual(frames[2][:2], ["game: deleted 1499 files Glowmender/unpacked-{n}.txt",
+                                         "game: deleted 0 of 2 files Glowmender/unpacked-{n}.txt"])
+
 
 class HeldFiles(unittest.TestCase):
     def test_a_held_file_cannot_be_opened_until_released_and_frames_go_on(self):

@@ -56,7 +56,7 @@ TEST(ChangeComparison, HashIsXxHash64OfTheContent) {
 }
 
 TEST(ChangeComparison, AFileOverTheLimitIsToldByItsEntry) {
-    const FileFacts facts{true, fileSizeLimit + 1, 1000, 42};
+    const FileFacts facts{true, fileSizeLimit + 1, 1000, 1000, 42};
     const FileSnapshot large = snapshotOfLargeFile(facts);
     EXPECT_EQ(large.state, FileState::readable);
     EXPECT_EQ(large.size, fileSizeLimit + 1);
@@ -67,13 +67,17 @@ TEST(ChangeComparison, AFileOverTheLimitIsToldByItsEntry) {
     EXPECT_EQ(compareWithBaseline(known, snapshotOfLargeFile(written)), FileChange::changed)
         << "a write that keeps the size";
     FileFacts other = facts;
-    other.fileIdHash = 43;
+    other.fileIndex = 43;
     EXPECT_EQ(compareWithBaseline(known, snapshotOfLargeFile(other)), FileChange::changed)
         << "another file renamed over it";
+    FileFacts copied = facts;
+    copied.changeTime = 1002;
+    EXPECT_EQ(compareWithBaseline(known, snapshotOfLargeFile(copied)), FileChange::changed)
+        << "copied over, keeping the size and the last-write time";
 }
 
 FileFacts factsOf(const FileSnapshot& snapshot, std::uint64_t write = 1) {
-    return {snapshot.state != FileState::absent, snapshot.size, write, 7};
+    return {snapshot.state != FileState::absent, snapshot.size, write, write, 7};
 }
 
 // Three files, each with a quiet window of its own.

@@ -171,14 +171,36 @@ TEST_F(Features, LiveEditingFindsEachSavedFileOnceItIsQuiet) {
     // What a save pass handed over is the baseline: the same bytes again are no change.
     save("Glowmender/clouds.xml", "<c edited/>", 4000);
     EXPECT_EQ(poll(4000 + quietWindowMs).steps, 0u);
-    // A file changed behind the folder's back (a link's target) is seen within a second.
+    // A file changed behind the folder's back (a link's target) is seen within a second, also
+    // when another version of the same size and last-write time is copied or renamed over it.
+    const auto seenAfter = [&](std::uint32_t from) {
+        std::uint32_t seen = 0;
+        for (std::uint32_t now = from; now < from + 2000 && seen == 0; now += 50) {
+            const LivePoll found = poll(now);
+            seen = found.steps == stepBit(cloudsStep) ? now : 0;
+            if (seen != 0) {
+                runSave(found);
+            }
+        }
+        EXPECT_GT(seen, from);
+        EXPECT_LE(seen, from + factsCheckMs + quietWindowMs + 50);
+        return seen;
+    };
     folder_.write("Glowmender/clouds.xml", "<c linked/>");
-    std::uint32_t seen = 0;
-    for (std::uint32_t now = 5000; now < 7000 && seen == 0; now += 50) {
-        seen = poll(now).steps == stepBit(cloudsStep) ? now : 0;
-    }
-    EXPECT_GT(seen, 5000u);
-    EXPECT_LE(seen, 5000 + factsCheckMs + quietWindowMs + 50);
+    std::uint32_t last = seenAfter(5000);
+    const auto sameSizeAndTime = [&](const char* bytes) {
+        folder_.write("linked/other.xml", bytes);
+        folder_.files["linked/other.xml"].lastWrite =
+            folder_.file("Glowmender/clouds.xml").lastWrite;
+    };
+    sameSizeAndTime("<c copied/>");
+    folder_.copyOver("linked/other.xml", "Glowmender/clouds.xml");
+    last = seenAfter(last + 50);
+    EXPECT_TRUE(game_.calls.back().ends_with("/clouds.xml=<c copied/>")) << game_.calls.back();
+    sameSizeAndTime("<c rename/>");
+    folder_.renameOver("linked/other.xml", "Glowmender/clouds.xml");
+    seenAfter(last + 50);
+    EXPECT_TRUE(game_.calls.back().ends_with("/clouds.xml=<c rename/>")) << game_.calls.back();
 }
 
 TEST_F(Features, ASaveOfOneTimecycleReadsThatOneAndKeepsTheOthers) {

@@ -545,6 +545,30 @@ TEST_F(Loop, ANewNameIsNotedOnceQuietWithoutAPass) {
     EXPECT_EQ(reads(), std::vector<std::string>{});
 }
 
+// Too many names at once: the notice of a file made among them is lost with the rest, and the
+// once-a-second look covers only files that were there before. Every file and name is looked at
+// again, and the reload log says why.
+TEST_F(Loop, NoticesLostToABurstOfNamesLookAtEveryFileAgain) {
+    Settings settings;
+    settings.reloadOnSave = true;
+    settings.showPanel = true; // a pass trusts the names the watch kept
+    settings.logReloads = true;
+    folder_.write(rain, "<r/>");
+    start(settings);
+    for (int i = 0; i < 3; ++i) {
+        folder_.write("Glowmender/unpacked-" + std::to_string(i) + ".txt", "x");
+    }
+    folder_.write(clouds, "<c/>");
+    folder_.write(rain, "<r2/>");
+    watch_.lose(WatchedFolder::plugin);
+    frames(20);
+    EXPECT_EQ(feed(),
+              (std::vector<std::string>{cloudsReloaded, "~g~Successfully~w~ reloaded timecycles"}));
+    EXPECT_EQ(folder_.log.front(), "INFO Folder watch: more changes at once in Glowmender than it "
+                                   "holds; every file looked at again\n");
+    EXPECT_EQ(folder_.log.size(), 4u) << "that, and the save pass's entries";
+}
+
 // A pass trusts the names where the watch follows the folder, and looks where it does not.
 TEST_F(Loop, AFolderWhoseWatchDoesNotReadIsLookedAtByEveryPass) {
     Settings settings;

@@ -1,7 +1,9 @@
 // A host in memory for the platform-free core: a plugin folder of path -> bytes in which a file
 // may be held by another program, a clock the test moves, and the feed and log as lists of lines.
 // Writes of the plugin's own files empty the file first, as Windows's CREATE_ALWAYS does, and may
-// be made to fail partway, as on a full disk; renames may be made to fail.
+// be made to fail partway, as on a full disk; renames may be made to fail. Files are told apart
+// as Windows tells them: by which file lies under a name, and by when anything about it changed,
+// which a copy that keeps the last-write time of what it copied moves all the same.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@ struct MemoryFile {
     std::string bytes;
     bool held = false; // open in another program that shares nothing: present, not readable
     std::uint64_t lastWrite = 1;
+    std::uint64_t changed = 1; // its change time
     std::uint64_t identity = 0;
     bool hidden = false;
     bool claimed = false; // held open with reading shared only (FolderAccess::hold)
@@ -30,7 +33,6 @@ class MemoryHost {
         host_.folder.test = test;
         host_.folder.read = read;
         host_.folder.facts = facts;
-        host_.folder.ownFacts = facts;
         host_.folder.list = list;
         host_.folder.writeOwn = writeOwn;
         host_.folder.remove = remove;
@@ -64,10 +66,28 @@ class MemoryHost {
         }
         file.bytes = bytes;
         file.lastWrite = ++writes;
+        file.changed = file.lastWrite;
         if (file.identity == 0) {
             file.identity = ++identities;
         }
         addFolders(path);
+    }
+    // `from` copied over `to` as a file manager copies: into the file there (made when there is
+    // none), with the bytes and the last-write time of `from`.
+    void copyOver(const std::string& from, const std::string& to) {
+        const MemoryFile source = files.at(key(from));
+        write(to, source.bytes);
+        files[key(to)].lastWrite = source.lastWrite;
+    }
+    // `from` renamed over `to`: the file keeps its bytes and its times, takes the name as `to`
+    // spells it, and its change time moves.
+    void renameOver(const std::string& from, const std::string& to) {
+        MemoryFile moved = files.at(key(from));
+        moved.name = to.substr(to.find_last_of("/\\") + 1);
+        moved.changed = ++writes;
+        files.erase(key(from));
+        files[key(to)] = moved;
+        addFolders(to);
     }
     void erase(const std::string& path) { files.erase(key(path)); }
     // The file's name spelt anew, as a rename to the same name in other letter case does.
@@ -147,7 +167,8 @@ class MemoryHost {
         if (found == host.files.end()) {
             return {};
         }
-        return {true, found->second.bytes.size(), found->second.lastWrite, found->second.identity};
+        const MemoryFile& file = found->second;
+        return {true, file.bytes.size(), file.lastWrite, file.changed, file.identity};
     }
     static bool list(void* user, const char* folder, std::vector<FolderEntry>& entries) {
         MemoryHost& host = self(user);
@@ -202,12 +223,7 @@ class MemoryHost {
             (target != host.files.end() && (target->second.held || target->second.claimed))) {
             return false;
         }
-        MemoryFile moved = source->second;
-        const std::string name = to;
-        moved.name = name.substr(name.find_last_of("/\\") + 1);
-        host.files.erase(source);
-        host.files[key(to)] = moved;
-        host.addFolders(to);
+        host.renameOver(from, to);
         return true;
     }
     struct Claim {

@@ -34,6 +34,11 @@ class MemoryWatch {
 
     // The watch tells of the entry at this plugin-relative path.
     void notice(const std::string& path) { pending.paths.push_back(path); }
+    // The folder's notices ran over: lost, as the system's are when too many come at once.
+    void lose(WatchedFolder folder) {
+        pending.everything = true;
+        pending.lost |= watchedFolderBit(folder);
+    }
 
     bool started = false;
     bool reading[2] = {true, true}; // "Glowmender", "Glowmender/timecycle"

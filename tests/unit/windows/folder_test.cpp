@@ -58,6 +58,7 @@ TEST_F(PluginFolder, ThreeAnswersAndTheBytesOfAReadableFile) {
     const FileFacts facts = access_.factsOf("Glowmender/clouds.xml");
     EXPECT_TRUE(facts.present) << "its entry is read without opening it for reading";
     EXPECT_EQ(facts.size, 10u);
+    EXPECT_NE(facts.fileIndex, 0u) << "opened with no access asked for, which no holder refuses";
     CloseHandle(held);
     EXPECT_EQ(access_.testFile("Glowmender/clouds.xml"), FileState::readable);
 }
@@ -81,17 +82,43 @@ TEST_F(PluginFolder, FollowsTheCurrentDirectoryOnEveryCall) {
     EXPECT_EQ(access_.testFile("Glowmender/empty.xml"), FileState::readable);
 }
 
-TEST_F(PluginFolder, FactsTellAnotherFileAndAWriteApart) {
-    write("Glowmender/a.xml", "<a/>");
-    write("Glowmender/b.xml", "<b/>");
+// Two versions of one size and one last-write time, as two copies of a file are.
+void setLastWrite(const char* path, FILETIME time) {
+    HANDLE file = CreateFileA(path, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
+    CloseHandle(file);
+}
+
+TEST_F(PluginFolder, FactsTellAnotherFileAndAWriteApartWhateverItsSizeAndTime) {
+    const FILETIME time{0x12345678, 0x01d00000};
+    for (const char* name : {"Glowmender/a.xml", "Glowmender/b.xml", "Glowmender/c.xml"}) {
+        write(name, std::string("<") + name[11] + "/>");
+        setLastWrite(name, time);
+    }
     const FileFacts a = access_.factsOf("Glowmender/a.xml");
     const FileFacts b = access_.factsOf("Glowmender/b.xml");
     ASSERT_TRUE(a.present && b.present);
-    EXPECT_NE(a.fileIdHash, 0u);
-    EXPECT_NE(a.fileIdHash, b.fileIdHash);
+    EXPECT_EQ(a.size, 4u);
+    EXPECT_EQ(a.lastWrite, (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+    EXPECT_NE(a.fileIndex, 0u);
+    EXPECT_NE(a.fileIndex, b.fileIndex);
+    EXPECT_NE(a.changeTime, 0u);
     ASSERT_TRUE(MoveFileExA("Glowmender/b.xml", "Glowmender/a.xml", MOVEFILE_REPLACE_EXISTING));
-    EXPECT_EQ(access_.factsOf("Glowmender/a.xml").fileIdHash, b.fileIdHash)
-        << "a file renamed over another is another file";
+    const FileFacts renamed = access_.factsOf("Glowmender/a.xml");
+    EXPECT_EQ(renamed.fileIndex, b.fileIndex) << "a file renamed over another is another file";
+    EXPECT_EQ(renamed.lastWrite, a.lastWrite);
+    EXPECT_NE(renamed, a);
+    // Copied over as a file manager copies: the same file, its size and last-write time as they
+    // were, and only its change time to tell.
+    ASSERT_TRUE(CopyFileA("Glowmender/c.xml", "Glowmender/a.xml", FALSE));
+    const FileFacts copied = access_.factsOf("Glowmender/a.xml");
+    EXPECT_EQ(copied.fileIndex, renamed.fileIndex);
+    EXPECT_EQ(copied.size, renamed.size);
+    EXPECT_EQ(copied.lastWrite, renamed.lastWrite);
+    EXPECT_NE(copied, renamed);
+    EXPECT_EQ(access_.factsOf("Glowmender/a.xml"), copied) << "nothing changed since";
     EXPECT_FALSE(access_.factsOf("Glowmender/b.xml").present);
     EXPECT_FALSE(access_.factsOf("Glowmender").present) << "a folder";
 }
@@ -113,18 +140,15 @@ TEST_F(PluginFolder, OwnFilesAreWrittenHiddenAndWrittenAgain) {
 TEST_F(PluginFolder, ARenameOverReplacesInOneStepAndTheHiddenAttributeTravels) {
     ASSERT_TRUE(access_.writeOwnFile("Copies/clouds.xml", "<old/>"));
     ASSERT_TRUE(access_.writeOwnFile("Copies/clouds.xml.new", "<new/>"));
-    const FileFacts old = access_.ownFactsOf("Copies/clouds.xml");
-    const FileFacts temporary = access_.ownFactsOf("Copies/clouds.xml.new");
+    const FileFacts old = access_.factsOf("Copies/clouds.xml");
+    const FileFacts temporary = access_.factsOf("Copies/clouds.xml.new");
     ASSERT_TRUE(access_.replaceFile("Copies/clouds.xml.new", "Copies/clouds.xml"));
-    const FileFacts replaced = access_.ownFactsOf("Copies/clouds.xml");
-    const FileFacts full = access_.factsOf("Copies/clouds.xml");
+    const FileFacts replaced = access_.factsOf("Copies/clouds.xml");
     EXPECT_TRUE(old.present && replaced.present);
-    EXPECT_NE(old.fileIdHash, 0u);
-    EXPECT_NE(replaced.fileIdHash, old.fileIdHash) << "another file under the name";
-    EXPECT_EQ(replaced.fileIdHash, temporary.fileIdHash);
-    EXPECT_EQ(replaced.size, full.size);
-    EXPECT_EQ(replaced.lastWrite, full.lastWrite);
-    EXPECT_FALSE(access_.ownFactsOf("Copies").present) << "a folder";
+    EXPECT_NE(old.fileIndex, 0u);
+    EXPECT_NE(replaced.fileIndex, old.fileIndex) << "another file under the name";
+    EXPECT_EQ(replaced.fileIndex, temporary.fileIndex);
+    EXPECT_FALSE(access_.factsOf("Copies").present) << "a folder";
     std::string bytes;
     EXPECT_EQ(access_.readFile("Copies/clouds.xml", bytes, SIZE_MAX), FileState::readable);
     EXPECT_EQ(bytes, "<new/>");
