@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bestof.h"
 #include "quickflag.h"
 #include "reload/shapes.h"
 #include "reload/xmlcheck.h"
@@ -154,19 +155,6 @@ void checkAndCompareSet(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * totalBytes));
     state.counters["files"] = static_cast<double>(saved.size());
-}
-
-// The best of `rounds` timings of `work`, in milliseconds.
-template <typename Work> double bestOf(int rounds, Work&& work) {
-    double best = 1e9;
-    for (int round = 0; round < rounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        best = took.count() < best ? took.count() : best;
-    }
-    return best;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include "check/dayreport.h"
 #include "check/platform.h"
+#include "bestof.h"
 #include "quickflag.h"
 #include "reload/namecheck.h"
 #include "reload/stepfiles.h"
@@ -111,18 +112,6 @@ void dayReportOfTheFolder(benchmark::State& state) {
         writeReport();
     }
     state.counters["charts"] = static_cast<double>(charts);
-}
-
-template <typename Work> double bestOf(int rounds, Work&& work) {
-    double best = 1e9;
-    for (int round = 0; round < rounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        best = took.count() < best ? took.count() : best;
-    }
-    return best;
 }
 
 } // namespace

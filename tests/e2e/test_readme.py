@@ -228,6 +228,15 @@ class ReadmeCommands(unittest.TestCase):
         hours = [int(hour) for hour in re.findall(r"^feed: ~b~(\d\d):00~w~ \(held; F11 lets go\)$",
                                                   "\n".join(scene("F7 twice")), re.M)]
         self.assertEqual(hours, [hours[0], (hours[0] + 1) % 24, hours[0]])
+        # The day played from the hour held, a game hour a second, set and held each frame; stopped
+        # where it is by the second press.
+        day = scene("plays the whole day")
+        self.assertIn("feed: ~b~Playing the day~w~ (F5 stops; F11 lets go)", day)
+        played = [line for line in day if re.match(r"game: clock set to \d\d:\d\d:\d\d, held$", line)]
+        self.assertGreater(len(played), 1, day)
+        self.assertNotEqual(played[0], played[-1])
+        stopped = scene("stops the day")
+        self.assertLessEqual(len([line for line in stopped if line.startswith("game: clock set to ")]), 1)
         # The release gives back the game's own weather from before the hold, and the clock runs.
         released = scene("F11 lets go")
         self.assertIn("feed: ~b~Weather and hour let go~w~", released)
