@@ -337,6 +337,8 @@ class LostNotices(unittest.TestCase):
         # About 70 bytes of notices per new file, twice: 1400 of them are half again what the
         # watch holds. The file's own notice is lost among them, and the once-a-second look
         # covers only files that were there before: only the overflow's own path finds it.
+        # Making the files takes frame 5 a second or more on a busy machine, and the frames due
+        # meanwhile then run back to back: the run goes on long enough after that.
         cases = [("Glowmender", "clouds.xml", [CLOUDS + ": 11 bytes",
                                                "feed: ~g~Successfully~w~ reloaded clouds.xml"]),
                  ("Glowmender\\timecycle", "timecycle/w_rain.xml",
@@ -345,7 +347,7 @@ class LostNotices(unittest.TestCase):
             with self.subTest(folder):
                 unpacked = f"Glowmender/{made.rpartition('/')[0]}/".replace("//", "/") + "unpacked-file"
                 run = run_game(live_game("lost-notices", ["watertune.xml", "timecycle/w_clear.xml"], ini=ON + "log_reloads=1\r\n"),
-                               realtime(120, [f"at 5 files {unpacked}-a{{n}}.txt 700 x",
+                               realtime(320, [f"at 5 files {unpacked}-a{{n}}.txt 700 x",
                                               f"at 5 write Glowmender/{made} <made-new/>",
                                               f"at 5 files {unpacked}-b{{n}}.txt 700 x"]))
                 self.assertEqual(run.lines("game: made "),
