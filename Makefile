@@ -30,7 +30,7 @@ build: build-windows build-native
 # Every test of both builds; fails when any of them does. One ctest run takes the tests of both
 # trees (build/CTestTestfile.cmake names them), side by side, and prints each one's result as it
 # ends. Most of them wait for the clock, so more of them run at once than there are cores.
-TEST_JOBS := 24
+TEST_JOBS := 28
 test: build
 	@printf 'subdirs("native")\nsubdirs("windows")\n' > build/CTestTestfile.cmake
 	@ctest --test-dir build --output-on-failure --no-tests=error -j $(TEST_JOBS)
