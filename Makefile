@@ -29,8 +29,10 @@ build: build-windows build-native
 
 # Every test of both builds; fails when any of them does. One ctest run takes the tests of both
 # trees (build/CTestTestfile.cmake names them), side by side, and prints each one's result as it
-# ends. Most of them wait for the clock, so more of them run at once than there are cores.
-TEST_JOBS := 28
+# ends. Most of them wait for the clock, so more of them run at once than there are cores: twice
+# as many, up to 28; more would starve the real-time runs of a smaller machine.
+TEST_JOBS := $(shell cores=$$(nproc 2>/dev/null || echo 2); jobs=$$((cores * 2)); \
+	echo $$((jobs > 28 ? 28 : jobs)))
 test: build
 	@printf 'subdirs("native")\nsubdirs("windows")\n' > build/CTestTestfile.cmake
 	@ctest --test-dir build --output-on-failure --no-tests=error -j $(TEST_JOBS)
