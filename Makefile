@@ -15,20 +15,27 @@ BENCH_ARGS :=
 deps:
 	@scripts/install-deps.sh
 
+# One configuration and build of a tree at a time (TREE.lock): two make commands at once, as the
+# README test runs them, would otherwise write the tree's generated files together.
 build-windows: deps
-	@cmake --preset windows >/dev/null
-	@cmake --build --preset windows
+	@mkdir -p build
+	@flock $(WINDOWS).lock sh -c 'cmake --preset windows >/dev/null && cmake --build --preset windows'
 
 build-native: deps
-	@cmake --preset native >/dev/null
-	@cmake --build --preset native
+	@mkdir -p build
+	@flock $(NATIVE).lock sh -c 'cmake --preset native >/dev/null && cmake --build --preset native'
 
 build: build-windows build-native
 
-# Every test of both builds; fails when any of them does. The two suites run side by side, and
-# each one's output is shown whole when it ends.
+# Every test of both builds; fails when any of them does. One ctest run takes the tests of both
+# trees (build/CTestTestfile.cmake names them), side by side, and prints each one's result as it
+# ends. Most of them wait for the clock, so more of them run at once than there are cores: twice
+# as many, up to 28; more would starve the real-time runs of a smaller machine.
+TEST_JOBS := $(shell cores=$$(nproc 2>/dev/null || echo 2); jobs=$$((cores * 2)); \
+	echo $$((jobs > 28 ? 28 : jobs)))
 test: build
-	@$(MAKE) --no-print-directory -j2 --output-sync=target test-native test-windows
+	@printf 'subdirs("native")\nsubdirs("windows")\n' > build/CTestTestfile.cmake
+	@ctest --test-dir build --output-on-failure --no-tests=error -j $(TEST_JOBS)
 
 test-native:
 	@ctest --preset native
@@ -36,9 +43,12 @@ test-native:
 test-windows:
 	@ctest --preset windows
 
-# The plugin in the stand-in game, playing the demo scenario.
-demo: build-windows
-	@scripts/demo.sh $(WINDOWS)
+# The plugin in the stand-in game, playing the demo scenario. Only what it plays is built, and a
+# tree's first demo makes its Wine prefix meanwhile.
+demo: deps
+	@mkdir -p build
+	@flock $(WINDOWS).lock cmake --preset windows >/dev/null
+	@scripts/demo.sh --build $(WINDOWS)
 
 # The pattern-scanner benchmark, over a 96 MiB image of real machine code, and live editing's
 # tick cost and latency in the stand-in game under Wine: figures, not a test.

@@ -22,6 +22,7 @@ import argparse
 import shutil
 import statistics
 import sys
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -96,12 +97,20 @@ def main():
     args = parser.parse_args()
     cycles = 2 if args.quick else args.cycles
     gamerun = load_gamerun(args.build.resolve())
-    results = {}
-    for name, cluttered, every_file in (("tidy", False, False), ("cluttered", True, False),
-                                        ("tidy, every file", False, True), ("cluttered, every file", True, True)):
+    kinds = (("tidy", False, False), ("cluttered", True, False),
+             ("tidy, every file", False, True), ("cluttered, every file", True, True))
+
+    def measured(kind):
+        _, cluttered, every_file = kind
         folder = folder_with(gamerun, "folder-bench", cluttered, every_file)
-        results[name] = measure(gamerun, folder, cycles)
+        result = measure(gamerun, folder, cycles)
         shutil.rmtree(folder)
+        return result
+
+    # One folder after the other, so that none is measured while another runs; a quick run, whose
+    # figures mean little, plays them side by side.
+    with ThreadPoolExecutor(len(kinds) if args.quick else 1) as pool:
+        results = dict(zip((kind[0] for kind in kinds), pool.map(measured, kinds)))
     tidy, cluttered = results["tidy"], results["cluttered"]
     ms = 1e6
     print(f"A cluttered plugin folder, in the stand-in game under Wine (check_files=1, reload_on_save=1, show_panel=1; "

@@ -16,6 +16,8 @@ import re
 import shutil
 import statistics
 import sys
+import threading
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
@@ -34,6 +36,19 @@ def load_gamerun(build):
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
     return module
+
+
+# The lines a phase of a quick run says, kept to be printed in the phases' order: that run plays
+# its phases side by side.
+_output = threading.local()
+
+
+def say(text):
+    lines = getattr(_output, "lines", None)
+    if lines is None:
+        print(text)
+    else:
+        lines.append(text)
 
 
 def percentile(values, fraction):
@@ -138,12 +153,12 @@ def interleaved(game, settings_pair, scenario, rounds, own=False):
 
 def print_pair(names, sides):
     for name, (medians, ticks) in zip(names, sides):
-        print(f"  {name}: median {statistics.median(ticks) / 1000:.2f} us, 99th percentile "
+        say(f"  {name}: median {statistics.median(ticks) / 1000:.2f} us, 99th percentile "
               f"{percentile(ticks, 0.99) / 1000:.2f} us (medians of the runs "
               + ", ".join(f"{value / 1000:.2f}" for value in medians) + " us)")
     difference = statistics.median(sides[1][1]) - statistics.median(sides[0][1])
     paired = statistics.median(b - a for a, b in zip(sides[0][0], sides[1][0]))
-    print(f"  difference of the medians: {difference / 1000:+.2f} us "
+    say(f"  difference of the medians: {difference / 1000:+.2f} us "
           f"(median of the runs' differences {paired / 1000:+.2f} us)")
     return difference
 
@@ -162,13 +177,13 @@ def panel(game, ticks, period_ms, rounds):
     if not any(line.startswith("panel: rect") for line in run.transcript):
         sys.exit("the panel was not drawn: its frames measure nothing")
     game.gamerun.write_file(game.folder, "Glowmender/clouds.xml", "<clouds/>\n")
-    print(f"Problems panel ({len(sides[0][1])} frames each, one refused file on screen, its two "
+    say(f"Problems panel ({len(sides[0][1])} frames each, one refused file on screen, its two "
           "rows drawn with 13 natives):")
     print_pair(("show_panel=0", "show_panel=1, drawn"), sides)
-    print("  the same less the stand-in hook's own time in its natives (each checks the memory it is "
+    say("  the same less the stand-in hook's own time in its natives (each checks the memory it is "
           "given and formats what it drew, which the game's do not):")
     print_pair(("show_panel=0", "show_panel=1, drawn"), own)
-    print("  (goal: a drawn frame within 20 us)")
+    say("  (goal: a drawn frame within 20 us)")
 
 
 def holds(game, ticks, rounds):
@@ -183,12 +198,12 @@ def holds(game, ticks, rounds):
     run, _ = game.run(base + keys, "frames 12\nat 5 key 118 press\n")
     if not run.lines("game: clock") or not any("held" in line for line in run.lines("game: clock")):
         sys.exit("the hour was not held: its frames measure nothing")
-    print(f"Weather and hour holds ({len(set_only[0][1])} idle ticks each, frames back to back, "
+    say(f"Weather and hour holds ({len(set_only[0][1])} idle ticks each, frames back to back, "
           "reload_on_save=1):")
     print_pair(("without the hold keys", "with the hold keys and follow_weather, nothing held"),
                set_only)
     print_pair(("without the hold keys", "with the hold keys and follow_weather, an hour held"), held)
-    print("  (goal: within 1 us)")
+    say("  (goal: within 1 us)")
     day(game, base + keys, ticks, rounds)
 
 
@@ -206,10 +221,10 @@ def day(game, settings, ticks, rounds):
     if (len(sets) < 3 or sets[0] in sets[1:]
             or "~b~Playing the day" not in "\n".join(run.lines("feed: "))):
         sys.exit("the day did not play to the run's end: its frames measure nothing")
-    print(f"The day played ({len(own[0][1])} ticks each, frames back to back, less the stand-in "
+    say(f"The day played ({len(own[0][1])} ticks each, frames back to back, less the stand-in "
           "hook's own time in its natives):")
     print_pair(("an hour held", "the day played, the clock set every tick"), own)
-    print("  (goal: within 1 us)")
+    say("  (goal: within 1 us)")
 
 
 def main():
@@ -219,44 +234,70 @@ def main():
     parser.add_argument("--saves", type=int, default=20)
     parser.add_argument("--quick", action="store_true", help="a short run, for smoke tests")
     args = parser.parse_args()
-    ticks, saves = (600, 3) if args.quick else (args.ticks, args.saves)
-    game = Game(load_gamerun(args.build.resolve()))  # the game runs in its own folder
+    ticks, saves = (200, 3) if args.quick else (args.ticks, args.saves)
+    gamerun = load_gamerun(args.build.resolve())
     period_ms = 2
-
-    off, on = idle(game, ticks, period_ms)
-    seconds = len(on) * period_ms / 1000
-    print(f"Live editing, in the stand-in game under Wine ({len(on)} idle ticks each, "
-          f"one every {period_ms} ms):")
-    for name, values in (("reload_on_save=0", off), ("reload_on_save=1", on)):
-        print(f"  script time per idle tick, {name}: median {statistics.median(values) / 1000:.2f} us, "
-              f"99th percentile {percentile(values, 0.99) / 1000:.2f} us")
-    print(f"  difference of the medians: {(statistics.median(on) - statistics.median(off)) / 1000:+.2f} us")
-    # A poll makes system calls (two waits on the change notifications), so its tick stands
-    # well out of the off run, whose ticks make none: counted above the off run's slowest 0.1 %.
-    threshold = max(percentile(off, 0.999), 2 * statistics.median(off))
-    polls = sum(1 for value in on if value > threshold)
-    noise = sum(1 for value in off if value > threshold)
-    print(f"  ticks that polled (slower than {threshold / 1000:.2f} us): {polls / seconds:.1f} per second "
-          f"(off: {noise / seconds:.1f} per second; at most {1000 // POLL_MS} by design)")
-
     spacing_ms = 600
-    delays, _ = latency(game, saves, spacing_ms, period_ms)
-    print(f"  last write to loader call over {saves} saves {spacing_ms} ms apart: median "
-          f"{statistics.median(delays):.0f} ms, worst {max(delays)} ms, best {min(delays)} ms "
-          f"(quiet window 250 ms; goal: worst within 400 ms)")
-    # About 100 bytes of notices for each file made: 1000 are half again what the watch holds.
-    unpacked, bursts, burst_spacing_ms = 1000, max(saves // 2, 1), 8 * spacing_ms
-    delays, overtaken = latency(game, bursts, burst_spacing_ms, period_ms, unpacked)
-    print(f"  last write to loader call over {bursts} save{'s' if bursts != 1 else ''} {burst_spacing_ms} ms apart, each after "
-          f"{unpacked} other files made in its frame (the watch's notices run over, and every file is "
-          f"looked at again): median {statistics.median(delays):.0f} ms, worst {max(delays)} ms, best "
-          f"{min(delays)} ms" + (f" ({overtaken} reloaded with the next: their frame's files took "
+    rounds = 1 if args.quick else 3
+
+    def idle_ticks(game):
+        off, on = idle(game, ticks, period_ms)
+        seconds = len(on) * period_ms / 1000
+        say(f"Live editing, in the stand-in game under Wine ({len(on)} idle ticks each, "
+            f"one every {period_ms} ms):")
+        for name, values in (("reload_on_save=0", off), ("reload_on_save=1", on)):
+            say(f"  script time per idle tick, {name}: median {statistics.median(values) / 1000:.2f} us, "
+                f"99th percentile {percentile(values, 0.99) / 1000:.2f} us")
+        say(f"  difference of the medians: {(statistics.median(on) - statistics.median(off)) / 1000:+.2f} us")
+        # A poll makes system calls (two waits on the change notifications), so its tick stands
+        # well out of the off run, whose ticks make none: counted above the off run's slowest 0.1 %.
+        threshold = max(percentile(off, 0.999), 2 * statistics.median(off))
+        polls = sum(1 for value in on if value > threshold)
+        noise = sum(1 for value in off if value > threshold)
+        say(f"  ticks that polled (slower than {threshold / 1000:.2f} us): {polls / seconds:.1f} per second "
+            f"(off: {noise / seconds:.1f} per second; at most {1000 // POLL_MS} by design)")
+
+    def save_latency(game):
+        delays, _ = latency(game, saves, spacing_ms, period_ms)
+        say(f"  last write to loader call over {saves} saves {spacing_ms} ms apart: median "
+            f"{statistics.median(delays):.0f} ms, worst {max(delays)} ms, best {min(delays)} ms "
+            f"(quiet window 250 ms; goal: worst within 400 ms)")
+
+    def unpacked_latency(game):
+        # About 100 bytes of notices for each file made: 1000 are half again what the watch holds.
+        # A quick run's one save has no next to keep apart from: 1.8 s after it, not 4.8.
+        unpacked, bursts = 1000, max(saves // 2, 1)
+        burst_spacing_ms = (3 if args.quick else 8) * spacing_ms
+        delays, overtaken = latency(game, bursts, burst_spacing_ms, period_ms, unpacked)
+        say(f"  last write to loader call over {bursts} save{'s' if bursts != 1 else ''} {burst_spacing_ms} ms apart, each after "
+            f"{unpacked} other files made in its frame (the watch's notices run over, and every file is "
+            f"looked at again): median {statistics.median(delays):.0f} ms, worst {max(delays)} ms, best "
+            f"{min(delays)} ms" + (f" ({overtaken} reloaded with the next: their frame's files took "
                                    "the quiet window's time)" if overtaken else ""))
 
-    rounds = 1 if args.quick else 3
-    panel(game, ticks // rounds, period_ms, rounds)
-    holds(game, ticks, 2 * rounds)
-    shutil.rmtree(game.folder)
+    phases = [idle_ticks, save_latency, unpacked_latency,
+              lambda game: panel(game, ticks // rounds, period_ms, rounds),
+              lambda game: holds(game, ticks, 2 * rounds)]
+    if not args.quick:
+        game = Game(gamerun)  # the game runs in its own folder
+        for phase in phases:
+            phase(game)
+        shutil.rmtree(game.folder)
+        return
+
+    # A quick run's figures mean little: its phases play side by side, each in a game folder of
+    # its own, and are printed in order.
+    def played(phase):
+        _output.lines = []
+        game = Game(gamerun)
+        phase(game)
+        shutil.rmtree(game.folder)
+        return _output.lines
+
+    with ThreadPoolExecutor(len(phases)) as pool:
+        for lines in pool.map(played, phases):
+            for line in lines:
+                print(line)
 
 
 if __name__ == "__main__":

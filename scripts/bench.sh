@@ -3,7 +3,7 @@
 # (native build), then live editing and a cluttered folder's cost in the stand-in game under Wine.
 # Figures, not a test.
 #   scripts/bench.sh NATIVE_BUILD WINDOWS_BUILD [ARG...]   ARGs go to the three native benchmarks;
-#   --quick, a small workload run once, to all five.
+#   --quick, a small workload run once, to all five, the two under Wine side by side.
 set -euo pipefail
 native=$1
 windows=$2
@@ -30,5 +30,19 @@ fi
 "$native/bench/pattern_bench" "${args[@]}"
 "$native/bench/check_bench" "${args[@]}"
 "$native/bench/dayreport_bench" "${args[@]}"
-"$(dirname "$0")/../bench/live_bench.py" --build "$windows" "${live[@]}"
-"$(dirname "$0")/../bench/folder_bench.py" --build "$windows" "${live[@]}"
+bench=$(dirname "$0")/../bench
+if [ ${#live[@]} -eq 0 ]; then
+    "$bench/live_bench.py" --build "$windows"
+    "$bench/folder_bench.py" --build "$windows"
+else
+    # A quick run's figures mean little: the two play side by side, the folder's printed after.
+    folder_output=$(mktemp)
+    trap 'rm -f "$folder_output"' EXIT
+    "$bench/folder_bench.py" --build "$windows" --quick >"$folder_output" 2>&1 &
+    folder_bench=$!
+    status=0
+    "$bench/live_bench.py" --build "$windows" --quick || status=$?
+    wait "$folder_bench" || status=$?
+    cat "$folder_output"
+    exit "$status"
+fi

@@ -4,13 +4,45 @@
 # shown happens in the stand-ins, not in the game. The game's output comes through a pipe and is
 # printed here (scripts/gamepipe.py): Wine's own console would tear its colour sequences apart on
 # a terminal.
+#   scripts/demo.sh [--build] [BUILD_TREE]   with --build, first brings the files the demo plays
+#   up to date in the tree (make demo), making its Wine prefix meanwhile the first time.
 set -euo pipefail
+build_first=
+if [ "${1:-}" = --build ]; then
+    build_first=1
+    shift
+fi
 build=${1:-build/windows}
 root=$(cd "$(dirname "$0")/.." && pwd)
 case $build in
 /*) ;;
 *) build="$root/$build" ;;
 esac
+
+if [ -n "$build_first" ]; then
+    prefix=
+    if [ ! -f "$build/wineprefix/.glowmender-ready" ]; then
+        echo "demo: making this build tree's Wine prefix (once, about 10 s) while the demo's files build"
+        prefix_output=$(mktemp)
+        # Its output to a file: Wine's own processes, which it starts, hold it until they end.
+        "$build/wine-run" cmd /c exit 0 </dev/null >"$prefix_output" 2>&1 &
+        prefix=$!
+    fi
+    # The plugin, the stand-in game and hook, and the checker and sample game folder of the day
+    # report, before anything else of the tree; under the tree's lock, as make builds it.
+    flock "$build.lock" cmake --build "$build" --target Glowmender GTA5 ScriptHookV GlowmenderCheck \
+        sample_game
+    if [ -n "$prefix" ]; then
+        kill -0 "$prefix" 2>/dev/null && echo "demo: waiting for the Wine prefix"
+        if ! wait "$prefix"; then
+            cat "$prefix_output" >&2
+            rm -f "$prefix_output"
+            echo "demo: the Wine prefix could not be made" >&2
+            exit 1
+        fi
+        rm -f "$prefix_output"
+    fi
+fi
 if [ -n "${DEMO_DIR:-}" ]; then
     game=$DEMO_DIR
     if [ -e "$game" ] && [ -n "$(ls -A "$game")" ]; then
@@ -42,9 +74,12 @@ transcript keeps every line).
 INTRO
 colour=never
 [ -t 1 ] && colour=always
+# DEMO_FRAME_MS: frames that many ms apart instead of the scenario's 50, the pace of the tests.
+pace=()
+[ -n "${DEMO_FRAME_MS:-}" ] && pace=(--realtime-ms "$DEMO_FRAME_MS")
 python3 "$root/scripts/gamepipe.py" --explain --cwd "$game" -- "$build/wine-run" GTA5.exe \
     --scenario "$root/sim/demo/demo.scn" --transcript transcript.txt --echo events \
-    --color "$colour"
+    --color "$colour" "${pace[@]}"
 
 printf '\n--- %s/Glowmender.log ---\n' "$game"
 if [ -f "$game/Glowmender.log" ]; then

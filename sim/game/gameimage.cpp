@@ -68,27 +68,44 @@ ImageRange mainImage() {
     return {base, nt->OptionalHeader.SizeOfImage};
 }
 
-// First match in [begin, end): every offset, every element, left to right, with memchr taking
-// the offsets to those where the first fixed element holds (64 MiB are searched in the big image).
+// The fixed element of `pattern` whose byte is rarest in a sample of [begin, end), for memchr
+// to look for: the filler is made of the signatures' common bytes, and looking for the first
+// one stopped memchr every few bytes. pattern.size() when every element is a wildcard.
+std::size_t rarestElement(const std::vector<PatternElement>& pattern, const std::uint8_t* begin,
+                          const std::uint8_t* end) {
+    std::size_t counts[256] = {};
+    for (const std::uint8_t* at = begin; at < end; at += 97) {
+        ++counts[*at];
+    }
+    std::size_t rarest = pattern.size();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (!pattern[i].wildcard && (rarest == pattern.size() ||
+                                     counts[pattern[i].value] < counts[pattern[rarest].value])) {
+            rarest = i;
+        }
+    }
+    return rarest;
+}
+
+// First match in [begin, end): the offsets where the rarest fixed element holds, left to right,
+// each checked element by element (64 MiB are searched in the big image).
 const std::uint8_t* firstOccurrenceIn(const std::vector<PatternElement>& pattern,
                                       const std::uint8_t* begin, const std::uint8_t* end) {
-    std::size_t lead = 0;
-    while (lead < pattern.size() && pattern[lead].wildcard) {
-        ++lead;
-    }
     if (static_cast<std::size_t>(end - begin) < pattern.size()) {
         return nullptr;
     }
     const std::uint8_t* last = end - pattern.size(); // the last offset with room for the pattern
-    for (const std::uint8_t* at = begin; at <= last; ++at) {
-        if (lead < pattern.size()) {
-            const void* hit = std::memchr(at + lead, pattern[lead].value,
-                                          static_cast<std::size_t>(last - at) + 1);
-            if (hit == nullptr) {
-                return nullptr;
-            }
-            at = static_cast<const std::uint8_t*>(hit) - lead;
+    const std::size_t anchor = rarestElement(pattern, begin, end);
+    if (anchor == pattern.size()) {
+        return begin;
+    }
+    for (const std::uint8_t* from = begin + anchor; from <= last + anchor;) {
+        const void* hit = std::memchr(from, pattern[anchor].value,
+                                      static_cast<std::size_t>(last + anchor - from) + 1);
+        if (hit == nullptr) {
+            return nullptr;
         }
+        const std::uint8_t* at = static_cast<const std::uint8_t*>(hit) - anchor;
         std::size_t j = 0;
         while (j < pattern.size() && (pattern[j].wildcard || at[j] == pattern[j].value)) {
             ++j;
@@ -96,6 +113,7 @@ const std::uint8_t* firstOccurrenceIn(const std::vector<PatternElement>& pattern
         if (j == pattern.size()) {
             return at;
         }
+        from = at + anchor + 1;
     }
     return nullptr;
 }
@@ -300,9 +318,23 @@ bool fillFillerCode(std::string& error) {
         error = "cannot make the filler code writable";
         return false;
     }
-    std::vector<std::vector<PatternElement>> instructions;
+    // Each instruction also as one little-endian word of its fixed bytes and one marking its
+    // operand bytes, so that one of up to eight bytes is written in one store: the same bytes as
+    // writing it byte by byte, each operand byte taken from the random word at its place.
+    struct Instruction {
+        std::vector<PatternElement> elements;
+        std::uint64_t fixed = 0;
+        std::uint64_t operandBytes = 0;
+    };
+    std::vector<Instruction> instructions;
     for (const char* text : fillerInstructions) {
-        instructions.push_back(parse(text));
+        Instruction instruction{parse(text)};
+        for (std::size_t j = 0; j < instruction.elements.size() && j < 8; ++j) {
+            const PatternElement& element = instruction.elements[j];
+            (element.wildcard ? instruction.operandBytes : instruction.fixed) |=
+                (element.wildcard ? 0xFFull : element.value) << (8 * j);
+        }
+        instructions.push_back(instruction);
     }
     std::uint64_t state = 0x9E3779B97F4A7C15ull;
     const auto next = [&state] {
@@ -312,12 +344,19 @@ bool fillFillerCode(std::string& error) {
         return state;
     };
     for (std::size_t at = 0; at < size;) {
-        const std::vector<PatternElement>& instruction = instructions[next() % instructions.size()];
+        const Instruction& instruction = instructions[next() % instructions.size()];
         const std::uint64_t operands = next();
-        for (std::size_t j = 0; j < instruction.size() && at < size; ++j, ++at) {
-            gameFillerCode[at] = instruction[j].wildcard
+        const std::size_t length = instruction.elements.size();
+        if (length <= 8 && at + 8 <= size) {
+            const std::uint64_t word = instruction.fixed | (operands & instruction.operandBytes);
+            std::memcpy(gameFillerCode + at, &word, sizeof word);
+            at += length;
+            continue;
+        }
+        for (std::size_t j = 0; j < length && at < size; ++j, ++at) {
+            gameFillerCode[at] = instruction.elements[j].wildcard
                                      ? static_cast<std::uint8_t>(operands >> (8 * (j % 8)))
-                                     : instruction[j].value;
+                                     : instruction.elements[j].value;
         }
     }
     for (const Signature& signature : signatures) {

@@ -34,17 +34,40 @@ struct Options {
     ConsoleEcho echo = ConsoleEcho::FeedOnly;
     std::string colour = "auto";
     unsigned frameMilliseconds = 0;
+    unsigned realtimePace = 0;        // a real-time scenario's frame period, in place of its own
     std::string tickTimesPath;        // each frame's script time, for the benchmark
     std::string standInTimesPath;     // the part of it the stand-in hook spent, likewise
     std::string longestComponentPath; // appended: the longest text component of the run
 };
+
+// Sleeps until the performance counter reaches `due`, to the microsecond. Sleep takes whole
+// milliseconds: the last part of one, spent in Sleep(0), kept a core busy for up to a
+// millisecond of every frame of a real-time run. The delay in 100 ns units that Sleep hands on
+// to ntdll waits that out instead.
+void sleepUntilCount(LONGLONG due, LONGLONG frequency) {
+    using DelayExecution = LONG(WINAPI*)(BOOLEAN alertable, const LARGE_INTEGER* interval);
+    static const auto delay = reinterpret_cast<DelayExecution>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDelayExecution")));
+    for (LARGE_INTEGER now; QueryPerformanceCounter(&now), now.QuadPart < due;) {
+        const LONGLONG left = due - now.QuadPart;
+        if (delay == nullptr) {
+            Sleep(static_cast<DWORD>((left * 1000 + frequency - 1) / frequency));
+            continue;
+        }
+        // Negative: relative to now.
+        LARGE_INTEGER interval;
+        interval.QuadPart = -((left * 10000000 + frequency - 1) / frequency);
+        delay(FALSE, &interval);
+    }
+}
 
 int usage(const char* problem) {
     std::fprintf(stderr,
                  "GTA5.exe (stand-in): %s\n"
                  "usage: GTA5.exe [--scenario FILE | --play] [--transcript FILE]\n"
                  "                [--echo feed|events|all|none]\n"
-                 "                [--color auto|always|never] [--frame-ms N] [--addresses FILE]\n"
+                 "                [--color auto|always|never] [--frame-ms N] [--realtime-ms N]\n"
+                 "                [--addresses FILE]\n"
                  "                [--tick-times FILE] [--standin-times FILE]\n"
                  "                [--longest-component FILE] [--version]\n",
                  problem);
@@ -194,6 +217,12 @@ int main() {
             options.standInTimesPath = argv[++i];
         } else if (arg == "--longest-component" && hasValue) {
             options.longestComponentPath = argv[++i];
+        } else if (arg == "--realtime-ms" && hasValue) {
+            options.realtimePace =
+                static_cast<unsigned>(std::strtoul(argv[++i].c_str(), nullptr, 10));
+            if (options.realtimePace == 0 || options.realtimePace > 10000) {
+                return usage("--realtime-ms takes 1 to 10000");
+            }
         } else if (arg == "--frame-ms" && hasValue) {
             options.frameMilliseconds =
                 static_cast<unsigned>(std::strtoul(argv[++i].c_str(), nullptr, 10));
@@ -209,7 +238,7 @@ int main() {
             return usage(("cannot read scenario " + options.scenarioPath).c_str());
         }
         std::string error;
-        if (!parseScenario(text, scenario, error)) {
+        if (!parseScenario(text, scenario, error, options.realtimePace)) {
             std::fprintf(stderr, "GTA5.exe (stand-in): %s: %s\n", options.scenarioPath.c_str(),
                          error.c_str());
             return 2;
@@ -279,9 +308,7 @@ int main() {
             // Paced by the clock, not slept after: a slow frame delays only itself.
             const LONGLONG due = firstFrame.QuadPart + counterFrequency.QuadPart * frame *
                                                            scenario.realtimeMilliseconds / 1000;
-            for (LARGE_INTEGER now; QueryPerformanceCounter(&now), now.QuadPart < due;) {
-                Sleep(static_cast<DWORD>((due - now.QuadPart) * 1000 / counterFrequency.QuadPart));
-            }
+            sleepUntilCount(due, counterFrequency.QuadPart);
         }
         recordLine("frame " + std::to_string(frame));
         for (; next < scenario.actions.size() && scenario.actions[next].frame <= frame; ++next) {

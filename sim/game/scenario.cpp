@@ -325,7 +325,7 @@ KeyMessage keyMessageFor(DWORD key, bool release) {
     return {key, 1, scan, FALSE, FALSE, release ? TRUE : FALSE, release ? TRUE : FALSE};
 }
 
-bool parseScenario(const std::string& text, Scenario& scenario, std::string& error) {
+bool parseScenario(const std::string& text, Scenario& scenario, std::string& error, unsigned pace) {
     std::istringstream lines(text);
     std::string line;
     unsigned number = 0;
@@ -426,6 +426,9 @@ bool parseScenario(const std::string& text, Scenario& scenario, std::string& err
             error = "line " + std::to_string(number) + ": " + reason;
             return false;
         }
+    }
+    if (pace != 0 && scenario.realtimeMilliseconds != 0) {
+        scenario.realtimeMilliseconds = pace;
     }
     // Held keys last: their messages' frames follow from the frame period, which any line may
     // set.

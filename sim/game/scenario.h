@@ -181,8 +181,10 @@ struct Scenario {
 //                                             unloads or loads one while the game runs)
 //   on <loader> <action as after "at <frame>">
 // Blank lines and lines starting with # are ignored. Background actions still running after the
-// last frame are waited for before the plugins are unloaded.
-bool parseScenario(const std::string& text, Scenario& scenario, std::string& error);
+// last frame are waited for before the plugins are unloaded. A `pace` other than 0 is the frame
+// period of a real-time scenario in place of its realtime line's (GTA5.exe --realtime-ms).
+bool parseScenario(const std::string& text, Scenario& scenario, std::string& error,
+                   unsigned pace = 0);
 
 // The message a key press or release of `key` produces from a keyboard.
 KeyMessage keyMessageFor(DWORD key, bool release);

@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -33,6 +34,12 @@ LONGEST_COMPONENT = os.environ.get("GLOWMENDER_LONGEST_COMPONENT")
 if KEYS_DURING_TICKS:
     print(f"key messages arrive during ticks; seed {KEY_SEED} (GLOWMENDER_KEY_SEED replays it)",
           file=sys.stderr)
+
+# The demo's pace in the tests (DEMO_FRAME_MS): 15 ms a frame, not its 50, for half a minute of
+# real time made 9 s. Its scenes are then 40 frames (600 ms) and more, still twice the quarter
+# second in which a save is checked and reloaded, and the frames the weather and clock count are
+# the same.
+DEMO_TEST_FRAME_MS = "15"
 
 # What is left on a terminal's screen of an escape sequence whose escape byte was torn off.
 STRAY_SEQUENCE = re.compile(r"\[[0-9;]+m")
@@ -301,6 +308,22 @@ class StartedGame:
             raise AssertionError(f"stand-in game in {self.folder} exited with {self.process.returncode}:\n"
                                  + "\n".join(said + ["--- the transcript's last lines:"] + lines[-30:]))
         return run
+
+
+def side_by_side(cases, play, at_once=10):
+    """Plays the game runs of several cases at once: `play(case)` for each of `cases`, in threads,
+    `at_once` at a time. Answers (case, outcome) in the order of `cases`; `outcome()` returns
+    what `play` returned, or raises what it raised, so that a case checked in a subtest of its
+    own fails there. Most of a real-time run is waiting for the clock, which runs side by side
+    as well as one after the other."""
+    cases = list(cases)
+    pool = ThreadPoolExecutor(max(1, min(at_once, len(cases))))
+    try:
+        futures = [pool.submit(play, case) for case in cases]
+        for case, future in zip(cases, futures):
+            yield case, future.result
+    finally:
+        pool.shutdown(wait=True, cancel_futures=True)
 
 
 class FileOpens:

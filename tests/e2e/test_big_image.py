@@ -4,7 +4,7 @@ made unreadable before the plugin loads."""
 import re
 import unittest
 
-from gamerun import make_game_folder, run_game
+from gamerun import make_game_folder, run_game, side_by_side
 from test_binding import FILES, PARKED, REDIRECTED, buffer_report, loader_lines, log_entries, read_addresses
 
 MODULE_SIZE = re.compile(r"\[INIT\] Successfully retrieved MODULEINFO: .* => 0x[0-9A-F]{16} \(0x([0-9A-F]{8})\)")
@@ -36,9 +36,9 @@ class BigImage(unittest.TestCase):
             ("all three", ("unreadable-page end", "unreadable-page middle guard",
                            "unreadable-page after-signature 8")),
         ]
-        for case, switches in cases:
+        for (case, switches), played in side_by_side(cases, lambda case: big_game("big-image", *case[1]), 4):
             with self.subTest(case):
-                folder, run = big_game("big-image", *switches)
+                folder, run = played()
                 self.assert_ran_through(run)
                 addresses = read_addresses(folder)
 
@@ -67,9 +67,12 @@ class BigImage(unittest.TestCase):
     def test_operands_on_an_unreadable_page_make_their_signature_missing(self):
         # Signature 1's operands lie beyond its bytes, on the page after them: the signature
         # counts as not found, and the script parks instead of reading there.
-        for kind in ("", " guard"):
+        def play(kind):
+            return big_game("big-image-operands", f"unreadable-page after-signature 1{kind}")
+
+        for kind, played in side_by_side(("", " guard"), play):
             with self.subTest(kind.strip() or "no-access"):
-                _, run = big_game("big-image-operands", f"unreadable-page after-signature 1{kind}")
+                _, run = played()
                 self.assert_ran_through(run)
                 errors = [e for e in log_entries(run) if e[0] == "ERROR"]
                 self.assertEqual(errors, [("ERROR", "Unable to find address #1. Aborting...")])

@@ -7,7 +7,8 @@ Every run names the hash of each read (switch loader-hashes), so a case says whi
 versions the game read, not only how long it was."""
 import unittest
 
-from gamerun import FileReads, as_copies, fnv1a, loader_reads, make_game_folder, run_game, write_file
+from gamerun import (FileReads, as_copies, fnv1a, loader_reads, make_game_folder, run_game, side_by_side,
+                     write_file)
 
 LIVE = "[GLOBAL]\r\nreload_on_save=1\r\n"
 CHECKED = "[GLOBAL]\r\ncheck_files=1\r\n"
@@ -48,25 +49,30 @@ class HalfWrittenFiles(unittest.TestCase):
         # the second 30 ms later.
         saves = {"visualsettings.dat": ["sky 2\n", "sun 3 and a little more\n"],
                  "clouds.xml": ["<clouds>", "<layer/></clouds>"]}
-        for name, pieces in saves.items():
-            for start in (25, 27, 29, 31, 33):
-                with self.subTest(name, first_piece_ms=start * 10):
-                    folder = make_game_folder("two-pieces", ini=LIVE,
-                                              plugin={"clouds.xml": "<clouds/>", "visualsettings.dat": "sky 1\n"})
-                    run = run_game(folder, scenario(120, [
-                        "at 5 write Glowmender/clouds.xml <clouds-edited/>",
-                        f"at {start} pieces Glowmender/{name} 30 " + "|".join(pieces).replace("\n", "\\n"),
-                    ]))
-                    self.assertEqual(len(run.lines("game: piece ")), 2)
-                    final = whole("".join(pieces))
-                    if name == "clouds.xml":
-                        # The first save's bytes, if they were read before the pieces began,
-                        # then the whole second save.
-                        self.assertIn(hashes(reads_of(run, name)),
-                                      ([whole("<clouds-edited/>"), final], [final]))
-                    else:
-                        self.assertEqual(hashes(reads_of(run, "clouds.xml")), [whole("<clouds-edited/>")])
-                        self.assertEqual(hashes(reads_of(run, name)), [final], "handed over once, whole")
+
+        def play(case):
+            name, pieces, start = case
+            folder = make_game_folder("two-pieces", ini=LIVE,
+                                      plugin={"clouds.xml": "<clouds/>", "visualsettings.dat": "sky 1\n"})
+            return run_game(folder, scenario(120, [
+                "at 5 write Glowmender/clouds.xml <clouds-edited/>",
+                f"at {start} pieces Glowmender/{name} 30 " + "|".join(pieces).replace("\n", "\\n"),
+            ]))
+
+        cases = [(name, pieces, start) for name, pieces in saves.items() for start in (25, 27, 29, 31, 33)]
+        for (name, pieces, start), played in side_by_side(cases, play):
+            with self.subTest(name, first_piece_ms=start * 10):
+                run = played()
+                self.assertEqual(len(run.lines("game: piece ")), 2)
+                final = whole("".join(pieces))
+                if name == "clouds.xml":
+                    # The first save's bytes, if they were read before the pieces began,
+                    # then the whole second save.
+                    self.assertIn(hashes(reads_of(run, name)),
+                                  ([whole("<clouds-edited/>"), final], [final]))
+                else:
+                    self.assertEqual(hashes(reads_of(run, "clouds.xml")), [whole("<clouds-edited/>")])
+                    self.assertEqual(hashes(reads_of(run, name)), [final], "handed over once, whole")
 
     def test_a_held_files_retry_reads_no_timecycle_still_being_written(self):
         # w_rain's save is held 800 ms, so its retries come every 250 ms from about 860 ms on,
@@ -155,16 +161,21 @@ class BusyNeighbours(unittest.TestCase):
 class Links(unittest.TestCase):
     def test_a_link_whose_target_is_edited_elsewhere_is_reloaded_without_a_key(self):
         # The target lies outside the plugin folder, whose watch then tells of no edit.
-        for link, edit in (("symlink", "write"), ("symlink", "replace"), ("hardlink", "write")):
+        def play(case):
+            link, edit = case
+            folder = make_game_folder("linked", ini=LIVE, plugin={"weather.xml": "<weather/>"})
+            write_file(folder, "linked/clouds.xml", "<clouds/>")
+            # Two seconds apart: each edit is seen within a second's look and the quiet window.
+            return run_game(folder, scenario(450, [
+                f"at 1 {link} Glowmender/clouds.xml linked/clouds.xml",
+                f"at 60 {edit} linked/clouds.xml <clouds-edited/>",
+                f"at 260 {edit} linked/clouds.xml <clouds-edited-again/>",
+            ]))
+
+        cases = (("symlink", "write"), ("symlink", "replace"), ("hardlink", "write"))
+        for (link, edit), played in side_by_side(cases, play):
             with self.subTest(link=link, edit=edit):
-                folder = make_game_folder("linked", ini=LIVE, plugin={"weather.xml": "<weather/>"})
-                write_file(folder, "linked/clouds.xml", "<clouds/>")
-                # Two seconds apart: each edit is seen within a second's look and the quiet window.
-                run = run_game(folder, scenario(450, [
-                    f"at 1 {link} Glowmender/clouds.xml linked/clouds.xml",
-                    f"at 60 {edit} linked/clouds.xml <clouds-edited/>",
-                    f"at 260 {edit} linked/clouds.xml <clouds-edited-again/>",
-                ]))
+                run = played()
                 self.assertEqual(len(run.lines(f"game: {link} ")), 1)
                 self.assertNotIn("failed", run.lines(f"game: {link} ")[0])
                 clouds = reads_of(run, "clouds.xml")

@@ -5,7 +5,7 @@ import shutil
 import unittest
 
 from gamerun import (BIN, GAME_FILES, as_copies, fnv1a, loader_reads, make_game_folder, run_game,
-                     write_file)
+                     side_by_side, write_file)
 
 ON = "[GLOBAL]\r\nreload_on_save=1\r\n"
 # The game reads the copy of what was checked, never the modder's file.
@@ -302,13 +302,17 @@ class Folders(unittest.TestCase):
         # its name is made. The plugin looks for a folder gone or made again once a second: a file
         # written at once in one made at once, or in one made after the plugin found the folder
         # gone, comes before its new watch opens; one written later, after it.
-        for made, written in ((10, 12), (130, 132), (10, 140)):
+        def play(case):
+            made, written = case
+            return run_game(live_game("folder-again", ["watertune.xml"]), realtime(320, [
+                "at 5 rmdir Glowmender",
+                f"at {made} mkdir Glowmender",
+                f"at {written} write Glowmender/clouds.xml <clouds-new/>",
+            ]))
+
+        for (made, written), played in side_by_side(((10, 12), (130, 132), (10, 140)), play):
             with self.subTest(made=made, written=written):
-                run = run_game(live_game("folder-again", ["watertune.xml"]), realtime(320, [
-                    "at 5 rmdir Glowmender",
-                    f"at {made} mkdir Glowmender",
-                    f"at {written} write Glowmender/clouds.xml <clouds-new/>",
-                ]))
+                run = played()
                 self.assertEqual(run.lines("game: rmdir"), ["game: rmdir Glowmender, moved to .recycle/1-Glowmender"])
                 self.assertEqual(run.lines("game: mkdir"), ["game: mkdir Glowmender"])
                 self.assertEqual(reloads(run), [CLOUDS + ": 13 bytes", "feed: ~g~Successfully~w~ reloaded clouds.xml"])
@@ -333,6 +337,8 @@ class LostNotices(unittest.TestCase):
         # About 70 bytes of notices per new file, twice: 1400 of them are half again what the
         # watch holds. The file's own notice is lost among them, and the once-a-second look
         # covers only files that were there before: only the overflow's own path finds it.
+        # Making the files takes frame 5 a second or more on a busy machine, and the frames due
+        # meanwhile then run back to back: the run goes on long enough after that.
         cases = [("Glowmender", "clouds.xml", [CLOUDS + ": 11 bytes",
                                                "feed: ~g~Successfully~w~ reloaded clouds.xml"]),
                  ("Glowmender\\timecycle", "timecycle/w_rain.xml",
@@ -341,7 +347,7 @@ class LostNotices(unittest.TestCase):
             with self.subTest(folder):
                 unpacked = f"Glowmender/{made.rpartition('/')[0]}/".replace("//", "/") + "unpacked-file"
                 run = run_game(live_game("lost-notices", ["watertune.xml", "timecycle/w_clear.xml"], ini=ON + "log_reloads=1\r\n"),
-                               realtime(120, [f"at 5 files {unpacked}-a{{n}}.txt 700 x",
+                               realtime(320, [f"at 5 files {unpacked}-a{{n}}.txt 700 x",
                                               f"at 5 write Glowmender/{made} <made-new/>",
                                               f"at 5 files {unpacked}-b{{n}}.txt 700 x"]))
                 self.assertEqual(run.lines("game: made "),

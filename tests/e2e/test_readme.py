@@ -8,19 +8,23 @@ mode, the zip, the golden files and the system's temporary folder are this test'
 folders, and the benchmark runs in its quick mode. Commands that run tests which `make test`
 runs anyway (`make test` itself, `ctest`, the unit test program) are checked to name tests, not
 run again; the one command that rewrites the golden files runs, on a copy of them.
+
+Each make command and each other block is a test of its own (`test_make_demo`, `test_block_4_repo`),
+so that they run side by side; `test_readme.py --parts` lists them, for ctest.
 """
 import os
 import re
 import shlex
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 from pathlib import Path
 
-from gamerun import (STRAY_SEQUENCE, Terminal, make_game_folder, make_scratch_folder, run_program, split_times,
-                     write_file)
+from gamerun import (DEMO_TEST_FRAME_MS, STRAY_SEQUENCE, Terminal, make_game_folder, make_scratch_folder,
+                     run_program, split_times, write_file)
 
 SOURCE = Path(os.environ["GLOWMENDER_SOURCE_DIR"])
 VERSION = os.environ["GLOWMENDER_VERSION"]
@@ -38,6 +42,29 @@ def sh_blocks():
 
 def command_of(line):
     return line.split("#", 1)[0].strip()
+
+
+def parts():
+    """The README's commands as tests run them: {name: (block, make command or None)}, a test
+    for each make command of a block of make commands and one for each other block, named by the
+    make target, or by the block's number and the first word of its first command."""
+    found = {}
+    for number, block in enumerate(sh_blocks()):
+        lines = [command_of(line) for line in block if command_of(line)]
+        if not lines:
+            continue
+        if all(line.startswith("make ") for line in lines):
+            for line in lines:
+                name = "make_" + re.sub(r"\W+", "_", line.split()[1])
+                while name in found:
+                    name += "_again"
+                found[name] = (number, line)
+        else:
+            words = [word for word in shlex.split(lines[0].split("&&")[0]) if word]
+            program = next((word for word in words if not re.match(r"^[A-Za-z_][A-Za-z0-9_]*=", word)),
+                           words[0].split("=")[0])
+            found[f"block_{number}_" + re.sub(r"\W+", "_", Path(program).name).strip("_")] = (number, None)
+    return found
 
 
 def relevant(output, tail=12, most=40):
@@ -78,7 +105,7 @@ class ReadmeCommands(unittest.TestCase):
         shutil.copytree(SCENARIOS, self.goldens)
         (self.own / "tmp").mkdir()
         self.env = dict(os.environ, TMPDIR=str(self.own / "tmp"), DEMO_DIR=str(self.own / "demo"),
-                        GLOWMENDER_GOLDEN_DIR=str(self.goldens))
+                        DEMO_FRAME_MS=DEMO_TEST_FRAME_MS, GLOWMENDER_GOLDEN_DIR=str(self.goldens))
         # A rewrite of the golden files must come from the command, not from this copy.
         for golden in self.goldens.glob("*.golden"):
             golden.write_text("stale\n")
@@ -268,33 +295,48 @@ class ReadmeCommands(unittest.TestCase):
         self.assertTrue((folder / "transcript.txt").exists(), "play mode ran in another folder")
         self.assertTrue((folder / "glowmender-play-folder.txt").is_file(), "no marker")
 
-    def test_every_command_works(self):
-        blocks = sh_blocks()
-        commands = [command_of(line) for block in blocks for line in block]
+    def test_commands_named(self):
+        commands = [command_of(line) for block in sh_blocks() for line in block]
         for needed in ("make demo", "make test"):
             self.assertIn(needed, commands)
         self.assertTrue(any("GLOWMENDER_UPDATE_GOLDEN=1" in command for command in commands))
+
+    def check_part(self, number, make):
+        """Runs one make command, or block `number` as a script, as the README says."""
+        block = sh_blocks()[number]
+        lines = [command_of(line) for line in block if command_of(line)]
         before = {path.name: path.read_bytes() for path in SCENARIOS.iterdir()}
-        for block in blocks:
-            lines = [command_of(line) for line in block if command_of(line)]
-            with self.subTest(block=lines[0]):
-                if all(line.startswith("make ") for line in lines):
-                    for line in lines:
-                        with self.subTest(command=line):
-                            self.check_make(line)
-                else:
-                    game = make_game_folder("readme-game")
-                    (game / "Glowmender").mkdir()
-                    screen, coloured = self.run_in_terminal("\n".join(as_run_here(line, game) for line in block))
-                    if any("--scenario" in line for line in lines):
-                        self.assertIn("[feed] Successfully reloaded clouds.xml", screen)
-                        self.assertRegex(coloured, r"\x1b\[(?:[0-9;]*;)?32mSuccessfully\x1b\[(?:[0-9;]*;)?39m reloaded")
-        # The rewrite wrote the copy, and wrote there what the tree holds: it holds the behaviour.
-        self.assertEqual({path.name: path.read_bytes() for path in self.goldens.iterdir()}, before)
+        with self.subTest(block=lines[0], **({"command": make} if make else {})):
+            if make:
+                self.check_make(make)
+            else:
+                game = make_game_folder("readme-game")
+                (game / "Glowmender").mkdir()
+                screen, coloured = self.run_in_terminal("\n".join(as_run_here(line, game) for line in block))
+                if any("--scenario" in line for line in lines):
+                    self.assertIn("[feed] Successfully reloaded clouds.xml", screen)
+                    self.assertRegex(coloured, r"\x1b\[(?:[0-9;]*;)?32mSuccessfully\x1b\[(?:[0-9;]*;)?39m reloaded")
+                    # The scenario by hand made its game folder under the temporary folder it was given.
+                    self.assertTrue(list((self.own / "tmp").glob("*/transcript.txt")), "no fresh game folder")
+                if any("GLOWMENDER_UPDATE_GOLDEN=1" in line for line in lines):
+                    # The rewrite wrote the copy, and wrote there what the tree holds: it holds the behaviour.
+                    self.assertEqual({path.name: path.read_bytes() for path in self.goldens.iterdir()}, before)
         self.assertEqual({path.name: path.read_bytes() for path in SCENARIOS.iterdir()}, before)
-        # The scenario by hand made its game folder under the temporary folder it was given.
-        self.assertTrue(list((self.own / "tmp").glob("*/transcript.txt")), "no fresh game folder")
+
+
+def add_part_tests():
+    for name, (number, make) in parts().items():
+        def test(self, number=number, make=make):
+            self.check_part(number, make)
+        test.__name__ = f"test_{name}"
+        setattr(ReadmeCommands, test.__name__, test)
+
+
+add_part_tests()
 
 
 if __name__ == "__main__":
-    unittest.main()
+    if sys.argv[1:] == ["--parts"]:
+        print("\n".join(["commands_named", *parts()]))
+    else:
+        unittest.main()

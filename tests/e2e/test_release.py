@@ -13,8 +13,8 @@ import unittest
 import zipfile
 from pathlib import Path
 
-from gamerun import (BIN, STRAY_SEQUENCE, Terminal, make_game_folder, run_game, run_program, split_times,
-                     write_file)
+from gamerun import (BIN, DEMO_TEST_FRAME_MS, STRAY_SEQUENCE, Terminal, make_game_folder, run_game, run_program,
+                     split_times, write_file)
 
 ZIP = Path(os.environ["GLOWMENDER_DIST_ZIP"])
 VERSION = os.environ["GLOWMENDER_VERSION"]
@@ -246,8 +246,8 @@ def panel_play_folder(name):
     return folder
 
 
-class PlayAndDemoInATerminal(unittest.TestCase):
-    """Play mode and the demo as a person sees them: colours rendered, no torn sequences."""
+class InATerminal:
+    """A test case with a terminal of its own, closed after it, and the check of its colours."""
 
     def setUp(self):
         self.terminal = None
@@ -261,6 +261,10 @@ class PlayAndDemoInATerminal(unittest.TestCase):
         coloured = terminal.screen(escapes=True)
         self.assertRegex(coloured, r"\x1b\[(?:[0-9;]*;)?32mSuccessfully\x1b\[(?:[0-9;]*;)?39m reloaded clouds\.xml")
         return coloured
+
+
+class PlayInATerminal(InATerminal, unittest.TestCase):
+    """Play mode as a person sees it: colours rendered, no torn sequences."""
 
     def test_play_mode(self):
         folder = make_game_folder("play-terminal", files=())
@@ -336,10 +340,20 @@ class PlayAndDemoInATerminal(unittest.TestCase):
         self.assertIn("game: at the end: weather RAIN held, 06:00 held",
                       (folder / "transcript.txt").read_text().splitlines())
 
+
+class DemoInATerminal(InATerminal, unittest.TestCase):
+    """The demo as a person sees it: colours rendered, no torn sequences, each caption on a line
+    of its own."""
+
     def test_demo(self):
         folder = make_game_folder("demo-terminal", files=())
-        self.terminal = Terminal(f"DEMO_DIR={folder / 'demo'} {SCRIPTS / 'demo.sh'} {BUILD}")
-        screen = self.terminal.wait_for("--- end of log")
+        # Until the script's end: the day report's checker runs after the log, and a terminal
+        # closed under it leaves its Wine console behind, which keeps the Wine server running.
+        self.terminal = Terminal(f"DEMO_DIR={folder / 'demo'} DEMO_FRAME_MS={DEMO_TEST_FRAME_MS} "
+                                 f"{SCRIPTS / 'demo.sh'} {BUILD}; echo \"demo ended: status $?\"")
+        screen = self.terminal.wait_for("demo ended: status ")
+        self.assertIn("demo ended: status 0", screen)
+        self.assertIn("--- end of log", screen)
         coloured = self.assert_rendered_colours(self.terminal)
         self.assertRegex(coloured, r"\x1b\[(?:[0-9;]*;)?31mError:")
         lines = screen.splitlines()
@@ -348,9 +362,9 @@ class PlayAndDemoInATerminal(unittest.TestCase):
         self.assertTrue(all(lines[i - 1] == "" for i in at), "a caption without a blank line above")
 
 
-class PlayAndDemoThroughAPipe(unittest.TestCase):
-    """Play mode's folder, banner and transcript, and the demo's captions, read without a
-    terminal: then no colour either."""
+class PlayThroughAPipe(unittest.TestCase):
+    """Play mode's folder, banner and transcript, read without a terminal: then no colour
+    either."""
 
     def play(self, folder, *args, keys=b"", save=None, until=None):
         """One play session: `keys` as a terminal sends them once the script runs, then `save`
@@ -460,23 +474,6 @@ class PlayAndDemoThroughAPipe(unittest.TestCase):
         self.assertEqual(lines.count("[game] weather RAIN held, 06:00 held"), 1)
         self.assertEqual(text.count("| All good"), 1)
 
-    def test_demo_captions_come_before_their_frames(self):
-        folder = make_game_folder("demo-pipe", files=()) / "demo"
-        result = run_program([SCRIPTS / "demo.sh", BUILD], env={**os.environ, "DEMO_DIR": str(folder)},
-                             timeout=300, stderr_to_stdout=True)
-        result.check_returncode()
-        text = result.stdout.decode()
-        self.assertNotIn("\x1b", text)
-        lines = text.splitlines()
-        for _, caption in demo_captions():
-            self.assertIn(caption, lines)
-        # In the transcript each caption opens its frame, before the frame's other events.
-        transcript, _ = split_times((folder / "transcript.txt").read_text().splitlines())
-        for frame, caption in demo_captions():
-            at = transcript.index(f"caption: {caption}")
-            self.assertEqual(transcript[at - 1], f"frame {frame}")
-
-
     def test_a_drifting_weather_is_printed_once_for_each_weather_the_box_shows(self):
         # NativeProbe.asi holds rain for a tick and lets go: from then on the game's weather
         # drifts, its share of the next growing every frame, a drift every 40 frames.
@@ -494,6 +491,26 @@ class PlayAndDemoThroughAPipe(unittest.TestCase):
         self.assertEqual(weathers[:3], ["[game] weather RAIN held", "[game] weather RAIN to THUNDER",
                                         "[game] weather THUNDER to CLEARING"])
         self.assertEqual(len(weathers), len(set(weathers)), printed)
+
+
+class DemoThroughAPipe(unittest.TestCase):
+    """The demo's captions read without a terminal: no colour, each caption before its frame."""
+
+    def test_demo_captions_come_before_their_frames(self):
+        folder = make_game_folder("demo-pipe", files=()) / "demo"
+        result = run_program([SCRIPTS / "demo.sh", BUILD], timeout=300, stderr_to_stdout=True,
+                             env={**os.environ, "DEMO_DIR": str(folder), "DEMO_FRAME_MS": DEMO_TEST_FRAME_MS})
+        result.check_returncode()
+        text = result.stdout.decode()
+        self.assertNotIn("\x1b", text)
+        lines = text.splitlines()
+        for _, caption in demo_captions():
+            self.assertIn(caption, lines)
+        # In the transcript each caption opens its frame, before the frame's other events.
+        transcript, _ = split_times((folder / "transcript.txt").read_text().splitlines())
+        for frame, caption in demo_captions():
+            at = transcript.index(f"caption: {caption}")
+            self.assertEqual(transcript[at - 1], f"frame {frame}")
 
 
 class ExplainedLines(unittest.TestCase):

@@ -25,8 +25,9 @@ class ReproducibleBuild(unittest.TestCase):
         epoch = EPOCH_FILE.read_text().strip()
         env = dict(os.environ, SOURCE_DATE_EPOCH=epoch) if epoch else dict(os.environ)
         run(["cmake", "--preset", "windows", "-B", str(tree)], cwd=SOURCE, env=env)
-        # Four jobs: the other tests run meanwhile, and some of them race threads.
-        run(["cmake", "--build", str(tree), "--target", "dist", "--parallel", "4"], cwd=SOURCE, env=env)
+        # Twelve jobs, not all the cores: the other tests run meanwhile, and some of them race
+        # threads or wait for the clock.
+        run(["cmake", "--build", str(tree), "--target", "dist", "--parallel", "12"], cwd=SOURCE, env=env)
         for ours, theirs in ((BIN / "Glowmender.asi", tree / "bin/Glowmender.asi"),
                              (ZIP, tree / "dist" / ZIP.name)):
             with self.subTest(ours.name):

@@ -1,13 +1,16 @@
-"""The end-to-end runner tidies game folders: a passing test's go, a failing test's stay, named."""
+"""The end-to-end runner tidies game folders: a passing test's go, a failing test's stay, named.
+Game runs played side by side report each case's outcome to that case, and every program of the
+tree, whatever temporary folder its caller has, runs under the prefix's one Wine server."""
 import os
 import re
 import subprocess
 import sys
 import textwrap
+import threading
 import unittest
 from pathlib import Path
 
-from gamerun import make_scratch_folder
+from gamerun import WINE_RUN, make_scratch_folder, run_program, side_by_side
 
 HERE = Path(__file__).resolve().parent
 
@@ -78,6 +81,37 @@ class Runner(unittest.TestCase):
         result, _ = self.run_module(MODULE + "\nclass Empty(unittest.TestCase):\n    pass\n", "Empty")
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertIn("module_under_test Empty: no test ran", result.stderr)
+
+
+
+class SideBySide(unittest.TestCase):
+    def test_each_case_gets_its_own_outcome_in_order_while_they_run_together(self):
+        barrier = threading.Barrier(3, timeout=30)
+
+        def play(case):
+            barrier.wait()  # all three at once, or none gets past
+            if case == "broken":
+                raise AssertionError("the game of broken failed")
+            return case.upper()
+
+        outcomes = []
+        for case, played in side_by_side(["a", "broken", "c"], play):
+            try:
+                outcomes.append((case, played()))
+            except AssertionError as failure:
+                outcomes.append((case, str(failure)))
+        self.assertEqual(outcomes, [("a", "A"), ("broken", "the game of broken failed"), ("c", "C")])
+
+
+class WineServer(unittest.TestCase):
+    def test_a_caller_with_a_temporary_folder_of_its_own_reaches_the_prefixs_server(self):
+        # Wine looks for a prefix's server under TMPDIR: one made here would be a second server
+        # on the prefix, beside the one the other tests use.
+        own = make_scratch_folder("own-tmp")
+        result = run_program([WINE_RUN, "cmd", "/c", "exit", "0"], env=dict(os.environ, TMPDIR=str(own)),
+                             stderr_to_stdout=True)
+        self.assertEqual(result.returncode, 0, result.stdout.decode("latin-1"))
+        self.assertEqual([path.name for path in own.iterdir()], [])
 
 
 if __name__ == "__main__":

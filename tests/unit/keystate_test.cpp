@@ -218,8 +218,14 @@ TEST(KeyState, PressesRacingThePollAreServedAtMostOnceAndNoneIsLost) {
         // read-modify-write waits for the handler's stores to leave its core's store buffer).
         const int started = queries.fetch_add(0) + 1;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (queries.load() <= started && std::chrono::steady_clock::now() < deadline) {
-            yieldToOtherThreads(); // on a busy machine the poller may share this processor
+        // The poller runs on another processor, or, on a busy machine, waits for one: a short
+        // sleep lets it have this one. A yield would hand it to another program's thread for
+        // a whole time slice, over and over.
+        for (int round = 0;
+             queries.load() <= started && std::chrono::steady_clock::now() < deadline; ++round) {
+            if (round >= 1000) {
+                sleepForOtherThreads();
+            }
         }
         ASSERT_GT(queries.load(), started) << "the poller stopped";
         // Later messages replace a release not yet served, so fewer passes than presses is

@@ -1,5 +1,8 @@
 // A thread for tests that builds natively and with MinGW's win32 thread model, which has no
-// std::thread; and a way to give the processor to another thread while waiting for it.
+// std::thread; and ways to give the processor to another thread while waiting for it: a yield,
+// which hands it over at once to a thread ready on this core, and a short sleep, for a wait
+// that goes on while other programs keep the machine busy (a yield may then hand it to one of
+// them for a whole time slice, over and over).
 #pragma once
 
 #include <functional>
@@ -36,7 +39,12 @@ class TestThread {
 inline void yieldToOtherThreads() {
     SwitchToThread();
 }
+
+inline void sleepForOtherThreads() {
+    Sleep(1);
+}
 #else
+#include <chrono>
 #include <thread>
 
 class TestThread {
@@ -55,5 +63,9 @@ class TestThread {
 
 inline void yieldToOtherThreads() {
     std::this_thread::yield();
+}
+
+inline void sleepForOtherThreads() {
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
 }
 #endif
