@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fake_game.h"
+#include "game_world.h"
 #include "game/redirect.h"
 #include "memory_host.h"
 #include "plugin/holds.h"
@@ -13,60 +14,15 @@
 
 namespace {
 
-// The game's clock and weather, and every call made of them.
-struct FakeControls {
-    std::int32_t hour = 14;
-    std::int32_t minute = 35;
-    bool paused = false;
-    std::uint32_t from = 0x1111;
-    std::uint32_t to = 0x2222;
-    float share = 0.25f;
-    std::string persisted;
-    std::vector<std::string> calls;
-
-    static FakeControls& self(void* user) { return *static_cast<FakeControls*>(user); }
-    GameControls controls() {
-        GameControls c;
-        c.user = this;
-        c.setWeatherNowPersist = [](void* u, const char* name) {
-            self(u).persisted = name;
-            self(u).calls.push_back(std::string("persist ") + name);
-        };
-        c.clearWeatherPersist = [](void* u) {
-            self(u).persisted.clear();
-            self(u).calls.emplace_back("clear persist");
-        };
-        c.weatherState = [](void* u, std::uint32_t& a, std::uint32_t& b, float& s) {
-            a = self(u).from;
-            b = self(u).to;
-            s = self(u).share;
-            self(u).calls.emplace_back("get state");
-        };
-        c.setWeatherState = [](void* u, std::uint32_t a, std::uint32_t b, float s) {
-            self(u).calls.push_back("set state " + std::to_string(a) + " " + std::to_string(b) +
-                                    " " + std::to_string(s));
-        };
-        c.clockHours = [](void* u) { return self(u).hour; };
-        c.clockMinutes = [](void* u) { return self(u).minute; };
-        c.setClock = [](void* u, std::int32_t h, std::int32_t m, std::int32_t s) {
-            self(u).hour = h;
-            self(u).minute = m;
-            self(u).calls.push_back("clock " + std::to_string(h) + ":" + std::to_string(m) + ":" +
-                                    std::to_string(s));
-        };
-        c.pauseClock = [](void* u, bool pause) {
-            self(u).paused = pause;
-            self(u).calls.push_back(pause ? "pause" : "run");
-        };
-        return c;
-    }
-};
-
 class HoldsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         context_.host = folder_.host();
         redirectDataPaths(gameAddresses);
+        game_controls_.minute = 35;
+        game_controls_.from = 0x1111;
+        game_controls_.to = 0x2222;
+        game_controls_.share = 0.25f;
         holds_.game = game_controls_.controls();
         holds_.host = &context_.host;
         holds_.releaseKey = 122;
@@ -85,7 +41,7 @@ class HoldsTest : public ::testing::Test {
     FakeGame game_{folder_};
     PassContext context_;
     Copies copies_;
-    FakeControls game_controls_;
+    GameWorld game_controls_;
     Holds holds_;
     std::vector<ReloadHooks> hooks_;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fake_game.h"
+#include "game_world.h"
 #include "memory_host.h"
 #include "memory_watch.h"
 #include "plugin/loop.h"
@@ -27,45 +28,6 @@ const std::string yourFiles = "~b~Showing your files~w~";
 const std::string previousSave = "~b~Showing your previous save~w~ (F8: back to the latest)";
 const std::string latestSave = "~b~Showing your latest save~w~";
 const std::string cloudsReloaded = "~g~Successfully~w~ reloaded clouds.xml";
-
-// The game's clock and weather as its natives show them: what the holds change and give back.
-struct World {
-    std::int32_t hour = 14;
-    std::int32_t minute = 37;
-    std::int32_t second = 0;
-    bool paused = false;
-    std::uint32_t from = 0xC1;
-    std::uint32_t to = 0xC2;
-    float share = 0.5f;
-    std::string persisted;
-
-    static World& self(void* user) { return *static_cast<World*>(user); }
-    GameControls controls() {
-        GameControls c;
-        c.user = this;
-        c.setWeatherNowPersist = [](void* u, const char* name) { self(u).persisted = name; };
-        c.clearWeatherPersist = [](void* u) { self(u).persisted.clear(); };
-        c.weatherState = [](void* u, std::uint32_t& a, std::uint32_t& b, float& s) {
-            a = self(u).from;
-            b = self(u).to;
-            s = self(u).share;
-        };
-        c.setWeatherState = [](void* u, std::uint32_t a, std::uint32_t b, float s) {
-            self(u).from = a;
-            self(u).to = b;
-            self(u).share = s;
-        };
-        c.clockHours = [](void* u) { return self(u).hour; };
-        c.clockMinutes = [](void* u) { return self(u).minute; };
-        c.setClock = [](void* u, std::int32_t h, std::int32_t m, std::int32_t sec) {
-            self(u).hour = h;
-            self(u).minute = m;
-            self(u).second = sec;
-        };
-        c.pauseClock = [](void* u, bool pause) { self(u).paused = pause; };
-        return c;
-    }
-};
 
 class Loop : public ::testing::Test {
   protected:
@@ -137,7 +99,7 @@ class Loop : public ::testing::Test {
     MemoryHost folder_;
     FakeGame game_{folder_};
     MemoryWatch watch_;
-    World world_;
+    GameWorld world_;
     KeySlot keys_[keySlotCount] = {};
     PluginState state_;
     int draws_ = 0;
